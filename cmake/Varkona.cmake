@@ -1,0 +1,43 @@
+# Shared build helpers.
+# Each subsystem calls these from its own CMakeLists.txt.
+#
+# varkona_core_library(<name> [DEPS <targets...>])
+# A static library varkona_<name> from every .cpp directly in the calling
+# folder. Core libraries never link Qt.
+function(varkona_core_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(varkona_${name} STATIC ${srcs})
+  target_include_directories(varkona_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  if(ARG_DEPS)
+    target_link_libraries(varkona_${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# varkona_test(<name> [DEPS <targets...>])
+# A GoogleTest program test_<name> from every .cpp directly in the calling
+# folder; every test case is registered with CTest. Tests find their fixtures
+# through the environment variable VARKONA_TEST_DATA (the calling folder's
+# data/ subfolder).
+function(varkona_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${srcs})
+  target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(test_${name} PRIVATE VARKONA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+  gtest_discover_tests(test_${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# varkona_bench(<name> [DEPS <targets...>])
+# A Google Benchmark program bench_<name> from every .cpp in the calling folder.
+function(varkona_bench name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(bench_${name} ${srcs})
+  target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package needed to build, run and test Varkona.
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+PKGS=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  libfftw3-dev libsndfile1-dev libsamplerate0-dev
+  portaudio19-dev libasound2-dev libasound2-plugins alsa-utils
+  libhamlib-dev libhamlib-utils
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-format
+  pulseaudio pulseaudio-utils
+  socat sox
+  xvfb xauth x11-utils xdotool imagemagick
+)
+
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Varkona and runs its main job.
+# Until the terminal window lands, the main job is the command-line codec:
+# a sample text is sent as BPSK31 into a WAV file and decoded back.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARKONA_TESTS=OFF -DVARKONA_BENCH=OFF
+cmake --build build/release -j "$(nproc)"
+
+cli=build/release/src/cli/varkona-cli
+if [ ! -x "$cli" ]; then
+  echo "varkona: nothing to run yet (the command-line codec is not built)" >&2
+  exit 1
+fi
+out=${VARKONA_DEMO_WAV:-$(mktemp /tmp/varkona-demo.XXXXXX.wav)}
+text=${1:-"CQ CQ CQ de VK0DEMO VK0DEMO pse k"}
+"$cli" encode --mode bpsk31 --freq 1000 --text "$text" "$out"
+echo "varkona: sent \"$text\" as BPSK31 at 1000 Hz into $out; decoding it:"
+"$cli" decode --mode bpsk31 --freq 1000 "$out"
+echo

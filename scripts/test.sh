@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, checks formatting, builds with warnings as errors,
+# runs every test, then builds and runs them again under ASan+UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/check-format.sh
+
+jobs=$(nproc)
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKONA_WERROR=ON
+cmake --build build/test -j "$jobs"
+
+source scripts/test-services.sh
+ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARKONA_WERROR=ON \
+  -DVARKONA_SANITIZE=ON -DVARKONA_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
