@@ -1,0 +1,42 @@
+#include "textwin/RxLog.h"
+
+namespace varkona {
+
+RxLog::~RxLog() {
+    Close();
+}
+
+bool RxLog::Open(const std::string& path) {
+    Close();
+    file_ = std::fopen(path.c_str(), "ab");
+    if (file_ == nullptr) {
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+void RxLog::Close() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+void RxLog::Write(std::uint8_t c) {
+    if (file_ == nullptr) {
+        return;
+    }
+    if (c == '\n') {
+        std::fputc('\r', file_);
+    }
+    std::fputc(c, file_);
+}
+
+void RxLog::Flush() {
+    if (file_ != nullptr) {
+        std::fflush(file_);
+    }
+}
+
+}  // namespace varkona

@@ -1,0 +1,263 @@
+#include "textwin/ui/CKbdBufferView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include "textwin/ui/CRxView.h"
+
+namespace varkona {
+
+namespace {
+
+QString FromLatin1Bytes(std::string_view text) {
+    QString s;
+    s.reserve(static_cast<int>(text.size()));
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\n' && !s.isEmpty() && s.back() == QChar('\n')) {
+            continue;  // CR LF is one line break
+        }
+        s.append(c == '\r' ? QChar('\n') : QChar(c));
+    }
+    return s;
+}
+
+std::string ToLatin1(const QString& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
+            out.push_back('\n');
+        } else {
+            out.push_back(u < 256 ? static_cast<char>(u) : '?');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CKbdBufferView::CKbdBufferView(QWidget* parent)
+    : QTextEdit(parent), logic_(KbdBuffer::Style::Queue) {
+    setAcceptRichText(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAcceptDrops(false);  // a drop could move sent text away
+    ResetFormat();
+}
+
+void CKbdBufferView::SetUnderlineStyle(bool underline) {
+    logic_.SetStyle(underline ? KbdBuffer::Style::Underline : KbdBuffer::Style::Queue);
+    ClearBuffer();
+}
+
+void CKbdBufferView::SetSentColour(int rgb) {
+    sentColour_ = rgb;
+    ResetFormat();
+}
+
+void CKbdBufferView::SetBackgroundColour(int rgb) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColourFromInt(rgb));
+    setPalette(p);
+}
+
+void CKbdBufferView::ResetFormat() {
+    QTextCharFormat fmt;
+    if (!underlineStyle()) {
+        fmt.setForeground(ColourFromInt(sentColour_));
+    }
+    // Sent text is shown underlined; the typing format never is.
+    fmt.setFontUnderline(false);
+    setCurrentCharFormat(fmt);
+    // Undo could bring back or remove sent text behind the transmitter's back.
+    setUndoRedoEnabled(!underlineStyle());
+}
+
+void CKbdBufferView::ClearBuffer() {
+    logic_.Clear();
+    clear();
+    ResetFormat();
+    moveCursor(QTextCursor::Start);
+}
+
+bool CKbdBufferView::SelectionTouchesSent() const {
+    return underlineStyle() && logic_.InSentText(textCursor().selectionStart());
+}
+
+void CKbdBufferView::MoveToEndUnprotected() {
+    QTextCursor cur = textCursor();
+    cur.movePosition(QTextCursor::End);
+    QTextCharFormat fmt = cur.charFormat();
+    fmt.setFontUnderline(false);
+    cur.setCharFormat(fmt);
+    setTextCursor(cur);
+    setCurrentCharFormat(fmt);
+}
+
+std::optional<std::uint8_t> CKbdBufferView::NextChar() {
+    if (!underlineStyle()) {
+        return logic_.NextQueued();
+    }
+    const auto c = logic_.NextUnderlined(ToLatin1(toPlainText()));
+    if (!c || logic_.lastAdvance() == 0) {
+        return c;
+    }
+    // Mark what went out without disturbing the operator's caret or selection.
+    QTextCursor mark(document());
+    mark.setPosition(logic_.sentPosition() - logic_.lastAdvance());
+    mark.setPosition(logic_.sentPosition(), QTextCursor::KeepAnchor);
+    QTextCharFormat fmt;
+    fmt.setFontUnderline(true);
+    mark.mergeCharFormat(fmt);
+    // The typing format must not inherit the underline at the sent boundary.
+    QTextCharFormat typing = currentCharFormat();
+    if (typing.fontUnderline() && textCursor().position() >= logic_.sentPosition()) {
+        typing.setFontUnderline(false);
+        setCurrentCharFormat(typing);
+    }
+    return c;
+}
+
+void CKbdBufferView::InsertText(std::string_view text) {
+    if (!underlineStyle()) {
+        logic_.Inserted(text);
+    }
+    if (SelectionTouchesSent()) {
+        MoveToEndUnprotected();
+    }
+    QTextCursor cur = textCursor();
+    QTextCharFormat fmt = currentCharFormat();
+    fmt.setFontUnderline(false);
+    cur.insertText(FromLatin1Bytes(text), fmt);
+    setTextCursor(cur);
+}
+
+void CKbdBufferView::TypeChar(std::uint8_t c) {
+    const int key = c == 13 ? Qt::Key_Return : (c == 8 ? Qt::Key_Backspace : 0);
+    const QString text = c == 13 ? QStringLiteral("\r") : QString(QChar(c));
+    QKeyEvent ev(QEvent::KeyPress, key, Qt::NoModifier, text);
+    keyPressEvent(&ev);
+}
+
+void CKbdBufferView::ColourLastTyped() {
+    QTextCursor cur(document());
+    cur.movePosition(QTextCursor::End);
+    cur.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+    QTextCharFormat fmt;
+    fmt.setForeground(ColourFromInt(sentColour_));
+    cur.mergeCharFormat(fmt);
+}
+
+void CKbdBufferView::keyPressEvent(QKeyEvent* event) {
+    const bool backspace = event->key() == Qt::Key_Backspace;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QString text = event->text();
+    const bool typed = backspace || enter ||
+                       (!text.isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
+                        (text.at(0).unicode() >= 32 || text.at(0) == '\t'));
+    if (event->matches(QKeySequence::Paste)) {
+        paste();
+        return;
+    }
+    if (!typed) {
+        // Deleting or cutting inside sent text is refused; everything else as usual.
+        if (SelectionTouchesSent() &&
+            (event->key() == Qt::Key_Delete || event->matches(QKeySequence::Cut))) {
+            return;
+        }
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    const std::uint8_t byte =
+        backspace ? 8
+        : enter
+            ? 13
+            : static_cast<std::uint8_t>(text.at(0).unicode() < 256 ? text.at(0).unicode() : '?');
+    if (!underlineStyle()) {
+        logic_.Typed(byte);
+        QTextEdit::keyPressEvent(event);
+        if (!backspace) {
+            ColourLastTyped();
+        }
+        return;
+    }
+    if (backspace) {
+        const QTextCursor cur = textCursor();
+        const int length = document()->characterCount() - 1;
+        switch (logic_.Backspace(length, cur.selectionStart(), cur.hasSelection())) {
+            case KbdBuffer::BackspaceAction::Normal:
+                QTextEdit::keyPressEvent(event);
+                break;
+            case KbdBuffer::BackspaceAction::EraseSent: {
+                QTextCursor end(document());
+                end.movePosition(QTextCursor::End);
+                end.deletePreviousChar();
+                if (document()->isEmpty()) {
+                    ResetFormat();
+                }
+                break;
+            }
+            case KbdBuffer::BackspaceAction::Ignore:
+                break;
+        }
+        return;
+    }
+    if (SelectionTouchesSent()) {
+        MoveToEndUnprotected();
+    }
+    QTextCharFormat fmt = currentCharFormat();
+    if (fmt.fontUnderline()) {
+        fmt.setFontUnderline(false);
+        setCurrentCharFormat(fmt);
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+bool CKbdBufferView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText();
+}
+
+void CKbdBufferView::insertFromMimeData(const QMimeData* source) {
+    if (!source->hasText()) {
+        return;
+    }
+    QString text = source->text();
+    if (!underlineStyle()) {
+        // Only what can be queued is shown, so the view never holds text that is not sent.
+        text.truncate(static_cast<int>(KbdBuffer::kPasteLimit));
+        logic_.Pasted(ToLatin1(text));
+    } else if (SelectionTouchesSent()) {
+        MoveToEndUnprotected();
+    }
+    QTextCursor cur = textCursor();
+    QTextCharFormat fmt = currentCharFormat();
+    fmt.setFontUnderline(false);
+    cur.insertText(text, fmt);
+    setTextCursor(cur);
+}
+
+void CKbdBufferView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const bool hasSel = textCursor().hasSelection();
+    menu.addAction(tr("Cl&ear"), this, &CKbdBufferView::ClearBuffer);
+    menu.addAction(tr("C&opy"), this, &QTextEdit::copy)->setEnabled(hasSel);
+    menu.addAction(tr("C&ut"), this,
+                   [this] {
+                       if (!SelectionTouchesSent()) {
+                           cut();
+                       }
+                   })
+        ->setEnabled(hasSel);
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    if (clip && clip->hasText()) {
+        menu.addAction(tr("&Paste"), this, &QTextEdit::paste);
+    }
+    menu.exec(event->globalPos());
+}
+
+}  // namespace varkona

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "textwin/KbdBuffer.h"
+
+namespace varkona {
+
+// The transmit type-ahead buffer. In queue style it shows what was typed while a
+// queue feeds the transmitter; in underline style the text itself is the queue and
+// what has gone out is underlined and can no longer be edited.
+class CKbdBufferView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit CKbdBufferView(QWidget* parent = nullptr);
+
+    // Underline style (true) or queue style (false). Changing it clears the view.
+    void SetUnderlineStyle(bool underline);
+    bool underlineStyle() const { return logic_.style() == KbdBuffer::Style::Underline; }
+
+    // The transmitter asks for the next byte to send.
+    std::optional<std::uint8_t> NextChar();
+    // Macros and commands put text in (Latin-1 bytes, 13 as line break).
+    void InsertText(std::string_view text);
+    // Types a byte as if from the keyboard (used by "Insert '®'").
+    void TypeChar(std::uint8_t c);
+    // Empties the view, the queue and the sent position.
+    void ClearBuffer();
+    // A transmission starts.
+    void PrepareTransmission() { logic_.PrepareTransmission(); }
+
+    void SetSentColour(int rgb);
+    void SetBackgroundColour(int rgb);
+
+    const KbdBuffer& logic() const { return logic_; }
+
+    // Where the focus goes while sent text is being marked (the waterfall).
+    void SetFocusParking(QWidget* widget) { focusParking_ = widget; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void ResetFormat();
+    void MoveToEndUnprotected();
+    void ColourLastTyped();
+    bool SelectionTouchesSent() const;
+
+    KbdBuffer logic_;
+    int sentColour_ = 0x004000;
+    QWidget* focusParking_ = nullptr;
+};
+
+}  // namespace varkona

@@ -1,0 +1,188 @@
+#include "textwin/ui/CRxView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace varkona {
+
+QColor ColourFromInt(int rgb) {
+    return QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff);
+}
+
+int ColourToInt(const QColor& c) {
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
+Qt::KeyboardModifiers (*CRxView::queryModifiers)() = &QGuiApplication::queryKeyboardModifiers;
+
+CRxView::CRxView(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUndoRedoEnabled(false);
+}
+
+void CRxView::SetReceiveColour(int rgb) {
+    receiveColour_ = rgb;
+}
+void CRxView::SetSentColour(int rgb) {
+    sentColour_ = rgb;
+}
+
+void CRxView::SetBackgroundColour(int rgb) {
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColourFromInt(rgb));
+    setPalette(p);
+}
+
+void CRxView::AppendText(std::string_view text) {
+    for (char c : text) {
+        AppendChar(static_cast<std::uint8_t>(c));
+    }
+}
+
+void CRxView::AppendChar(std::uint8_t c) {
+    const RxAppend action = ClassifyRxChar(last_, c);
+    if (action == RxAppend::Drop) {
+        return;
+    }
+    // The operator may be selecting or editing here: nothing is added meanwhile.
+    if (action != RxAppend::Swallow && !hasFocus()) {
+        QScrollBar* bar = verticalScrollBar();
+        const bool atBottom = bar->value() >= bar->maximum() - 2;
+        switch (action) {
+            case RxAppend::Backspace: {
+                QTextCursor cur(document());
+                cur.movePosition(QTextCursor::End);
+                cur.deletePreviousChar();
+                break;
+            }
+            case RxAppend::LineBreak:
+                InsertAtEnd(QStringLiteral("\n"), false);
+                break;
+            default:
+                InsertAtEnd(c == '\n' ? QStringLiteral("\n") : QString(QChar(c)), true);
+                break;
+        }
+        if (atBottom) {
+            bar->setValue(bar->maximum());
+        }
+        if (c == 13) {
+            TrimIfLong();
+        }
+    }
+    last_ = c;
+}
+
+void CRxView::InsertAtEnd(const QString& text, bool colour) {
+    // Text goes at the end, never over a selection the operator left behind.
+    QTextCursor cur(document());
+    cur.movePosition(QTextCursor::End);
+    QTextCharFormat fmt = cur.charFormat();
+    if (colour) {
+        const bool sending = transmitting_ && transmitting_();
+        fmt.setForeground(ColourFromInt(sending ? sentColour_ : receiveColour_));
+    }
+    cur.insertText(text, fmt);
+}
+
+void CRxView::TrimIfLong() {
+    QTextDocument* doc = document();
+    if (doc->blockCount() <= kRxMaxLines) {
+        return;
+    }
+    QTextCursor cur(doc);
+    cur.movePosition(QTextCursor::Start);
+    cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, kRxTrimLines);
+    cur.removeSelectedText();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void CRxView::ClearView() {
+    clear();
+    last_ = 0;
+}
+
+std::string CRxView::SelectedWord() const {
+    return CleanCapturedText(textCursor()
+                                 .selectedText()
+                                 .replace(QChar::ParagraphSeparator, '\r')
+                                 .toLatin1()
+                                 .toStdString());
+}
+
+void CRxView::CaptureSelection(QsoField field, bool addCall) {
+    const std::string word = SelectedWord();
+    if (capture_ && !word.empty()) {
+        capture_(field, word, addCall);
+    }
+}
+
+void CRxView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTextEdit::mouseDoubleClickEvent(event);
+    QTextCursor cur = textCursor();
+    if (!cur.hasSelection()) {
+        return;
+    }
+    // Grow the word over '/' so prefixed and suffixed calls come out whole.
+    const QTextBlock block = cur.block();
+    const std::string line = block.text().toLatin1().toStdString();
+    int start = cur.selectionStart() - block.position();
+    int end = cur.selectionEnd() - block.position();
+    if (start >= 0 && end <= static_cast<int>(line.size())) {
+        ExtendOverCallSeparators(line, start, end);
+        cur.setPosition(block.position() + start);
+        cur.setPosition(block.position() + end, QTextCursor::KeepAnchor);
+        setTextCursor(cur);
+    }
+    const std::string word = SelectedWord();
+    if (word.empty() || !capture_) {
+        return;
+    }
+    const Qt::KeyboardModifiers mods = queryModifiers();
+    capture_(ChooseCaptureField(word, mods & Qt::ShiftModifier, mods & Qt::AltModifier), word,
+             false);
+}
+
+void CRxView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const bool hasSel = textCursor().hasSelection();
+    QAction* clearAct = menu.addAction(tr("Cl&ear"), this, &CRxView::ClearView);
+    clearAct->setEnabled(!document()->isEmpty());
+    menu.addAction(tr("C&opy"), this, &QTextEdit::copy)->setEnabled(hasSel);
+    menu.addAction(tr("C&ut"), this, &QTextEdit::cut)->setEnabled(hasSel);
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    menu.addAction(tr("&Paste"), this, &QTextEdit::paste)->setEnabled(clip && clip->hasText());
+    QAction* search = menu.addAction(tr("&Search in log..."));
+    search->setEnabled(logSearch_ && (!logSearchEnabled_ || logSearchEnabled_()));
+    connect(search, &QAction::triggered, this, [this] { logSearch_(); });
+    if (hasSel) {
+        const std::string word = SelectedWord();
+        if (searchText_) {
+            searchText_(word);
+        }
+        const WordClass kind = ClassifyWord(word);
+        menu.addSeparator();
+        auto add = [&](const QString& text, QsoField field, bool addCall, bool enabled) {
+            QAction* a = menu.addAction(text);
+            a->setEnabled(enabled);
+            connect(a, &QAction::triggered, this,
+                    [this, field, addCall] { CaptureSelection(field, addCall); });
+        };
+        add(tr("&Call"), QsoField::Call, false, kind.callLike);
+        add(tr("&Add call"), QsoField::Call, true, true);
+        add(tr("&Name"), QsoField::Name, false, true);
+        add(tr("&QTH"), QsoField::Qth, false, true);
+        add(tr("&Rcvd"), QsoField::RstRcvd, false, kind.reportLike);
+        add(tr("&Sent"), QsoField::RstSent, false, kind.reportLike);
+        add(tr("N&otes"), QsoField::Notes, false, true);
+    }
+    menu.exec(event->globalPos());
+}
+
+}  // namespace varkona

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "textwin/RxTextRules.h"
+
+namespace varkona {
+
+// A receive view: shows one channel's decoded text, sent text in its own colour,
+// keeps the last few hundred lines, and hands words picked by double-click or
+// context menu to the contact being entered.
+class CRxView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit CRxView(QWidget* parent = nullptr);
+
+    // Shows one character from the modem (or a line break of the transmitter).
+    void AppendChar(std::uint8_t c);
+    void AppendText(std::string_view text);
+    // Empties the view.
+    void ClearView();
+
+    // Colours as red + 256 * green + 65536 * blue.
+    void SetReceiveColour(int rgb);
+    void SetSentColour(int rgb);
+    void SetBackgroundColour(int rgb);
+    int receiveColour() const { return receiveColour_; }
+
+    // Asked whether the program is transmitting (sent text gets the sent colour).
+    void SetTransmittingQuery(std::function<bool()> query) { transmitting_ = std::move(query); }
+
+    // A captured word: its field, its cleaned text, and whether "Add call" asked for it.
+    using CaptureHandler = std::function<void(QsoField, const std::string&, bool addCall)>;
+    void SetCaptureHandler(CaptureHandler handler) { capture_ = std::move(handler); }
+    // Receives the cleaned selection as the text to search the log for.
+    void SetSearchTextHandler(std::function<void(const std::string&)> h) {
+        searchText_ = std::move(h);
+    }
+    // "&Search in log...": the action to run and whether it is available now.
+    void SetLogSearch(std::function<void()> run, std::function<bool()> enabled) {
+        logSearch_ = std::move(run);
+        logSearchEnabled_ = std::move(enabled);
+    }
+
+    // The cleaned current selection, in Latin-1.
+    std::string SelectedWord() const;
+    // Stores the current selection in a field, as the context menu does.
+    void CaptureSelection(QsoField field, bool addCall = false);
+
+    // Modifier state used for double-click capture; tests may set it.
+    static Qt::KeyboardModifiers (*queryModifiers)();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void InsertAtEnd(const QString& text, bool colour);
+    void TrimIfLong();
+
+    std::uint8_t last_ = 0;
+    int receiveColour_ = 0;
+    int sentColour_ = 0x004000;
+    std::function<bool()> transmitting_;
+    CaptureHandler capture_;
+    std::function<void(const std::string&)> searchText_;
+    std::function<void()> logSearch_;
+    std::function<bool()> logSearchEnabled_;
+};
+
+// Conversions between the program's colour integers and Qt colours.
+QColor ColourFromInt(int rgb);
+int ColourToInt(const QColor& colour);
+
+}  // namespace varkona

@@ -1,0 +1,120 @@
+#include "textwin/KbdBuffer.h"
+#include "textwin/RxLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace varkona {
+namespace {
+
+std::string Drain(KbdBuffer& b) {
+    std::string out;
+    while (auto c = b.NextQueued()) {
+        out.push_back(static_cast<char>(*c));
+    }
+    return out;
+}
+
+TEST(KbdBufferQueue, TypingAndBackspace) {
+    KbdBuffer b;
+    for (std::uint8_t c : {'a', 'b', '\b', 'c'}) {
+        b.Typed(c);
+    }
+    EXPECT_EQ(Drain(b), "ac");
+
+    // Nothing left to take back: the far end gets the backspaces.
+    b.Typed('\b');
+    b.Typed('\b');
+    b.Typed('x');
+    b.Typed('\b');
+    EXPECT_EQ(Drain(b), "\b\b");
+}
+
+TEST(KbdBufferQueue, PasteIsLimitedInsertIsNot) {
+    KbdBuffer b;
+    b.Pasted(std::string(12000, 'p'));
+    EXPECT_EQ(b.queue().size(), KbdBuffer::kPasteLimit);
+    b.Clear();
+    b.Inserted(std::string(12000, 'm'));
+    EXPECT_EQ(b.queue().size(), 12000u);
+    b.SetStyle(KbdBuffer::Style::Underline);
+    EXPECT_TRUE(b.queue().empty());
+}
+
+TEST(KbdBufferUnderline, SendsTextAndLineBreaks) {
+    KbdBuffer b(KbdBuffer::Style::Underline);
+    std::string text = "ab\ncd\r\ne";
+    std::string sent;
+    std::vector<int> advances;
+    while (auto c = b.NextUnderlined(text)) {
+        sent.push_back(static_cast<char>(*c));
+        advances.push_back(b.lastAdvance());
+    }
+    EXPECT_EQ(sent, "ab\rcd\re");
+    EXPECT_EQ(advances, (std::vector<int>{1, 1, 1, 1, 1, 2, 1}));
+    EXPECT_EQ(b.sentPosition(), 8);
+
+    // Text typed later is picked up where the sender stopped.
+    text += "fg";
+    EXPECT_EQ(b.NextUnderlined(text), std::uint8_t{'f'});
+
+    // Text shortened by a clear elsewhere: the position follows.
+    EXPECT_EQ(b.NextUnderlined("ab"), std::nullopt);
+    EXPECT_EQ(b.sentPosition(), 2);
+}
+
+TEST(KbdBufferUnderline, BackspaceOverSentText) {
+    KbdBuffer b(KbdBuffer::Style::Underline);
+    const std::string text = "cq";
+    while (b.NextUnderlined(text)) {
+    }
+    using A = KbdBuffer::BackspaceAction;
+    EXPECT_EQ(b.Backspace(2, 1, false), A::Ignore);  // caret inside sent text
+    EXPECT_EQ(b.Backspace(2, 2, false), A::EraseSent);
+    EXPECT_EQ(b.sentPosition(), 1);
+    EXPECT_EQ(b.Backspace(1, 1, false), A::EraseSent);
+    EXPECT_EQ(b.Backspace(0, 0, false), A::Ignore);
+    // The owed backspaces go out before anything typed after them.
+    EXPECT_EQ(b.NextUnderlined("x"), std::uint8_t{8});
+    EXPECT_EQ(b.NextUnderlined("x"), std::uint8_t{8});
+    EXPECT_EQ(b.NextUnderlined("x"), std::uint8_t{'x'});
+
+    // With unsent text left, backspace edits it but never reaches back into sent text.
+    EXPECT_EQ(b.Backspace(3, 3, false), A::Normal);
+    EXPECT_EQ(b.Backspace(3, 1, false), A::Ignore);
+    EXPECT_EQ(b.Backspace(3, 0, true), A::Ignore);
+
+    b.PrepareTransmission();
+    EXPECT_EQ(b.pendingBackspaces(), 0);
+}
+
+TEST(RxLog, AppendsWithCrLfAndIgnoresWritesWhenClosed) {
+    const auto path = std::filesystem::temp_directory_path() / "varkona-rxlog-test.txt";
+    std::filesystem::remove(path);
+    RxLog log;
+    log.Write('z');  // closed: nothing happens
+    ASSERT_TRUE(log.Open(path.string()));
+    for (char c : std::string("ab\ncd")) {
+        log.Write(static_cast<std::uint8_t>(c));
+    }
+    log.Close();
+    ASSERT_TRUE(log.Open(path.string()));  // reopening appends
+    log.Write('e');
+    log.Close();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "ab\r\ncde");
+    std::filesystem::remove(path);
+
+    EXPECT_FALSE(log.Open("/nonexistent-dir/rx.txt"));
+    EXPECT_FALSE(log.IsOpen());
+}
+
+}  // namespace
+}  // namespace varkona

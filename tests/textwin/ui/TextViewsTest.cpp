@@ -1,0 +1,160 @@
+#include <QTest>
+#include <QTextBlock>
+
+#include <gtest/gtest.h>
+
+#include "support/QtTestApp.h"
+#include "textwin/ui/CKbdBufferView.h"
+#include "textwin/ui/CRxView.h"
+
+VARKONA_QT_TEST_APPLICATION();
+
+namespace varkona {
+namespace {
+
+std::string Drain(CKbdBufferView& v) {
+    std::string out;
+    while (auto c = v.NextChar()) {
+        out.push_back(static_cast<char>(*c));
+    }
+    return out;
+}
+
+QColor ColourAt(QTextEdit& v, int pos) {
+    QTextCursor c(v.document());
+    c.setPosition(pos + 1);
+    return c.charFormat().foreground().color();
+}
+
+TEST(CRxView, ShowsTextWithColoursAndLineBreaks) {
+    CRxView v;
+    bool sending = false;
+    v.SetTransmittingQuery([&] { return sending; });
+    v.SetReceiveColour(0x0000ff);  // red
+    v.SetSentColour(0x004000);
+    v.AppendText("ab\r\ncd\x07\n\re");
+    sending = true;
+    v.AppendText("fx\bg");
+    EXPECT_EQ(v.toPlainText(), "ab\ncd\nefg");
+    EXPECT_EQ(ColourAt(v, 0), QColor(255, 0, 0));
+    EXPECT_EQ(ColourAt(v, 8), QColor(0, 64, 0));
+}
+
+TEST(CRxView, TrimsOldLinesAndKeepsTextAwayWhileFocused) {
+    CRxView v;
+    for (int i = 0; i < 361; ++i) {
+        v.AppendText("line " + std::to_string(i) + "\r");
+    }
+    // The 361st break pushed the view past 360 lines: the first 100 are gone.
+    EXPECT_EQ(v.document()->blockCount(), 262);
+    EXPECT_EQ(v.document()->firstBlock().text(), "line 100");
+
+    v.show();
+    v.activateWindow();
+    v.setFocus();
+    QApplication::processEvents();
+    if (v.hasFocus()) {
+        const QString before = v.toPlainText();
+        v.AppendText("zz");
+        EXPECT_EQ(v.toPlainText(), before);
+    }
+}
+
+TEST(CRxView, DoubleClickCapturesWords) {
+    CRxView v;
+    v.resize(400, 200);
+    v.AppendText("de dl/g4abc/p hans 599 tnx\r");
+    v.show();
+    QApplication::processEvents();
+    std::vector<std::pair<QsoField, std::string>> got;
+    v.SetCaptureHandler([&](QsoField f, const std::string& w, bool) { got.emplace_back(f, w); });
+    static Qt::KeyboardModifiers mods;
+    v.queryModifiers = [] { return mods; };
+
+    auto clickAt = [&](int pos) {
+        QTextCursor c(v.document());
+        c.setPosition(pos);
+        const QPoint p = v.cursorRect(c).center() + QPoint(2, 0);
+        QTest::mouseDClick(v.viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    };
+    mods = Qt::NoModifier;
+    clickAt(7);   // inside "g4abc"
+    clickAt(15);  // "hans"
+    clickAt(20);  // "599"
+    mods = Qt::ShiftModifier;
+    clickAt(20);
+    clickAt(15);
+    v.queryModifiers = &QGuiApplication::queryKeyboardModifiers;
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], std::make_pair(QsoField::Call, std::string("dl/g4abc/p")));
+    EXPECT_EQ(got[1], std::make_pair(QsoField::Name, std::string("hans")));
+    EXPECT_EQ(got[2], std::make_pair(QsoField::RstRcvd, std::string("599")));
+    EXPECT_EQ(got[3], std::make_pair(QsoField::RstSent, std::string("599")));
+    EXPECT_EQ(got[4], std::make_pair(QsoField::Qth, std::string("hans")));
+}
+
+TEST(CKbdBufferView, QueueStyleTyping) {
+    CKbdBufferView v;
+    v.show();
+    QTest::keyClicks(&v, "ab");
+    QTest::keyClick(&v, Qt::Key_Backspace);
+    QTest::keyClicks(&v, "c");
+    QTest::keyClick(&v, Qt::Key_Return);
+    EXPECT_EQ(v.toPlainText(), "ac\n");
+    EXPECT_EQ(Drain(v), "ac\r");
+    // Nothing left to take back: the far end's last character is erased.
+    QTest::keyClick(&v, Qt::Key_Backspace);
+    EXPECT_EQ(Drain(v), "\b");
+
+    v.TypeChar(0xAE);
+    v.TypeChar(13);
+    v.InsertText("macro\r");
+    EXPECT_EQ(Drain(v), "\xae\rmacro\r");
+    EXPECT_TRUE(v.toPlainText().endsWith(QString(QChar(0xAE)) + "\nmacro\n"));
+
+    QTest::keyClicks(&v, "zz");
+    v.SetUnderlineStyle(true);
+    EXPECT_TRUE(v.toPlainText().isEmpty());
+    EXPECT_EQ(Drain(v), "");
+}
+
+TEST(CKbdBufferView, UnderlineStyleProtectsSentText) {
+    CKbdBufferView v;
+    v.SetUnderlineStyle(true);
+    v.show();
+    QTest::keyClicks(&v, "cq");
+    EXPECT_EQ(Drain(v), "cq");
+    QTextCursor c(v.document());
+    c.setPosition(1);
+    EXPECT_TRUE(c.charFormat().fontUnderline());
+
+    // Typing with the caret inside sent text goes to the end, not underlined.
+    QTextCursor caret = v.textCursor();
+    caret.setPosition(1);
+    v.setTextCursor(caret);
+    QTest::keyClicks(&v, "x");
+    EXPECT_EQ(v.toPlainText(), "cqx");
+    c.setPosition(3);
+    EXPECT_FALSE(c.charFormat().fontUnderline());
+    EXPECT_EQ(Drain(v), "x");
+
+    // Backspace at the end of fully sent text erases it here and there.
+    QTest::keyClick(&v, Qt::Key_End);
+    QTest::keyClick(&v, Qt::Key_Backspace);
+    EXPECT_EQ(v.toPlainText(), "cq");
+    QTest::keyClicks(&v, "!");
+    EXPECT_EQ(Drain(v), "\b!");
+
+    // Delete inside sent text does nothing.
+    caret = v.textCursor();
+    caret.setPosition(0);
+    v.setTextCursor(caret);
+    QTest::keyClick(&v, Qt::Key_Delete);
+    EXPECT_EQ(v.toPlainText(), "cq!");
+
+    v.InsertText("de k1abc\r");
+    EXPECT_EQ(Drain(v), "de k1abc\r");
+}
+
+}  // namespace
+}  // namespace varkona
