@@ -1,0 +1,173 @@
+#include "app/MainSettings.h"
+
+#include <string>
+
+namespace varkona {
+
+MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
+    : store(s),
+      idleEach(s, "Misc", "IdleEach", 16),
+      fourband(s, "Port", "Fourband", 0),
+      secondRxChannel(s, "Misc", "SecondRxChannel", 0),
+      splitRxVertical(s, "Misc", "SplitRxVertical", 0),
+      fftWindow(s, "Misc", "FFTWindow", 2),
+      logPrecision(s, "Misc", "LogPrecision", 1),
+      bandIndex(s, "Pages", "BandIndex", 4),
+      rxFontColorT(s, "Font", "RxFontColorT", 64),
+      rxFontColorB(s, "Font", "RxFontColorB", 4194304),
+      txFontColor(s, "Font", "TxFontColor", 16384),
+      rxBgColor(s, "Font", "RxBgColor", colours.window),
+      rx2BgColor(s, "Font", "Rx2BgColor", colours.menu),
+      txBgColor(s, "Font", "TxBgColor", colours.window),
+      utc(s, "Misc", "UTC", 1),
+      mode(s, "Misc", "Mode", 0),
+      invQpsk(s, "Misc", "InvQPSK", 0),
+      squelch(s, "Sound", "Squelch", 0),
+      simpleTxEdit(s, "Misc", "SimpleTxEdit1", 1),
+      flashingTx(s, "Misc", "FlashingTX", 1),
+      showSoundFq(s, "Misc", "ShowSoundFq", 0),
+      rxLogOpen(s, "Misc", "RxLogOpen", 0),
+      rxLogFile(s, "Misc", "RxLogFile", "RxLog.txt"),
+      showSplash(s, "Window", "ShowSplash", 0),
+      sourceVolume(s, "Sound device", "SourceVolume", 127),
+      masterOutVolume(s, "Sound device", "MasterOutVolume", 127),
+      waveVolume(s, "Sound device", "WaveVolume", 127),
+      masterInVolume(s, "Sound device", "MasterInVolume", 127),
+      source(s, "Sound device", "Source", 1),
+      selectSource(s, "Sound device", "SelectSource", 1),
+      volumeCtrl(s, "Sound device", "VolumeCtrl", 0),
+      mixerDevice(s, "Sound device", "MixerDevice", -1),
+      mixerDeviceOut(s, "Sound device", "MixerDeviceOut", mixerDevice),
+      posX(s, "Window", "PosX", 1),
+      posY(s, "Window", "PosY", 3),
+      width(s, "Window", "Width", 638),
+      height(s, "Window", "Height", 448),
+      rxPaneHeight(s, "Window", "RxPaneHeight", 121),
+      txPaneHeight(s, "Window", "TxPaneHeight", 40),
+      spectrumHeight(s, "Window", "SpectrumHeight", 60),
+      isMinimized(s, "Window", "IsMinimized", 0),
+      isMaximized(s, "Window", "IsMaximized", 0),
+      portNumber(s, "Port", "Number", 0),
+      snap(s, "Sound", "Snap", 1),
+      afc(s, "Sound", "AFC", 1),
+      net(s, "Sound", "Net1", 1),
+      animationSpeed(s, "Misc", "AnimationSpeed", 40),
+      seekAnimation(s, "Misc", "SeekAnimation", 0),
+      arrowsForSeek(s, "Misc", "ArrowsForSeek", 0),
+      sqThreshold(s, "Sound", "SqThreshold", 20),
+      lastFq(s, "Sound", "LastFq", 1000.0),
+      offset(s, "Sound", "Offset", 0.0),
+      freqMode(s, "View", "FreqMode", 0),
+      rtsAsPtt(s, "Port", "RtsAsPtt", 1),
+      dtrAsPtt(s, "Port", "DtrAsPtt", 1),
+      useIcomCiv(s, "Port", "UseIcomCIV", 0),
+      serialSpeed(s, "Port", "SerialSpeed", 1200),
+      icomAddr(s, "Port", "IcomAddr", 4),
+      alwaysShowImd(s, "Misc", "AlwaysShowIMD1", 0),
+      call(s, "Station", "Call", ""),
+      qth(s, "Station", "QTH", ""),
+      name(s, "Station", "Name", ""),
+      cwId(s, "Station", "CWID", "de " + call.Get() + " sk"),
+      useCwId(s, "Station", "UseCWID", 0),
+      fastCwId(s, "Station", "FastCwId", 1),
+      showBookMarks(s, "Misc", "ShowBookMarks", 1),
+      autoBookMarks(s, "Misc", "AutoBookMarks1", 0),
+      scanType(s, "Misc", "ScanType", 1),
+      scanDwell(s, "Misc", "ScanDwell", 10),
+      scanMarkTime(s, "Misc", "ScanMarkTime", 1),
+      scanMarkFq(s, "Misc", "ScanMarkFq", 1),
+      soundHistory(s, "Misc", "SoundHistory", 20),
+      scanSoundHistory(s, "Misc", "ScanSoundHistory", 0),
+      soundSampleRate(s, "Misc", "SoundSampleRate", 11025),
+      phaseScope(s, "Misc", "PhaseScope", 1),
+      oldPhaseScope(s, "Misc", "OldPhaseScope", 0),
+      phaseScopeSize(s, "Misc", "PhaseScopeSize", 60),
+      clearOnEsc(s, "Misc", "ClearOnEsc", 0) {}
+
+MainSettings::~MainSettings() {
+    WriteBackAll();
+}
+
+bool MainSettings::WriteBackAll() {
+    SettingsStore::Batch batch(store);
+    idleEach.WriteBack();
+    fourband.WriteBack();
+    secondRxChannel.WriteBack();
+    splitRxVertical.WriteBack();
+    fftWindow.WriteBack();
+    logPrecision.WriteBack();
+    bandIndex.WriteBack();
+    rxFontColorT.WriteBack();
+    rxFontColorB.WriteBack();
+    txFontColor.WriteBack();
+    rxBgColor.WriteBack();
+    rx2BgColor.WriteBack();
+    txBgColor.WriteBack();
+    utc.WriteBack();
+    mode.WriteBack();
+    invQpsk.WriteBack();
+    squelch.WriteBack();
+    simpleTxEdit.WriteBack();
+    flashingTx.WriteBack();
+    showSoundFq.WriteBack();
+    rxLogOpen.WriteBack();
+    rxLogFile.WriteBack();
+    showSplash.WriteBack();
+    sourceVolume.WriteBack();
+    masterOutVolume.WriteBack();
+    waveVolume.WriteBack();
+    masterInVolume.WriteBack();
+    source.WriteBack();
+    selectSource.WriteBack();
+    volumeCtrl.WriteBack();
+    mixerDevice.WriteBack();
+    mixerDeviceOut.WriteBack();
+    posX.WriteBack();
+    posY.WriteBack();
+    width.WriteBack();
+    height.WriteBack();
+    rxPaneHeight.WriteBack();
+    txPaneHeight.WriteBack();
+    spectrumHeight.WriteBack();
+    isMinimized.WriteBack();
+    isMaximized.WriteBack();
+    portNumber.WriteBack();
+    snap.WriteBack();
+    afc.WriteBack();
+    net.WriteBack();
+    animationSpeed.WriteBack();
+    seekAnimation.WriteBack();
+    arrowsForSeek.WriteBack();
+    sqThreshold.WriteBack();
+    lastFq.WriteBack();
+    offset.WriteBack();
+    freqMode.WriteBack();
+    rtsAsPtt.WriteBack();
+    dtrAsPtt.WriteBack();
+    useIcomCiv.WriteBack();
+    serialSpeed.WriteBack();
+    icomAddr.WriteBack();
+    alwaysShowImd.WriteBack();
+    call.WriteBack();
+    qth.WriteBack();
+    name.WriteBack();
+    cwId.WriteBack();
+    useCwId.WriteBack();
+    fastCwId.WriteBack();
+    showBookMarks.WriteBack();
+    autoBookMarks.WriteBack();
+    scanType.WriteBack();
+    scanDwell.WriteBack();
+    scanMarkTime.WriteBack();
+    scanMarkFq.WriteBack();
+    soundHistory.WriteBack();
+    scanSoundHistory.WriteBack();
+    soundSampleRate.WriteBack();
+    phaseScope.WriteBack();
+    oldPhaseScope.WriteBack();
+    phaseScopeSize.WriteBack();
+    clearOnEsc.WriteBack();
+    return batch.Finish();
+}
+
+}  // namespace varkona

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/SettingInt.h"
+#include "app/SettingReal.h"
+#include "app/SettingString.h"
+#include "app/SettingsStore.h"
+
+namespace varkona {
+
+// The desktop's colours that some settings take as defaults, as colour
+// references (red + 256 x green + 65536 x blue). The window passes the
+// palette's current values; headless runs keep these.
+struct SystemColours {
+    std::int32_t window = 0xFFFFFF;  // white
+    std::int32_t menu = 0xF0F0F0;    // light grey
+};
+
+// Every setting the main frame owns, read from the store in this order when
+// made (later defaults may depend on earlier values) and written back, where
+// changed, when destroyed. Members are named after their keys.
+struct MainSettings {
+    MainSettings(SettingsStore& store, const SystemColours& colours = {});
+    MainSettings(const MainSettings&) = delete;
+    MainSettings& operator=(const MainSettings&) = delete;
+    // Writes back every changed setting in one rewrite of the file.
+    ~MainSettings();
+
+    // Writes back every changed setting at once, in one rewrite of the file;
+    // false when that write failed (the store's LastError() says why).
+    bool WriteBackAll();
+
+    SettingsStore& store;
+
+    SettingInt idleEach;          // Misc/IdleEach: idle processing on every N-th idle call
+    SettingInt fourband;          // Port/Fourband: 0 none, 1 four-band code, 2 two-band code
+    SettingInt secondRxChannel;   // Misc/SecondRxChannel
+    SettingInt splitRxVertical;   // Misc/SplitRxVertical
+    SettingInt fftWindow;         // Misc/FFTWindow
+    SettingInt logPrecision;      // Misc/LogPrecision
+    SettingInt bandIndex;         // Pages/BandIndex
+    SettingInt rxFontColorT;      // Font/RxFontColorT
+    SettingInt rxFontColorB;      // Font/RxFontColorB
+    SettingInt txFontColor;       // Font/TxFontColor
+    SettingInt rxBgColor;         // Font/RxBgColor
+    SettingInt rx2BgColor;        // Font/Rx2BgColor
+    SettingInt txBgColor;         // Font/TxBgColor
+    SettingInt utc;               // Misc/UTC
+    SettingInt mode;              // Misc/Mode: 0, 1, 2, 4, 10, 11
+    SettingInt invQpsk;           // Misc/InvQPSK
+    SettingInt squelch;           // Sound/Squelch
+    SettingInt simpleTxEdit;      // Misc/SimpleTxEdit1
+    SettingInt flashingTx;        // Misc/FlashingTX
+    SettingInt showSoundFq;       // Misc/ShowSoundFq
+    SettingInt rxLogOpen;         // Misc/RxLogOpen
+    SettingString rxLogFile;      // Misc/RxLogFile
+    SettingInt showSplash;        // Window/ShowSplash
+    SettingInt sourceVolume;      // Sound device/SourceVolume
+    SettingInt masterOutVolume;   // Sound device/MasterOutVolume
+    SettingInt waveVolume;        // Sound device/WaveVolume
+    SettingInt masterInVolume;    // Sound device/MasterInVolume
+    SettingInt source;            // Sound device/Source
+    SettingInt selectSource;      // Sound device/SelectSource
+    SettingInt volumeCtrl;        // Sound device/VolumeCtrl
+    SettingInt mixerDevice;       // Sound device/MixerDevice: -1 the preferred device
+    SettingInt mixerDeviceOut;    // Sound device/MixerDeviceOut: defaults to MixerDevice
+    SettingInt posX;              // Window/PosX
+    SettingInt posY;              // Window/PosY
+    SettingInt width;             // Window/Width
+    SettingInt height;            // Window/Height
+    SettingInt rxPaneHeight;      // Window/RxPaneHeight
+    SettingInt txPaneHeight;      // Window/TxPaneHeight
+    SettingInt spectrumHeight;    // Window/SpectrumHeight
+    SettingInt isMinimized;       // Window/IsMinimized
+    SettingInt isMaximized;       // Window/IsMaximized
+    SettingInt portNumber;        // Port/Number: 0 none, 1-9 COM slots, 10 CAT program
+    SettingInt snap;              // Sound/Snap
+    SettingInt afc;               // Sound/AFC
+    SettingInt net;               // Sound/Net1
+    SettingInt animationSpeed;    // Misc/AnimationSpeed
+    SettingInt seekAnimation;     // Misc/SeekAnimation
+    SettingInt arrowsForSeek;     // Misc/ArrowsForSeek
+    SettingInt sqThreshold;       // Sound/SqThreshold: 0-31
+    SettingReal lastFq;           // Sound/LastFq: hertz
+    SettingReal offset;           // Sound/Offset: hertz
+    SettingInt freqMode;          // View/FreqMode
+    SettingInt rtsAsPtt;          // Port/RtsAsPtt
+    SettingInt dtrAsPtt;          // Port/DtrAsPtt
+    SettingInt useIcomCiv;        // Port/UseIcomCIV
+    SettingInt serialSpeed;       // Port/SerialSpeed
+    SettingInt icomAddr;          // Port/IcomAddr
+    SettingInt alwaysShowImd;     // Misc/AlwaysShowIMD1
+    SettingString call;           // Station/Call
+    SettingString qth;            // Station/QTH
+    SettingString name;           // Station/Name
+    SettingString cwId;           // Station/CWID: defaults to "de <call> sk"
+    SettingInt useCwId;           // Station/UseCWID
+    SettingInt fastCwId;          // Station/FastCwId: 0 fast, 1 slow
+    SettingInt showBookMarks;     // Misc/ShowBookMarks
+    SettingInt autoBookMarks;     // Misc/AutoBookMarks1
+    SettingInt scanType;          // Misc/ScanType
+    SettingInt scanDwell;         // Misc/ScanDwell: seconds
+    SettingInt scanMarkTime;      // Misc/ScanMarkTime
+    SettingInt scanMarkFq;        // Misc/ScanMarkFq
+    SettingInt soundHistory;      // Misc/SoundHistory: seconds, 0 or less none
+    SettingInt scanSoundHistory;  // Misc/ScanSoundHistory
+    SettingInt soundSampleRate;   // Misc/SoundSampleRate: hertz
+    SettingInt phaseScope;        // Misc/PhaseScope
+    SettingInt oldPhaseScope;     // Misc/OldPhaseScope
+    SettingInt phaseScopeSize;    // Misc/PhaseScopeSize
+    SettingInt clearOnEsc;        // Misc/ClearOnEsc
+};
+
+}  // namespace varkona
