@@ -13,6 +13,7 @@ PKGS=(
   clang-format
   pulseaudio pulseaudio-utils
   socat sox
+  nlohmann-json3-dev
   xvfb xauth x11-utils xdotool imagemagick
 )
 

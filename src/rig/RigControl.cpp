@@ -1,0 +1,110 @@
+#include "rig/RigControl.h"
+
+#include "rig/CivFrame.h"
+
+namespace varkona {
+
+const std::vector<std::string>& PortChoiceList() {
+    static const std::vector<std::string> kList = {
+        "None", "Com1", "Com2", "Com3", "Com4", "Com5", "Com6", "Com7", "Com8", "Com9", "External"};
+    return kList;
+}
+
+RigControl::RigControl(SerialPort& port, RigPrompt& prompt, CatProgram& cat)
+    : port_(port), prompt_(prompt), cat_(cat) {}
+
+std::string RigControl::OpenErrorText(int number) {
+    return "Error opening COM" + std::to_string(number) + "\r\nTry again?";
+}
+
+void RigControl::OpenRigPort() {
+    cat_.Terminate();
+    lostReported_ = false;
+    if (ComChosen()) {
+        while (port_.Open(settings_.number, settings_.serialSpeed, 8, SerialPort::kParityNone,
+                          SerialPort::kStopOne, 0, 0, false) != SerialPort::kOpenOk) {
+            if (!prompt_.AskYesNo(OpenErrorText(settings_.number))) {
+                settings_.number = kPortNone;
+                return;
+            }
+        }
+        return;
+    }
+    cat_.Start(false);
+}
+
+void RigControl::ClosePort() {
+    if (settings_.number != kPortNone) {
+        port_.Close();
+    }
+}
+
+void RigControl::SetPtt(bool on) {
+    ptt_ = on;
+    if (pttListener_) {
+        pttListener_(on);
+    }
+    if (settings_.number == kPortNone) {
+        return;
+    }
+    if (settings_.fourband == 0) {
+        port_.SetRts(settings_.rtsAsPtt == 1 ? on : true);
+        port_.SetDtr(settings_.dtrAsPtt == 1 ? on : true);
+    } else if (settings_.fourband == 2) {
+        port_.SetRts(on);
+    }
+}
+
+void RigControl::SetBandLines(int code) {
+    if (settings_.number == kPortNone) {
+        return;
+    }
+    if (settings_.fourband == 1) {
+        port_.SetRts((code & 2) != 0);
+        port_.SetDtr((code & 1) != 0);
+    } else if (settings_.fourband == 2) {
+        port_.SetDtr((code & 1) != 0);
+    }
+}
+
+bool RigControl::SendBandFrequency(float spectrumStartKhz) {
+    if (settings_.useIcomCiv != 1 || !ComChosen()) {
+        return false;
+    }
+    const std::uint64_t hz = CivHertzFromKhz(spectrumStartKhz);
+    if (hz == 0) {
+        return false;
+    }
+    const auto frame =
+        BuildCivFrequencyFrame(static_cast<std::uint8_t>(settings_.icomAddr & 0xFF), hz);
+    return port_.Write(frame.data(), frame.size()) == 1;
+}
+
+void RigControl::ApplyBand(int code, float spectrumStartKhz) {
+    SetBandLines(code);
+    SendBandFrequency(spectrumStartKhz);
+}
+
+void RigControl::ApplyPttDialog(const PttDialogResult& result) {
+    if (settings_.number != kPortNone) {
+        port_.Close();
+    }
+    settings_.number = result.portIndex;
+    settings_.useIcomCiv = result.useIcomCiv ? 1 : 0;
+    settings_.serialSpeed = ParseBaudText(result.baudText);
+    settings_.icomAddr = ParseCivAddress(result.modelText, settings_.icomAddr);
+    settings_.rtsAsPtt = result.rtsAsPtt ? 1 : 0;
+    settings_.dtrAsPtt = result.dtrAsPtt ? 1 : 0;
+    OpenRigPort();
+    SetPtt(false);
+}
+
+bool RigControl::TakePortLost() {
+    if (lostReported_ || !ComChosen() || !port_.Lost()) {
+        return false;
+    }
+    lostReported_ = true;
+    return true;
+}
+
+}  // namespace varkona
