@@ -1,0 +1,86 @@
+#include "PskTestSignal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+
+#include "modem/QpskEncoder.h"
+#include "modem/VaricodeEncoder.h"
+
+namespace varkona::test {
+
+namespace {
+
+// Runs an encoder (LoadCharacter, CharacterDone) through idle, the text and idle again; next()
+// returns the absolute phase of each symbol.
+template <typename Encoder, typename Next>
+std::vector<int> Phases(Encoder& enc, Next next, const std::string& text, int idleBefore,
+                        int idleAfter) {
+    std::vector<int> phases;
+    for (int n = 0; n < idleBefore; ++n) {
+        phases.push_back(next());
+    }
+    for (unsigned char c : text) {
+        enc.LoadCharacter(c);
+        do {
+            phases.push_back(next());
+        } while (!enc.CharacterDone());
+    }
+    for (int n = 0; n < idleAfter; ++n) {
+        phases.push_back(next());
+    }
+    return phases;
+}
+
+}  // namespace
+
+std::vector<int> BpskPhases(const std::string& text, int idleBefore, int idleAfter) {
+    VaricodeEncoder enc;
+    int phase = 0;
+    auto next = [&] {
+        if (enc.NextBit() == 0) {
+            phase = (phase + 2) & 3;  // a 0 bit is a reversal
+        }
+        return phase;
+    };
+    return Phases(enc, next, text, idleBefore, idleAfter);
+}
+
+std::vector<int> QpskPhases(const std::string& text, bool inverted, int idleBefore, int idleAfter) {
+    QpskEncoder enc;
+    enc.SetInverted(inverted);
+    return Phases(
+        enc, [&] { return enc.NextSymbol(); }, text, idleBefore, idleAfter);
+}
+
+std::vector<std::int16_t> SynthesizePsk(const std::vector<int>& quarterTurns,
+                                        const PskSignalOptions& o) {
+    const double samplesPerSymbol = o.sampleRate / o.baud;
+    const auto total = static_cast<std::size_t>(quarterTurns.size() * samplesPerSymbol);
+    std::vector<std::int16_t> out(total);
+    const double noisePower = o.amplitude * o.amplitude / 2.0 / std::pow(10.0, o.snrDb / 10.0) *
+                              (o.sampleRate / 2.0) / 3000.0;
+    std::mt19937 rng(o.seed);
+    std::normal_distribution<double> noise(0.0, std::sqrt(noisePower));
+    const double w = 2.0 * M_PI * o.frequency / o.sampleRate;
+    auto vec = [](int qt) { return std::polar(1.0, qt * M_PI / 2.0); };
+    for (std::size_t n = 0; n < total; ++n) {
+        const double t = n / samplesPerSymbol;
+        const auto k = static_cast<std::size_t>(t);
+        const double frac = t - static_cast<double>(k);
+        const std::complex<double> cur = vec(quarterTurns[k]);
+        const std::complex<double> prev = k == 0 ? cur : vec(quarterTurns[k - 1]);
+        const double wPrev = (1.0 + std::cos(M_PI * frac)) / 2.0;
+        const std::complex<double> z = prev * wPrev + cur * (1.0 - wPrev);
+        const double carrier = w * static_cast<double>(n) + o.startPhase;
+        double v = o.amplitude * (z * std::polar(1.0, carrier)).real();
+        if (o.snrDb < 999.0) {
+            v += noise(rng);
+        }
+        out[n] = static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    }
+    return out;
+}
+
+}  // namespace varkona::test
