@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace varkona {
+
+// The settings the modem engine starts from and keeps up to date ("LastFq"
+// follows the transmit channel). The application loads and stores them; the
+// names in comments are the settings keys.
+struct ModemSettings {
+    int mode = 0;           // "Mode": 0 BPSK31, 1 QPSK31, 2 FSK31, 4 FSK63, 10 PACTOR, 11 BPSK63
+    bool inverted = false;  // "InvQPSK": QPSK31 with the sideband-inverted symbol map
+    bool dual = false;      // "SecondRxChannel": channel B is active
+    bool net = true;        // "Net1": AFC corrections move the transmit frequency too
+    bool afc = true;        // "AFC"
+    bool squelch = false;   // "Squelch": the squelch gates the text hand-off
+    int squelchThreshold = 20;      // "SqThreshold"
+    double lastFrequency = 1000.0;  // "LastFq": transmit channel's last frequency, Hz
+    double transmitOffset = 0.0;    // "Offset": transmit frequency minus channel frequency, Hz
+    int frequencyMode = 0;          // "FreqMode": 2 subtracts the offset instead
+    int sampleRate = 11025;         // "SoundSampleRate", Hz
+    bool useCwId = false;           // "UseCWID"
+    std::string cwId;               // "CWID": text of the CW identification
+    int fastCwId = 0;               // "FastCwId": 0 one-symbol dots, 1 two-symbol dots
+};
+
+}  // namespace varkona
