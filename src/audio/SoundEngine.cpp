@@ -1,0 +1,241 @@
+#include "audio/SoundEngine.h"
+
+#include <thread>
+
+#include "spectrum/SpectrumAnalyser.h"
+
+namespace varkona {
+
+void SoundEngineHost::Wait(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+namespace {
+constexpr int kWatchdogTicks = 10;
+}  // namespace
+
+// Connects a history replay to the host and the device.
+class SoundEngine::Replayer final : public ReplayTarget {
+public:
+    Replayer(SoundEngineHost& host, SoundDevice& device) : host_(host), device_(device) {}
+    void ProcessReplayChunk(const std::int16_t* samples, std::size_t byteCount,
+                            unsigned channelMask) override {
+        host_.ProcessBlock(samples, byteCount, channelMask);
+    }
+    void AfterReplayChunk() override { host_.AfterReplayChunk(); }
+    void ServicePendingEvents() override { host_.ServicePendingEvents(); }
+    bool CaptureBlockWaiting() override { return device_.CaptureBlockWaiting(); }
+
+private:
+    SoundEngineHost& host_;
+    SoundDevice& device_;
+};
+
+SoundEngine::SoundEngine(SoundDevice& device, SoundEngineHost& host, SpectrumAnalyser* analyser,
+                         SoundHistory* history, int sampleRate)
+    : device_(device),
+      host_(host),
+      analyser_(analyser),
+      history_(history),
+      sampleRate_(sampleRate) {}
+
+void SoundEngine::SetDevices(int inputDevice, int outputDevice) {
+    inputDevice_ = inputDevice;
+    outputDevice_ = outputDevice;
+}
+
+bool SoundEngine::StartCapture() {
+    return device_.StartCapture(inputDevice_, sampleRate_);
+}
+void SoundEngine::StopCapture() {
+    device_.StopCapture();
+}
+bool SoundEngine::OpenPlayback() {
+    return device_.OpenPlayback(outputDevice_, sampleRate_);
+}
+void SoundEngine::ClosePlayback() {
+    device_.ClosePlayback();
+}
+
+void SoundEngine::Start() {
+    StartCapture();
+    state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
+    if (state_ == kSoundOff) {
+        host_.ShowError(kSoundCardErrorText, "Error");
+    }
+    host_.Wait(std::chrono::milliseconds(50));
+    host_.SetPtt(false);
+}
+
+bool SoundEngine::ServiceDevice(int maxCaptureBlocks) {
+    if (servicing_) {
+        return false;  // a replay is servicing events: never nest blocks
+    }
+    servicing_ = true;
+    device_.AcknowledgeWake();
+    while (auto played = device_.TakePlayedBuffer()) {
+        HandlePlayedBuffer(*played);
+    }
+    for (int i = 0; i < maxCaptureBlocks; ++i) {
+        auto block = device_.TakeCaptureBlock();
+        if (!block) {
+            break;
+        }
+        HandleCaptureBlock(*block);
+    }
+    servicing_ = false;
+    return device_.CaptureBlockWaiting();
+}
+
+bool SoundEngine::HandleCaptureBlock(const CaptureBlock& block) {
+    const auto samples = block.samples;
+    if (analyser_ != nullptr && samples.size() == static_cast<std::size_t>(kCaptureBlockSamples) &&
+        analyser_->Collect(samples)) {
+        host_.SpectrumFrameReady();
+    }
+    if (host_.DisplayReady()) {
+        unsigned mask = 3;
+        if (history_ != nullptr && history_->Exists()) {
+            Replayer replayer(host_, device_);
+            history_->FeedReplays(replayer);
+            if (history_->ReplayPending(0)) {
+                mask &= ~1u;
+            }
+            if (history_->ReplayPending(1)) {
+                mask &= ~2u;
+            }
+        }
+        host_.ProcessBlock(samples.data(), samples.size() * 2, mask);
+    }
+    if (history_ != nullptr) {
+        history_->Append(samples);
+    }
+    host_.TransferDecodedText(TransferEvent::kCaptureBlock);
+    return device_.RequeueCapture(block);
+}
+
+void SoundEngine::Refill(int bufferIndex) {
+    if (!host_.RefillPlayback(bufferIndex, device_.PlaybackBuffer(bufferIndex))) {
+        Receive();
+        return;
+    }
+    device_.QueuePlayback(bufferIndex);
+}
+
+void SoundEngine::RefillFirstBuffers() {
+    for (int i = 0; i < kCirculatingPlaybackBuffers && state_ == kSoundTransmit; ++i) {
+        Refill(i);
+    }
+}
+
+void SoundEngine::HandlePlayedBuffer(int bufferIndex) {
+    if (state_ != kSoundTransmit || !device_.PlaybackOpen()) {
+        return;  // a late buffer from a playback already closed
+    }
+    Refill(bufferIndex);
+    watchdog_ = 0;
+    host_.TransferDecodedText(TransferEvent::kPlayedBuffer);
+}
+
+void SoundEngine::OnTimerTick() {
+    if (watchdog_ == 1) {
+        ClosePlayback();
+        host_.ResetFinalBufferMarker();
+        OpenPlayback();
+        watchdog_ = kWatchdogTicks;
+        RefillFirstBuffers();
+    }
+    if (watchdog_ != 0) {
+        --watchdog_;
+    }
+}
+
+void SoundEngine::Receive() {
+    host_.ClearImdHold();
+    if (state_ == kSoundReceive) {
+        host_.InvalidateWaterfall();
+        return;
+    }
+    host_.StopSeekAndScan();
+    if (state_ == kSoundTransmit) {
+        ClosePlayback();
+        watchdog_ = 0;
+        host_.DrawTransmitSeparator();
+        host_.InvalidateWaterfall();
+        if (!host_.ImdMeasuring() || !device_.CaptureOpen()) {
+            StartCapture();
+        }
+        host_.MarkTransmitBoundary();
+    } else {
+        StartCapture();
+    }
+    state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
+    if (state_ == kSoundOff) {
+        host_.ShowError(kSoundCardErrorText, "Error");
+    }
+    host_.Wait(std::chrono::milliseconds(50));
+    host_.SetPtt(false);
+    host_.RestoreReceiveSide();
+}
+
+void SoundEngine::Transmit() {
+    if (state_ == kSoundTransmit || !host_.TransmitAllowed()) {
+        return;
+    }
+    host_.PrepareTransmission();
+    if (!host_.ImdMeasuring() && state_ == kSoundReceive) {
+        StopCapture();
+    }
+    OpenPlayback();
+    state_ = kSoundTransmit;
+    host_.MarkTransmitBoundary();
+    host_.SetPtt(true);
+    host_.Wait(std::chrono::milliseconds(55));
+    watchdog_ = kWatchdogTicks;
+    RefillFirstBuffers();
+    host_.RecalcLayout();
+    host_.InvalidateWaterfall();
+}
+
+void SoundEngine::SoundOff() {
+    state_ = kSoundOff;
+    StopCapture();
+    ClosePlayback();
+    watchdog_ = 0;
+    host_.Wait(std::chrono::milliseconds(50));
+    host_.SetPtt(false);
+}
+
+void SoundEngine::Toggle() {
+    if (state_ == kSoundReceive) {
+        Transmit();
+    } else if (state_ == kSoundTransmit) {
+        Receive();
+    }
+}
+
+void SoundEngine::ApplySoundCard(int sampleRate, int inputDevice, int outputDevice) {
+    SoundOff();
+    sampleRate_ = sampleRate;
+    inputDevice_ = inputDevice;
+    outputDevice_ = outputDevice;
+    host_.SampleRateChanged(sampleRate);
+    if (history_ != nullptr) {
+        history_->ChangeSampleRate(sampleRate);
+    }
+    Receive();
+}
+
+std::vector<std::string> SoundEngine::InputChoices() {
+    std::vector<std::string> names = device_.InputDeviceNames();
+    names.insert(names.begin(), kPreferredSoundcardText);
+    return names;
+}
+
+std::vector<std::string> SoundEngine::OutputChoices() {
+    std::vector<std::string> names = device_.OutputDeviceNames();
+    names.insert(names.begin(), kPreferredSoundcardText);
+    return names;
+}
+
+}  // namespace varkona

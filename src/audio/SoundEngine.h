@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/SoundDevice.h"
+#include "audio/SoundEngineHost.h"
+#include "audio/SoundHistory.h"
+
+namespace varkona {
+
+class SpectrumAnalyser;
+
+// Sound states.
+enum SoundState : int { kSoundOff = 0, kSoundReceive = 1, kSoundTransmit = 2 };
+
+inline constexpr const char* kSoundCardErrorText = "Sound card is already in use or does not exist";
+inline constexpr const char* kPreferredSoundcardText = "Preferred soundcard";
+inline constexpr int kMinSampleRate = 7000;
+inline constexpr int kMaxSampleRate = 12000;
+inline constexpr int kDefaultSampleRate = 11025;
+
+// Moves audio between the sound device and the rest of the program on the
+// owning thread: every capture block goes, in order, to the spectrum frame,
+// pending history replays, the modem (channels still replaying skip it), the
+// history and the text hand-off before its buffer is re-queued; every played
+// buffer is refilled by the transmitter. Also switches between sound off,
+// receive and transmit, and restarts playback when the output never starts.
+class SoundEngine {
+public:
+    // The device, host, analyser and history must outlive the engine; the
+    // analyser and history may be null.
+    SoundEngine(SoundDevice& device, SoundEngineHost& host, SpectrumAnalyser* analyser,
+                SoundHistory* history, int sampleRate = kDefaultSampleRate);
+
+    int SampleRate() const { return sampleRate_; }
+    int State() const { return state_; }
+    int InputDevice() const { return inputDevice_; }
+    int OutputDevice() const { return outputDevice_; }
+    void SetDevices(int inputDevice, int outputDevice);
+    int PlaybackWatchdog() const { return watchdog_; }
+    // True while a history chunk is being decoded.
+    bool Replaying() const { return history_ != nullptr && history_->Replaying(); }
+    SoundDevice& Device() { return device_; }
+
+    // When the main window is created: starts capture, or reports the sound
+    // card error and stays off; then switches push-to-talk off.
+    void Start();
+
+    // Handles what the device has waiting: every played buffer, then up to
+    // maxCaptureBlocks capture blocks, one at a time. Call when WakeFd()
+    // becomes readable. Returns true when more capture blocks still wait (the
+    // wake-up is then re-armed).
+    bool ServiceDevice(int maxCaptureBlocks = 4);
+
+    // One capture block through the receive path. Returns whether its buffer
+    // was re-queued.
+    bool HandleCaptureBlock(const CaptureBlock& block);
+    // One played buffer through the transmit path.
+    void HandlePlayedBuffer(int bufferIndex);
+
+    // The 300 ms main-timer step: the playback watchdog.
+    void OnTimerTick();
+
+    // The "&RX", "&TX", "SB o&ff" and transmit/receive toggle commands.
+    void Receive();
+    void Transmit();
+    void SoundOff();
+    void Toggle();
+
+    // The Sound card dialog's OK: sound off, new rate and devices, modem
+    // re-initialised, history recreated empty, then receive.
+    void ApplySoundCard(int sampleRate, int inputDevice, int outputDevice);
+
+    // "Preferred soundcard" followed by the device names, for the dialog.
+    std::vector<std::string> InputChoices();
+    std::vector<std::string> OutputChoices();
+
+private:
+    class Replayer;
+    bool StartCapture();
+    void StopCapture();
+    bool OpenPlayback();
+    void ClosePlayback();
+    void Refill(int bufferIndex);
+    void RefillFirstBuffers();
+
+    SoundDevice& device_;
+    SoundEngineHost& host_;
+    SpectrumAnalyser* analyser_;
+    SoundHistory* history_;
+    int sampleRate_;
+    int inputDevice_ = kPreferredSoundDevice;
+    int outputDevice_ = kPreferredSoundDevice;
+    int state_ = kSoundOff;
+    int watchdog_ = 0;
+    bool servicing_ = false;
+};
+
+}  // namespace varkona

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "audio/BufferedSoundDevice.h"
+
+namespace varkona::testing {
+
+// A device whose "hardware" is driven by the test: Capture() delivers
+// samples as a sound card would, PlayOut() consumes queued playback.
+class FakeSoundDevice : public BufferedSoundDevice {
+public:
+    bool failCapture = false;
+    bool failPlayback = false;
+    int captureStarts = 0;
+    int captureStops = 0;
+    int playbackOpens = 0;
+    int playbackCloses = 0;
+    int lastRate = 0;
+    int lastInputId = -2;
+    int lastOutputId = -2;
+    std::vector<std::string> inputs{"Line In"};
+    std::vector<std::string> outputs{"Speakers", "Headphones"};
+
+    void Capture(const std::vector<std::int16_t>& s) { PushCaptureSamples(s.data(), s.size()); }
+    void Flush() { FlushCapture(); }
+    std::vector<std::int16_t> PlayOut(std::size_t n) {
+        std::vector<std::int16_t> out(n);
+        PullPlaybackSamples(out.data(), n);
+        return out;
+    }
+
+    std::vector<std::string> InputDeviceNames() override { return inputs; }
+    std::vector<std::string> OutputDeviceNames() override { return outputs; }
+
+protected:
+    bool OnStartCapture(int id, int rate) override {
+        ++captureStarts;
+        lastInputId = id;
+        lastRate = rate;
+        return !failCapture;
+    }
+    void OnStopCapture() override { ++captureStops; }
+    bool OnOpenPlayback(int id, int rate) override {
+        ++playbackOpens;
+        lastOutputId = id;
+        lastRate = rate;
+        return !failPlayback;
+    }
+    void OnClosePlayback() override { ++playbackCloses; }
+};
+
+}  // namespace varkona::testing

@@ -1,0 +1,269 @@
+#include "audio/SoundEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "audio/FakeSoundDevice.h"
+#include "spectrum/SpectrumAnalyser.h"
+
+namespace varkona {
+namespace {
+
+using testing::FakeSoundDevice;
+
+// Records what the engine asks of the frame.
+struct RecordingHost : SoundEngineHost {
+    std::vector<std::string> log;
+    std::vector<std::int16_t> seenA, seenB;
+    bool displayReady = true;
+    bool imd = false;
+    int finalAfterRefills = -1;  // refill number that reports the final buffer
+    int refills = 0;
+    bool ptt = false;
+    std::vector<std::string> errors;
+
+    void ProcessBlock(const std::int16_t* s, std::size_t bytes, unsigned mask) override {
+        log.push_back("process " + std::to_string(bytes / 2) + " mask " + std::to_string(mask));
+        if ((mask & 1u) != 0) {
+            seenA.insert(seenA.end(), s, s + bytes / 2);
+        }
+        if ((mask & 2u) != 0) {
+            seenB.insert(seenB.end(), s, s + bytes / 2);
+        }
+    }
+    void TransferDecodedText(TransferEvent e) override {
+        log.push_back(e == TransferEvent::kCaptureBlock ? "transfer capture" : "transfer played");
+    }
+    bool DisplayReady() const override { return displayReady; }
+    void SpectrumFrameReady() override { log.push_back("frame ready"); }
+    bool RefillPlayback(int index, std::span<std::int16_t> buffer) override {
+        ++refills;
+        log.push_back("refill " + std::to_string(index));
+        std::fill(buffer.begin(), buffer.end(), static_cast<std::int16_t>(100 + index));
+        return refills != finalAfterRefills;
+    }
+    void PrepareTransmission() override { log.push_back("prepare"); }
+    void ResetFinalBufferMarker() override { log.push_back("marker"); }
+    void SetPtt(bool on) override {
+        ptt = on;
+        log.push_back(on ? "ptt on" : "ptt off");
+    }
+    void ShowError(std::string_view text, std::string_view caption) override {
+        errors.push_back(std::string(caption) + ": " + std::string(text));
+    }
+    bool ImdMeasuring() const override { return imd; }
+    void Wait(std::chrono::milliseconds) override {}
+    void SampleRateChanged(int rate) override { log.push_back("rate " + std::to_string(rate)); }
+};
+
+std::vector<std::int16_t> Ramp(int from, int count) {
+    std::vector<std::int16_t> v(static_cast<std::size_t>(count));
+    std::iota(v.begin(), v.end(), static_cast<std::int16_t>(from));
+    return v;
+}
+
+struct EngineFixture : ::testing::Test {
+    FakeSoundDevice device;
+    RecordingHost host;
+    SpectrumAnalyser analyser;
+    SoundHistory history;
+    SoundEngine engine{device, host, &analyser, &history, 11025};
+};
+
+TEST_F(EngineFixture, CaptureBlocksFollowTheFixedOrder) {
+    history.Create(1, 11025);
+    engine.Start();
+    ASSERT_EQ(engine.State(), kSoundReceive);
+    for (int i = 0; i < 4; ++i) {
+        device.Capture(Ramp(i * 512, 512));
+    }
+    host.log.clear();
+    while (engine.ServiceDevice()) {
+    }
+    const std::vector<std::string> expected = {
+        "process 512 mask 3", "transfer capture",   "process 512 mask 3",
+        "transfer capture",   "process 512 mask 3", "transfer capture",
+        "frame ready",        "process 512 mask 3", "transfer capture"};
+    EXPECT_EQ(host.log, expected);
+    EXPECT_EQ(history.WriteIndex(), 2048u);
+    EXPECT_TRUE(analyser.FrameReady());
+}
+
+TEST_F(EngineFixture, BeforeTheFirstRepaintBlocksAreRecordedNotDecoded) {
+    history.Create(1, 11025);
+    engine.Start();
+    host.displayReady = false;
+    device.Capture(Ramp(0, 512));
+    engine.ServiceDevice();
+    EXPECT_TRUE(host.seenA.empty());
+    EXPECT_EQ(history.WriteIndex(), 512u);
+}
+
+TEST_F(EngineFixture, ShortBlockSkipsTheSpectrumButReachesModemAndHistory) {
+    history.Create(1, 11025);
+    engine.Start();
+    device.Capture(Ramp(0, 300));
+    device.Flush();
+    engine.ServiceDevice();
+    EXPECT_EQ(host.log.back(), "transfer capture");
+    EXPECT_EQ(host.seenA.size(), 300u);
+    EXPECT_EQ(history.WriteIndex(), 300u);
+    for (int i = 0; i < 3; ++i) {
+        device.Capture(Ramp(0, 512));
+    }
+    while (engine.ServiceDevice()) {
+    }
+    EXPECT_FALSE(analyser.FrameReady());  // 1536 samples collected, not 1836
+}
+
+// Channel A replays the history from the middle of the stream; it must then
+// see the ring's contents followed by every later live sample exactly once,
+// while channel B stays live throughout.
+TEST_F(EngineFixture, ReplayRejoinsTheLiveStreamWithoutGapOrRepeat) {
+    history.Create(2, 11025);  // 22050 samples
+    engine.Start();
+    int next = 0;
+    // Blocks arrive in bursts, so a capture block is often waiting and the
+    // replay must yield to it between chunks.
+    auto feed = [&](int bursts) {
+        for (int b = 0; b < bursts; ++b) {
+            for (int i = 0; i < 3; ++i) {
+                device.Capture(Ramp(next, 512));
+                next += 512;
+            }
+            while (engine.ServiceDevice(1)) {
+            }
+        }
+    };
+    feed(20);  // 30720 samples: the ring has wrapped
+    const std::size_t liveA = host.seenA.size();
+    ASSERT_TRUE(history.StartReplay(0));
+    const int replayFrom = next - 22050;
+    host.log.clear();
+    feed(4);
+    // Some live blocks went to channel B only while A was replaying.
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "process 512 mask 2"), host.log.end());
+    EXPECT_FALSE(history.ReplayPending(0));
+    const std::vector<std::int16_t> afterStart(host.seenA.begin() + static_cast<long>(liveA),
+                                               host.seenA.end());
+    EXPECT_EQ(afterStart, Ramp(replayFrom, next - replayFrom));
+    EXPECT_EQ(host.seenB, Ramp(0, next));
+}
+
+TEST_F(EngineFixture, MissingSoundCardIsReportedAndLeavesSoundOff) {
+    device.failCapture = true;
+    engine.Start();
+    EXPECT_EQ(engine.State(), kSoundOff);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], "Error: Sound card is already in use or does not exist");
+    engine.Receive();
+    EXPECT_EQ(host.errors.size(), 2u);
+    EXPECT_FALSE(host.ptt);
+}
+
+TEST_F(EngineFixture, TransmissionRunsFromFourBuffersToTheFinalOne) {
+    engine.Start();
+    host.finalAfterRefills = 7;
+    host.log.clear();
+    engine.Transmit();
+    EXPECT_EQ(engine.State(), kSoundTransmit);
+    EXPECT_FALSE(device.CaptureOpen());
+    EXPECT_TRUE(device.PlaybackOpen());
+    EXPECT_EQ(engine.PlaybackWatchdog(), 10);
+    const std::vector<std::string> start = {"prepare",  "ptt on",   "refill 0",
+                                            "refill 1", "refill 2", "refill 3"};
+    EXPECT_EQ(host.log, start);
+    // The device plays the buffers in order; each comes back for a refill.
+    EXPECT_EQ(device.PlayOut(1024)[0], 100);
+    EXPECT_EQ(device.PlayOut(1024)[0], 101);
+    engine.ServiceDevice();
+    EXPECT_EQ(engine.PlaybackWatchdog(), 0);
+    EXPECT_EQ(host.refills, 6);
+    device.PlayOut(1024);
+    engine.ServiceDevice();  // the seventh refill reports the final buffer
+    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_FALSE(device.PlaybackOpen());
+    EXPECT_TRUE(device.CaptureOpen());
+    EXPECT_FALSE(host.ptt);
+    engine.Toggle();
+    EXPECT_EQ(engine.State(), kSoundTransmit);
+    engine.Toggle();
+    EXPECT_EQ(engine.State(), kSoundReceive);
+}
+
+TEST_F(EngineFixture, WatchdogReopensPlaybackEveryTenTicksWhileNothingReturns) {
+    engine.Start();
+    engine.Transmit();
+    for (int tick = 1; tick <= 9; ++tick) {
+        engine.OnTimerTick();
+    }
+    EXPECT_EQ(device.playbackOpens, 1);
+    engine.OnTimerTick();
+    EXPECT_EQ(device.playbackOpens, 2);
+    EXPECT_EQ(host.refills, 8);
+    for (int tick = 1; tick <= 10; ++tick) {
+        engine.OnTimerTick();
+    }
+    EXPECT_EQ(device.playbackOpens, 3);
+    engine.Receive();
+    for (int tick = 1; tick <= 30; ++tick) {
+        engine.OnTimerTick();
+    }
+    EXPECT_EQ(device.playbackOpens, 3);
+}
+
+TEST_F(EngineFixture, TransmitFromSoundOffAndImdModeKeepCaptureAsItWas) {
+    engine.SoundOff();
+    engine.Transmit();
+    EXPECT_EQ(device.captureStarts, 0);
+    engine.Receive();
+    EXPECT_EQ(device.captureStarts, 1);
+    EXPECT_EQ(engine.State(), kSoundReceive);
+
+    host.imd = true;
+    engine.Transmit();
+    EXPECT_TRUE(device.CaptureOpen());
+    engine.Receive();
+    EXPECT_EQ(device.captureStarts, 1);  // not restarted
+    EXPECT_EQ(device.captureStops, 0);
+}
+
+TEST_F(EngineFixture, SampleRateChangeRecreatesHistoryAndRestartsReceive) {
+    history.Create(20, 11025);
+    engine.SetDevices(0, 1);
+    engine.Start();
+    history.Append(Ramp(0, 1000));
+    history.StartReplay(1);
+    engine.ApplySoundCard(8000, kPreferredSoundDevice, 0);
+    EXPECT_EQ(engine.SampleRate(), 8000);
+    EXPECT_EQ(history.Size(), 160000u);
+    EXPECT_EQ(history.WriteIndex(), 0u);
+    EXPECT_FALSE(history.ReplayPending(1));
+    EXPECT_EQ(device.lastRate, 8000);
+    EXPECT_EQ(device.lastInputId, kPreferredSoundDevice);
+    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "rate 8000"), host.log.end());
+    const std::vector<std::string> outputs = {"Preferred soundcard", "Speakers", "Headphones"};
+    EXPECT_EQ(engine.OutputChoices(), outputs);
+}
+
+TEST_F(EngineFixture, BlocksFromAnEarlierCaptureRunAreNotRequeued) {
+    engine.Start();
+    device.Capture(Ramp(0, 512));
+    auto block = device.TakeCaptureBlock();
+    ASSERT_TRUE(block);
+    engine.SoundOff();
+    engine.Receive();
+    EXPECT_FALSE(engine.HandleCaptureBlock(*block));
+    // The new run still has all 48 buffers.
+    for (int i = 0; i < kCaptureBufferCount + 1; ++i) {
+        device.Capture(Ramp(0, 512));
+    }
+    EXPECT_EQ(device.CaptureOverruns(), 512u);
+}
+
+}  // namespace
+}  // namespace varkona
