@@ -59,12 +59,10 @@ std::vector<std::int16_t> SynthesizePsk(const std::vector<int>& quarterTurns,
     const double samplesPerSymbol = o.sampleRate / o.baud;
     const auto total = static_cast<std::size_t>(quarterTurns.size() * samplesPerSymbol);
     std::vector<std::int16_t> out(total);
-    const double noisePower = o.amplitude * o.amplitude / 2.0 / std::pow(10.0, o.snrDb / 10.0) *
-                              (o.sampleRate / 2.0) / 3000.0;
-    std::mt19937 rng(o.seed);
-    std::normal_distribution<double> noise(0.0, std::sqrt(noisePower));
     const double w = 2.0 * M_PI * o.frequency / o.sampleRate;
     auto vec = [](int qt) { return std::polar(1.0, qt * M_PI / 2.0); };
+    std::vector<double> clean(total);
+    double power = 0.0;
     for (std::size_t n = 0; n < total; ++n) {
         const double t = n / samplesPerSymbol;
         const auto k = static_cast<std::size_t>(t);
@@ -74,7 +72,18 @@ std::vector<std::int16_t> SynthesizePsk(const std::vector<int>& quarterTurns,
         const double wPrev = (1.0 + std::cos(M_PI * frac)) / 2.0;
         const std::complex<double> z = prev * wPrev + cur * (1.0 - wPrev);
         const double carrier = w * static_cast<double>(n) + o.startPhase;
-        double v = o.amplitude * (z * std::polar(1.0, carrier)).real();
+        clean[n] = o.amplitude * (z * std::polar(1.0, carrier)).real();
+        power += clean[n] * clean[n];
+    }
+    power /= static_cast<double>(std::max<std::size_t>(total, 1));
+    // White noise over 0..rate/2 with the requested ratio to the signal's own mean power inside
+    // a 3 kHz bandwidth.
+    const double noisePower =
+        power / std::pow(10.0, o.snrDb / 10.0) * (o.sampleRate / 2.0) / 3000.0;
+    std::mt19937 rng(o.seed);
+    std::normal_distribution<double> noise(0.0, std::sqrt(noisePower));
+    for (std::size_t n = 0; n < total; ++n) {
+        double v = clean[n];
         if (o.snrDb < 999.0) {
             v += noise(rng);
         }

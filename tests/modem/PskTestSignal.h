@@ -13,7 +13,7 @@ struct PskSignalOptions {
     double baud = 31.25;
     double amplitude = 8000.0;  // peak, in sample units
     double startPhase = 0.3;    // radians
-    double snrDb = 1000.0;      // in a 3 kHz bandwidth, against the unmodulated carrier's power
+    double snrDb = 1000.0;      // in a 3 kHz bandwidth, against the signal's mean power
     unsigned seed = 1;          // for the noise
 };
 
