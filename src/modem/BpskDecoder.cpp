@@ -47,6 +47,7 @@ void BpskDecoder::SymbolInput(std::int32_t i, std::int32_t q, std::int32_t level
     // 1 when the offset-corrected change is within +-90 degrees, 0 for a reversal.
     const std::int32_t corrected = WrapAdd(WrapSub(delta, phaseOffsetEstimate_), 1 << 30);
     const int bit = corrected > 0 ? 1 : 0;
+    lastBit_ = bit;
     varicode_.DecodeBit(bit);
 
     phaseOffsetEstimate_ -= (phaseOffsetEstimate_ >> 6) + (phaseOffsetEstimate_ >> 7);

@@ -36,6 +36,8 @@ public:
 
     // The last symbol's phase change against the reference, as a 32-bit angle.
     std::int32_t PhaseDifference() const { return phaseDifference_; }
+    // The last bit given to the Varicode decoder.
+    int LastBit() const { return lastBit_; }
     int ZeroRun() const { return varicode_.ZeroRun(); }
     int Channel() const { return channel_; }
     VaricodeDecoder& Varicode() { return varicode_; }
@@ -55,6 +57,7 @@ protected:
     std::int32_t qualitySum_ = 0;
     std::int32_t qualityCount_ = 0;
     std::int32_t noReversalRun_ = 0;
+    int lastBit_ = 0;
 };
 
 }  // namespace varkona

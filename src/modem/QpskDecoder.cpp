@@ -81,7 +81,8 @@ void QpskDecoder::SymbolInput(std::int32_t i, std::int32_t q, std::int32_t level
         votes += static_cast<int>((path_[tu] >> kDecisionDepth) & 1U);
     }
     // Path bits are the complemented Varicode bits: a minority of set bits is a 1.
-    varicode_.DecodeBit(votes < kStates / 2 ? 1 : 0);
+    lastBit_ = votes < kStates / 2 ? 1 : 0;
+    varicode_.DecodeBit(lastBit_);
 }
 
 void QpskDecoder::QualityUpdate(std::int32_t i, std::int32_t q, std::int32_t level) {
