@@ -13,7 +13,10 @@ void DesignedFir::Design(int halfLength, double cutoff) {
     for (int k = 0; k <= m_; ++k) {
         const double h = k == 0 ? 2.0 * cutoff : std::sin(kTwoPi * cutoff * k) / k / kPi;
         const double w = k == 0 ? 1.0 : std::sin(k * kPi / m_) / kPi / k * m_;
-        c_[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(std::trunc(h * w * 32767.0));
+        const double c = std::trunc(h * w * 32767.0);
+        // A cut-off outside 0..0.5 must not reach an undefined conversion.
+        c_[static_cast<std::size_t>(k)] =
+            std::isfinite(c) ? static_cast<std::int16_t>(std::clamp(c, -32768.0, 32767.0)) : 0;
     }
     d_.assign(static_cast<std::size_t>(2 * m_ + 1), 0);
     Reset();

@@ -18,10 +18,15 @@ void ReceiverFrontEnd::SetFrequency(double hz) {
         carrierIncrement_ = 0;
         return;
     }
-    // Negative or above-rate frequencies wrap like the accumulator does.
-    const double inc = std::trunc(hz / sampleRate_ * 65536.0);
-    const auto wrapped = static_cast<std::int64_t>(inc);
-    carrierIncrement_ = static_cast<std::uint16_t>(static_cast<std::uint64_t>(wrapped) & 0xFFFFU);
+    // Negative or above-rate frequencies wrap like the accumulator does; a non-finite one
+    // stops the oscillator rather than reaching an undefined conversion.
+    const double inc = std::fmod(std::trunc(hz / sampleRate_ * 65536.0), 65536.0);
+    if (!std::isfinite(inc)) {
+        carrierIncrement_ = 0;
+        return;
+    }
+    carrierIncrement_ = static_cast<std::uint16_t>(
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(inc)) & 0xFFFFU);
 }
 
 void ReceiverFrontEnd::SetSampleRate(int hz) {
@@ -47,7 +52,8 @@ void ReceiverFrontEnd::UpdateDecimationIncrement() {
     }
     const double inc = std::trunc(rateBase_ * 65536.0 * baud_ / (sampleRate_ * 31.25));
     // Below 65536 for every rate the receivers accept; hold it there for any other.
-    decimationIncrement_ = static_cast<std::uint16_t>(std::clamp(inc, 0.0, 65535.0));
+    decimationIncrement_ =
+        std::isfinite(inc) ? static_cast<std::uint16_t>(std::clamp(inc, 0.0, 65535.0)) : 0;
 }
 
 void ReceiverFrontEnd::ResetFilters() {

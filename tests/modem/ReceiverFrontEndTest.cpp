@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "modem/FirTables.h"
@@ -42,6 +44,36 @@ TEST(ReceiverFrontEnd, RateDerivedValues) {
     EXPECT_EQ(fe.CarrierIncrement(), 8192);  // frequency kept, increment recomputed
     fe.SetSampleRate(0);
     EXPECT_EQ(fe.CarrierIncrement(), 0);
+}
+
+TEST(ReceiverFrontEnd, OddSettingsStayDefined) {
+    const struct {
+        double hz;
+        unsigned increment;
+    } cases[] = {
+        {-1000.0, 65536 - 5944},   // wraps like the accumulator
+        {11025.0 + 1000.0, 5944},  // above the rate: aliases
+        {1e30, 0},                 // far out: any value, but defined
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const auto& tc : cases) {
+        ReceiverFrontEnd fe(500, FirTables::kPsk, 11025);
+        fe.SetFrequency(tc.hz);
+        if (std::isfinite(tc.hz) && std::abs(tc.hz) < 1e6) {
+            EXPECT_EQ(fe.CarrierIncrement(), tc.increment) << tc.hz;
+        }
+        fe.SetBaud(tc.hz);
+        fe.SetSampleRate(-5);
+        EXPECT_EQ(fe.BoxcarLength(), 1);
+        for (int n = 0; n < 100; ++n) {
+            fe.PushSample(32767);
+        }
+    }
+    ReceiverFrontEnd fast(500, FirTables::kPsk, 96000);
+    EXPECT_EQ(fast.BoxcarLength(), ReceiverFrontEnd::kMaxBoxcar);
+    ReceiverFrontEnd slow(500, FirTables::kPsk, 500, 62.5);
+    EXPECT_EQ(slow.DecimationIncrement(), 65535);
 }
 
 TEST(ReceiverFrontEnd, DecimatesAtSixteenPerSymbol) {
