@@ -173,5 +173,29 @@ TEST(QpskDecoder, EstimateFollowsMistuningLikeBpsk) {
     }
 }
 
+TEST(QpskDecoder, EstimateRetunesAReceiverThreeHertzOff) {
+    // The AFC step (every 300 ms: move by 0.3 x estimate / 84934656 Hz, keep 70 %) fed from
+    // this decoder. The estimate works modulo a quarter turn, so it captures errors up to about
+    // 3.9 Hz at 31.25 Bd.
+    for (double offset : {3.0, -3.0}) {
+        PskSignalOptions o;
+        o.frequency = 1000.0 + offset;
+        const auto samples = SynthesizePsk(QpskPhases(kText, false, 120), o);
+        QpskReceiver rx;
+        double freq = 1000.0;
+        const auto tick = static_cast<std::size_t>(0.3 * o.sampleRate);
+        for (std::size_t at = 0; at < samples.size(); at += tick) {
+            rx.demod.ProcessSamples(samples.data() + at, std::min(tick, samples.size() - at));
+            const double est = rx.decoder.PhaseOffsetEstimate();
+            freq -= 0.3 * (est / 84934656.0);
+            rx.demod.SetFrequency(freq);
+            rx.decoder.SetPhaseOffsetEstimate(
+                static_cast<std::int32_t>(est - std::trunc(est * 0.3)));
+        }
+        EXPECT_NEAR(freq, o.frequency, 0.5) << offset;
+        EXPECT_NE(rx.text.text.find(kText), std::string::npos) << offset << ": " << rx.text.text;
+    }
+}
+
 }  // namespace
 }  // namespace varkona
