@@ -1,0 +1,267 @@
+#include "cli/AudioFile.h"
+
+#include <samplerate.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+
+namespace varkona::cli {
+
+namespace {
+
+constexpr std::size_t kChunkFrames = 4096;
+
+// A whole input held in memory (standard input, which cannot seek).
+struct MemoryFile {
+    std::vector<char> data;
+    sf_count_t pos = 0;
+};
+
+sf_count_t MemLength(void* user) {
+    return static_cast<MemoryFile*>(user)->data.size();
+}
+
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = m->pos;
+    } else if (whence == SEEK_END) {
+        base = static_cast<sf_count_t>(m->data.size());
+    }
+    const sf_count_t target = base + offset;
+    if (target < 0 || target > static_cast<sf_count_t>(m->data.size())) {
+        return -1;
+    }
+    m->pos = target;
+    return m->pos;
+}
+
+sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
+    auto* m = static_cast<MemoryFile*>(user);
+    const sf_count_t left = static_cast<sf_count_t>(m->data.size()) - m->pos;
+    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, left));
+    std::memcpy(ptr, m->data.data() + m->pos, static_cast<std::size_t>(n));
+    m->pos += n;
+    return n;
+}
+
+sf_count_t MemWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+
+sf_count_t MemTell(void* user) {
+    return static_cast<MemoryFile*>(user)->pos;
+}
+
+}  // namespace
+
+struct AudioReader::Impl {
+    SNDFILE* file = nullptr;
+    SRC_STATE* converter = nullptr;
+    MemoryFile memory;
+    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+    std::vector<short> frames;
+    std::vector<float> in;
+    std::vector<float> out;
+    ~Impl() {
+        if (converter != nullptr) {
+            src_delete(converter);
+        }
+        if (file != nullptr) {
+            sf_close(file);
+        }
+    }
+};
+
+AudioReader::AudioReader() : impl_(std::make_unique<Impl>()) {}
+AudioReader::~AudioReader() = default;
+
+bool AudioReader::Open(const std::string& path, int minRate, int maxRate, int convertTo,
+                       std::string& error) {
+    SF_INFO info{};
+    if (path == "-") {
+        impl_->memory.data.assign(std::istreambuf_iterator<char>(std::cin),
+                                  std::istreambuf_iterator<char>());
+        impl_->file = sf_open_virtual(&impl_->io, SFM_READ, &info, &impl_->memory);
+    } else {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            error = "cannot open '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            error = "cannot open '" + path + "': it is a folder";
+            return false;
+        }
+        std::FILE* probe = std::fopen(path.c_str(), "rb");
+        if (probe == nullptr) {
+            error = "cannot open '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        std::fclose(probe);
+        impl_->file = sf_open(path.c_str(), SFM_READ, &info);
+    }
+    const std::string name = path == "-" ? "standard input" : "'" + path + "'";
+    if (impl_->file == nullptr) {
+        error = name + " is not an audio file libsndfile can read (" + sf_strerror(nullptr) + ")";
+        return false;
+    }
+    if (info.channels < 1 || info.samplerate < 1000 || info.samplerate > 768000) {
+        error = name + " has an unsupported layout (" + std::to_string(info.channels) +
+                " channels at " + std::to_string(info.samplerate) + " Hz)";
+        return false;
+    }
+    fileRate_ = info.samplerate;
+    channels_ = info.channels;
+    rate_ = (fileRate_ < minRate || fileRate_ > maxRate) ? convertTo : fileRate_;
+    if (rate_ != fileRate_) {
+        int err = 0;
+        impl_->converter = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &err);
+        if (impl_->converter == nullptr) {
+            error = std::string("cannot convert the sample rate: ") + src_strerror(err);
+            return false;
+        }
+    }
+    impl_->frames.resize(kChunkFrames * static_cast<std::size_t>(channels_));
+    return true;
+}
+
+bool AudioReader::Refill() {
+    pending_.clear();
+    pendingPos_ = 0;
+    if (ended_) {
+        return false;
+    }
+    const sf_count_t got =
+        sf_readf_short(impl_->file, impl_->frames.data(), static_cast<sf_count_t>(kChunkFrames));
+    const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+    const bool last = frames < kChunkFrames;
+    // Mix the channels down to mono.
+    auto mono = [&](std::size_t f) {
+        long sum = 0;
+        for (int c = 0; c < channels_; ++c) {
+            sum +=
+                impl_
+                    ->frames[f * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(c)];
+        }
+        return static_cast<int>(sum / channels_);
+    };
+    if (impl_->converter == nullptr) {
+        for (std::size_t f = 0; f < frames; ++f) {
+            pending_.push_back(static_cast<std::int16_t>(mono(f)));
+        }
+        ended_ = last;
+        return !pending_.empty();
+    }
+    impl_->in.resize(frames);
+    for (std::size_t f = 0; f < frames; ++f) {
+        impl_->in[f] = static_cast<float>(mono(f)) / 32768.0f;
+    }
+    const double ratio = static_cast<double>(rate_) / fileRate_;
+    impl_->out.resize(static_cast<std::size_t>(frames * ratio) + 64);
+    SRC_DATA data{};
+    data.data_in = impl_->in.data();
+    data.input_frames = static_cast<long>(frames);
+    data.src_ratio = ratio;
+    data.end_of_input = last ? 1 : 0;
+    // Run until this chunk is consumed (and, at the end, the converter drained).
+    for (;;) {
+        data.data_out = impl_->out.data();
+        data.output_frames = static_cast<long>(impl_->out.size());
+        if (src_process(impl_->converter, &data) != 0) {
+            ended_ = true;
+            break;
+        }
+        for (long n = 0; n < data.output_frames_gen; ++n) {
+            const float v =
+                std::clamp(impl_->out[static_cast<std::size_t>(n)] * 32768.0f, -32768.0f, 32767.0f);
+            pending_.push_back(static_cast<std::int16_t>(std::lrint(v)));
+        }
+        const bool progressed = data.input_frames_used > 0 || data.output_frames_gen > 0;
+        data.data_in += data.input_frames_used;
+        data.input_frames -= data.input_frames_used;
+        if (!progressed || (data.input_frames == 0 && !last)) {
+            break;
+        }
+    }
+    ended_ = ended_ || last;
+    return !pending_.empty() || !ended_;
+}
+
+std::size_t AudioReader::Read(std::span<std::int16_t> out) {
+    std::size_t n = 0;
+    while (n < out.size()) {
+        if (pendingPos_ >= pending_.size()) {
+            if (!Refill()) {
+                break;
+            }
+            continue;
+        }
+        const std::size_t take = std::min(out.size() - n, pending_.size() - pendingPos_);
+        std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_), take,
+                    out.begin() + static_cast<std::ptrdiff_t>(n));
+        pendingPos_ += take;
+        n += take;
+    }
+    return n;
+}
+
+struct WavWriter::Impl {
+    SNDFILE* file = nullptr;
+    std::string path;
+    ~Impl() {
+        if (file != nullptr) {
+            sf_close(file);
+        }
+    }
+};
+
+WavWriter::WavWriter() : impl_(std::make_unique<Impl>()) {}
+WavWriter::~WavWriter() = default;
+
+bool WavWriter::Open(const std::string& path, int rate, std::string& error) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    impl_->file = sf_open(path.c_str(), SFM_WRITE, &info);
+    impl_->path = path;
+    if (impl_->file == nullptr) {
+        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::Write(std::span<const std::int16_t> samples, std::string& error) {
+    const auto n = static_cast<sf_count_t>(samples.size());
+    if (sf_write_short(impl_->file, samples.data(), n) != n) {
+        error = "cannot write '" + impl_->path + "': " + sf_strerror(impl_->file);
+        return false;
+    }
+    return true;
+}
+
+bool WavWriter::Close(std::string& error) {
+    if (impl_->file == nullptr) {
+        return true;
+    }
+    sf_write_sync(impl_->file);
+    const int rc = sf_close(impl_->file);
+    impl_->file = nullptr;
+    if (rc != 0) {
+        error = "cannot finish '" + impl_->path + "': " + sf_error_number(rc);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace varkona::cli

@@ -1,0 +1,54 @@
+#include "cli/ModeOption.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "modem/ModemEngine.h"
+
+namespace varkona::cli {
+
+namespace {
+
+constexpr std::array<ModeOption, 3> kModes = {{
+    {"bpsk31", ModemEngine::kBpsk31, 31.25},
+    {"bpsk63", ModemEngine::kBpsk63, 62.5},
+    {"qpsk31", ModemEngine::kQpsk31, 31.25},
+}};
+
+}  // namespace
+
+std::optional<ModeOption> FindMode(std::string_view name) {
+    for (const ModeOption& m : kModes) {
+        if (m.name.size() == name.size() &&
+            std::equal(name.begin(), name.end(), m.name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            })) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view ModeNames() {
+    return "bpsk31|bpsk63|qpsk31";
+}
+
+std::string CheckFrequency(double hz, int rate, double baud) {
+    const double low = baud;
+    const double high = rate / 2.0 - baud;
+    if (hz >= low && hz <= high) {
+        return {};
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "a signal at %.6g Hz cannot be carried at %d samples per second "
+                  "(use %.0f to %.0f Hz)",
+                  hz, rate, std::ceil(low), std::floor(high));
+    return text;
+}
+
+}  // namespace varkona::cli

@@ -1,0 +1,323 @@
+#include "modem/ModemEngine.h"
+
+#include <cmath>
+#include <utility>
+
+#include "modem/VaricodeTable.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr double kAfcGain = 0.3;
+constexpr double kAfcMinLevel = 10.0;
+constexpr int kSquelchHoldTicks = 4;
+
+}  // namespace
+
+ModemEngine::ModemEngine(const ModemSettings& settings)
+    : settings_(settings), modulator_(settings.sampleRate) {
+    VaricodeTable::Build();
+    channels_[0] = std::make_unique<ReceiveChannel>(0, settings_.sampleRate);
+    channels_[1] = std::make_unique<ReceiveChannel>(1, settings_.sampleRate);
+    transmitter_.SetListener(this);
+    transmitter_.SetCwId(settings_.useCwId, settings_.cwId, settings_.fastCwId);
+    qpskEncoder_.SetInverted(settings_.inverted);
+    for (auto& ch : channels_) {
+        ch->SetInverted(settings_.inverted);
+        ch->RouteFor(settings_.mode);
+    }
+    transmitter_.SetMode(settings_.mode);
+    SymbolEncoder* encoder = EncoderFor(settings_.mode);
+    transmitter_.SetEncoder(encoder != nullptr ? encoder : &bpskEncoder_);
+    const double last = settings_.lastFrequency;
+    SetChannelFrequency(0, static_cast<float>(last), kTuneTransmit | kTuneReceive);
+    SetChannelFrequency(1, static_cast<float>(last + 200.0), kTuneTransmit | kTuneReceive);
+}
+
+bool ModemEngine::IsSelectableMode(int mode) {
+    return mode == kBpsk31 || mode == kQpsk31 || mode == kFsk31 || mode == kFsk63 ||
+           mode == kPactor || mode == kBpsk63;
+}
+
+std::string_view ModemEngine::ModeName(int mode, bool inverted) {
+    switch (mode) {
+        case 0:
+            return "BPSK";
+        case 1:
+            return inverted ? "QPSKi" : "QPSK";
+        case 2:
+            return "FSK31";
+        case 3:
+            return "FSK31B";
+        case 4:
+            return "FSK63";
+        case 6:
+            return "RTTY";
+        case 7:
+            return "MTTY";
+        case 10:
+            return "PACTOR";
+        case 11:
+            return "BPSK63";
+        default:
+            return "?";
+    }
+}
+
+SymbolEncoder* ModemEngine::EncoderFor(int mode) {
+    switch (mode) {
+        case kBpsk31:
+        case kFsk31:
+        case kBpsk63:
+            return &bpskEncoder_;
+        case kQpsk31:
+            return &qpskSymbols_;
+        default:
+            return nullptr;
+    }
+}
+
+void ModemEngine::ProcessBlock(std::span<const std::int16_t> samples, unsigned mask) {
+    const int mode = settings_.mode;
+    if ((mask & 1u) != 0) {
+        channels_[0]->Process(mode, samples.data(), samples.size());
+    }
+    if ((mask & 2u) != 0 && settings_.dual) {
+        channels_[1]->Process(mode, samples.data(), samples.size());
+    }
+}
+
+void ModemEngine::SelectMode(int mode) {
+    double shift = 0.0;
+    double baud = 0.0;
+    double pskBaud = 0.0;  // 0: unchanged
+    std::string_view logText;
+    switch (mode) {
+        case kBpsk31:
+            shift = 15.625, baud = 31.25, pskBaud = 31.25, logText = "BPSK";
+            break;
+        case kBpsk63:
+            shift = 31.25, baud = 62.5, pskBaud = 62.5, logText = "BPSK63";
+            break;
+        case kQpsk31:
+            shift = 15.625, baud = 31.25, pskBaud = 31.25, logText = "QPSK";
+            break;
+        case kFsk31:
+            shift = 15.625, baud = 31.25, logText = "FSK31";
+            break;
+        case kFsk63:
+            shift = 31.25, baud = 62.5;
+            break;
+        case kPactor:
+            if (observer_ != nullptr) {
+                observer_->HidePhaseScope();
+            }
+            break;
+        default:
+            break;
+    }
+    const bool wired = mode != kPactor && IsSelectableMode(mode);
+    if (wired) {
+        modulator_.SetShiftAndBaud(shift, baud);
+        transmitter_.SetEncoder(EncoderFor(mode));
+        for (auto& ch : channels_) {
+            ch->RouteFor(mode);
+            if (pskBaud > 0.0) {
+                ch->SetPskBaud(pskBaud);
+            }
+        }
+    }
+    settings_.mode = mode;
+    transmitter_.SetMode(mode);
+    if (observer_ != nullptr) {
+        observer_->ModeSelected(mode);
+    }
+    if (!logText.empty() && log_ != nullptr) {
+        log_->SetModeText(logText);
+    }
+}
+
+void ModemEngine::ToggleInverted() {
+    SetInverted(!settings_.inverted);
+}
+
+void ModemEngine::SetInverted(bool inverted) {
+    settings_.inverted = inverted;
+    qpskEncoder_.SetInverted(inverted);
+    for (auto& ch : channels_) {
+        ch->SetInverted(inverted);
+    }
+}
+
+void ModemEngine::SetTransmitFrequencyFrom(double channelHz) {
+    const double offset = settings_.transmitOffset;
+    modulator_.SetFrequency(settings_.frequencyMode == 2 ? channelHz - offset : channelHz + offset);
+}
+
+void ModemEngine::SetChannelFrequency(int channel, float hz, unsigned flags, bool replay) {
+    channel &= 1;
+    if ((flags & kTuneTransmit) != 0 && channel == TransmitChannel() && !txLocked_) {
+        settings_.lastFrequency = hz;
+        SetTransmitFrequencyFrom(hz);
+    }
+    if ((flags & kTuneReceive) == 0) {
+        return;
+    }
+    ReceiveChannel& ch = *channels_[channel];
+    ch.ClearOffsetEstimates();
+    ch.channelFrequency = hz;
+    ch.TuneReceivers(hz);
+    if (replay && history_ != nullptr && history_->HoldsAudio()) {
+        history_->StartReplay(channel);
+        ch.decodedText += "\r\n...";
+    }
+}
+
+void ModemEngine::ToggleTxLock() {
+    txLocked_ = !txLocked_;
+    if (!txLocked_) {
+        const int tc = TransmitChannel();
+        SetChannelFrequency(tc, channels_[tc]->channelFrequency, kTuneTransmit);
+    }
+    if (observer_ != nullptr) {
+        observer_->ChannelFrequenciesChanged();
+    }
+}
+
+void ModemEngine::RunAfc() {
+    const int mode = settings_.mode;
+    if (mode == kPactor) {
+        return;
+    }
+    for (int c = 0; c < 2; ++c) {
+        ReceiveChannel& ch = *channels_[c];
+        std::int32_t offset = 0;
+        double scale = 1.0;
+        if (!ch.AfcOffset(mode, offset, scale)) {
+            return;
+        }
+        if (spectrum_ != nullptr && settings_.sampleRate > 0) {
+            const int bin =
+                static_cast<int>(ch.channelFrequency * 2048.0 / settings_.sampleRate + 0.5);
+            if (spectrum_->LevelAtBin(bin) < kAfcMinLevel) {
+                offset = 0;  // no signal here: forget the estimate, never move
+            }
+        }
+        const double f = ch.channelFrequency - kAfcGain * (offset / scale);
+        ch.SetAfcOffset(mode, offset - static_cast<std::int32_t>(offset * kAfcGain));
+        ch.channelFrequency = static_cast<float>(f);
+        ch.TuneAfcReceivers(ch.channelFrequency);
+        if (c == TransmitChannel() && !txLocked_ && settings_.net) {
+            settings_.lastFrequency = ch.channelFrequency;
+            SetTransmitFrequencyFrom(ch.channelFrequency);
+        }
+    }
+    if (observer_ != nullptr) {
+        observer_->ChannelFrequenciesChanged();
+    }
+}
+
+void ModemEngine::UpdateSquelch() {
+    if (textHoldTicks_ != 0) {
+        --textHoldTicks_;
+    }
+    for (int c = 0; c < 2; ++c) {
+        ReceiveChannel& ch = *channels_[c];
+        if (ch.squelchHold != 0) {
+            --ch.squelchHold;
+        } else {
+            ch.squelchOpen = false;
+            if (c == TransmitChannel() && observer_ != nullptr) {
+                observer_->TransmitChannelSquelchClosed();
+            }
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        ReceiveChannel& ch = *channels_[c];
+        if (SignalQuality(c) >= 31 - settings_.squelchThreshold) {
+            ch.squelchOpen = true;
+            ch.squelchHold = kSquelchHoldTicks;
+        }
+    }
+}
+
+void ModemEngine::TransferDecodedText(TransferEvent event) {
+    const int transmitChannel = TransmitChannel();
+    const int transmitView = transmitSwapped_ ? 1 : 0;
+    for (int view = 0; view < 2; ++view) {
+        const int c = (view == 0) == !cursorsSwapped_ ? 0 : 1;
+        ReceiveChannel& ch = *channels_[c];
+        std::string& text = ch.decodedText;
+        if (text.empty()) {
+            continue;
+        }
+        if (textHoldTicks_ != 0) {
+            // While the scan settles on a signal only the other channel's
+            // view takes text after a capture block.
+            const bool otherChannel =
+                (view == 0 && transmitChannel == 1) || (view == 1 && transmitChannel == 0);
+            if (event == TransferEvent::PlayedBuffer || !otherChannel) {
+                continue;
+            }
+        }
+        if (views_ != nullptr && views_->ViewHasFocus(view)) {
+            continue;  // held until the focus leaves
+        }
+        const bool show = ch.squelchOpen || !settings_.squelch || soundState_ == 2;
+        if (show && views_ != nullptr) {
+            for (const char b : text) {
+                if (b == '\0') {
+                    break;
+                }
+                const auto code = static_cast<std::uint8_t>(b);
+                views_->AppendToView(view, code);
+                if (view == transmitView) {
+                    views_->WriteReceiveLog(code);
+                }
+            }
+        }
+        text.clear();
+    }
+}
+
+void ModemEngine::SetSampleRate(int hz) {
+    settings_.sampleRate = hz;
+    for (auto& ch : channels_) {
+        ch->SetSampleRate(hz);
+    }
+    modulator_.SetSampleRate(hz);
+}
+
+int ModemEngine::SignalQuality(int channel) const {
+    return channels_[channel & 1]->SignalQuality(settings_.mode);
+}
+
+void ModemEngine::SetImdActive(bool active) {
+    imdActive_ = active;
+    transmitter_.SetImdActive(active);
+}
+
+void ModemEngine::SetCwId(bool useCwId, std::string cwId, int fastCwId) {
+    settings_.useCwId = useCwId;
+    settings_.cwId = cwId;
+    settings_.fastCwId = fastCwId;
+    transmitter_.SetCwId(useCwId, std::move(cwId), fastCwId);
+}
+
+void ModemEngine::CharacterSent(std::uint8_t code) {
+    channels_[TransmitChannel()]->decodedText.push_back(static_cast<char>(code));
+}
+
+void ModemEngine::CwIdStarted(std::string_view text) {
+    if (views_ == nullptr) {
+        return;
+    }
+    const int view = transmitSwapped_ ? 1 : 0;
+    for (const char b : text) {
+        views_->AppendToView(view, static_cast<std::uint8_t>(b));
+        views_->WriteReceiveLog(static_cast<std::uint8_t>(b));
+    }
+}
+
+}  // namespace varkona

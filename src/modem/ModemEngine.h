@@ -1,0 +1,159 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "modem/BpskEncoder.h"
+#include "modem/LogModeTarget.h"
+#include "modem/ModemEngineObserver.h"
+#include "modem/ModemSettings.h"
+#include "modem/Modulator.h"
+#include "modem/QpskEncoder.h"
+#include "modem/ReceiveChannel.h"
+#include "modem/ReceiveTextTarget.h"
+#include "modem/SoundHistoryAccess.h"
+#include "modem/SpectrumLevelSource.h"
+#include "modem/SymbolEncoderAdapter.h"
+#include "modem/Transmitter.h"
+#include "modem/TransmitterListener.h"
+
+namespace varkona {
+
+// Which event a text hand-off follows.
+enum class TransferEvent { CaptureBlock, PlayedBuffer };
+
+// Flags of SetChannelFrequency.
+inline constexpr unsigned kTuneTransmit = 1;
+inline constexpr unsigned kTuneReceive = 2;
+
+// The signal-processing core: the current mode, two receive channels (A and
+// B), the transmitter, tuning, AFC and squelch. It runs on one thread; every
+// call is synchronous.
+class ModemEngine : private TransmitterListener {
+public:
+    // Mode numbers.
+    static constexpr int kBpsk31 = 0;
+    static constexpr int kQpsk31 = 1;
+    static constexpr int kFsk31 = 2;
+    static constexpr int kFsk63 = 4;
+    static constexpr int kPactor = 10;
+    static constexpr int kBpsk63 = 11;
+
+    // Builds both channels at settings.sampleRate and tunes A to
+    // settings.lastFrequency and B 200 Hz above it. The stored mode picks
+    // the routers' decoder; SelectMode applies the rest.
+    explicit ModemEngine(const ModemSettings& settings = {});
+    ModemEngine(const ModemEngine&) = delete;
+    ModemEngine& operator=(const ModemEngine&) = delete;
+
+    // Outward connections; each may be null.
+    void SetSpectrum(const SpectrumLevelSource* spectrum) { spectrum_ = spectrum; }
+    void SetSoundHistory(SoundHistoryAccess* history) { history_ = history; }
+    void SetReceiveText(ReceiveTextTarget* views) { views_ = views; }
+    void SetLogMode(LogModeTarget* log) { log_ = log; }
+    void SetObserver(ModemEngineObserver* observer) { observer_ = observer; }
+    void SetTransmitText(TransmitTextSource* source) { transmitter_.SetTextSource(source); }
+
+    // Decodes one block: channel A when mask bit 0 is set, channel B when
+    // bit 1 is set and dual mode is on; A always first.
+    void ProcessBlock(std::span<const std::int16_t> samples, unsigned mask);
+
+    // Switches the mode (0, 1, 2, 4, 10, 11). Any other value is recorded
+    // but changes no wiring: nothing is demodulated (3 and 5 reach the FSK
+    // receivers) and nothing is transmitted.
+    void SelectMode(int mode);
+    int Mode() const { return settings_.mode; }
+    static bool IsSelectableMode(int mode);
+    // Status-bar name of a mode ("BPSK", "QPSKi", ..., "?").
+    static std::string_view ModeName(int mode, bool inverted);
+
+    // Flips the QPSK sideband sense of the encoder and both decoders.
+    void ToggleInverted();
+    void SetInverted(bool inverted);
+    bool Inverted() const { return settings_.inverted; }
+
+    // Retunes: with kTuneTransmit and `channel` the transmit channel (and
+    // the transmit frequency not locked) the transmit frequency follows;
+    // with kTuneReceive the channel's receivers move, and `replay` decodes
+    // the sound history again at the new frequency.
+    void SetChannelFrequency(int channel, float hz, unsigned flags, bool replay = false);
+
+    // One AFC step for both channels.
+    void RunAfc();
+    // One squelch step for both channels (once per 300 ms timer tick).
+    void UpdateSquelch();
+    // Moves decoded text into the receive views (gated by the squelch).
+    void TransferDecodedText(TransferEvent event);
+
+    // Re-initialises every demodulator and the modulator for a new rate.
+    void SetSampleRate(int hz);
+    int SampleRate() const { return settings_.sampleRate; }
+
+    // signalQuality of channel `channel` for the current mode (32 when the
+    // mode has none).
+    int SignalQuality(int channel) const;
+
+    // Channel arrangement and flags.
+    void SetDual(bool dual) { settings_.dual = dual; }
+    bool Dual() const { return settings_.dual; }
+    void SetTransmitSwapped(bool swapped) { transmitSwapped_ = swapped; }
+    bool TransmitSwapped() const { return transmitSwapped_; }
+    void SetCursorsSwapped(bool swapped) { cursorsSwapped_ = swapped; }
+    bool CursorsSwapped() const { return cursorsSwapped_; }
+    int TransmitChannel() const { return (transmitSwapped_ != cursorsSwapped_) ? 1 : 0; }
+    // Toggles the transmit-frequency lock; unlocking moves the transmit
+    // frequency to the transmit channel.
+    void ToggleTxLock();
+    bool TxLocked() const { return txLocked_; }
+    void SetTextHoldTicks(int ticks) { textHoldTicks_ = ticks; }
+    int TextHoldTicks() const { return textHoldTicks_; }
+    void SetImdActive(bool active);
+    bool ImdActive() const { return imdActive_; }
+    // 0 sound off, 1 receive, 2 transmit: while transmitting the squelch
+    // never holds text back.
+    void SetSoundState(int state) { soundState_ = state; }
+
+    // Settings changed by the operator (AFC, squelch, offset, CW id, ...);
+    // SetCwId also updates the transmitter.
+    ModemSettings& Settings() { return settings_; }
+    const ModemSettings& Settings() const { return settings_; }
+    void SetCwId(bool useCwId, std::string cwId, int fastCwId);
+
+    ReceiveChannel& Channel(int index) { return *channels_[index & 1]; }
+    const ReceiveChannel& Channel(int index) const { return *channels_[index & 1]; }
+    Transmitter& GetTransmitter() { return transmitter_; }
+    Modulator& GetModulator() { return modulator_; }
+    // The encoder of a transmitting mode, null for modes that cannot send.
+    SymbolEncoder* EncoderFor(int mode);
+
+private:
+    void CharacterSent(std::uint8_t code) override;
+    void CwIdStarted(std::string_view text) override;
+    void SetTransmitFrequencyFrom(double channelHz);
+
+    ModemSettings settings_;
+    const SpectrumLevelSource* spectrum_ = nullptr;
+    SoundHistoryAccess* history_ = nullptr;
+    ReceiveTextTarget* views_ = nullptr;
+    LogModeTarget* log_ = nullptr;
+    ModemEngineObserver* observer_ = nullptr;
+
+    Modulator modulator_;
+    BpskEncoder bpskEncoder_;
+    QpskEncoder qpskEncoder_;
+    SymbolEncoderAdapter<QpskEncoder> qpskSymbols_{qpskEncoder_};
+    Transmitter transmitter_{modulator_};
+    std::array<std::unique_ptr<ReceiveChannel>, 2> channels_;
+
+    bool transmitSwapped_ = false;
+    bool cursorsSwapped_ = false;
+    bool txLocked_ = false;
+    int textHoldTicks_ = 0;
+    bool imdActive_ = false;
+    int soundState_ = 1;
+};
+
+}  // namespace varkona

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "modem/BpskDecoder.h"
+#include "modem/ChannelTextSink.h"
+#include "modem/Decoder.h"
+#include "modem/DecoderRouter.h"
+#include "modem/Demodulator.h"
+#include "modem/PskDemodulator.h"
+#include "modem/QpskDecoder.h"
+
+namespace varkona {
+
+// One receive channel (index 0 = A, 1 = B): a demodulator per receive path,
+// the decoders, the router that forwards symbols to the decoder of the current
+// mode, and the text decoded but not yet shown. Every receiver lives as long
+// as the channel; a mode change only changes which one is fed.
+//
+// The per-mode wiring sits in the *For(mode) functions; a mode without a
+// receiver there gets nothing (no demodulator runs, the router keeps its
+// decoder).
+class ReceiveChannel {
+public:
+    ReceiveChannel(int index, int sampleRate);
+    ReceiveChannel(const ReceiveChannel&) = delete;
+    ReceiveChannel& operator=(const ReceiveChannel&) = delete;
+
+    int Index() const { return index_; }
+
+    // The demodulator fed in `mode`, or null when the mode has none.
+    Demodulator* DemodulatorFor(int mode);
+    // The decoder the router uses in `mode`, or null to leave it unchanged.
+    Decoder* DecoderFor(int mode);
+    // The signal quality (0..31) of `mode`'s receive path; 32 for modes
+    // without one.
+    int SignalQuality(int mode) const;
+
+    // The AFC's offset source of `mode` with its scale (units per hertz
+    // times the gain reference); false when the mode is not corrected.
+    bool AfcOffset(int mode, std::int32_t& offset, double& scale) const;
+    void SetAfcOffset(int mode, std::int32_t offset);
+
+    // Feeds samples to `mode`'s demodulator.
+    void Process(int mode, const std::int16_t* samples, std::size_t count);
+
+    // Tunes every receiver of the channel to `hz` (the frequency itself is
+    // kept in channelFrequency by the engine).
+    void TuneReceivers(double hz);
+    // Tunes the receivers the AFC moves (all but the PACTOR receiver).
+    void TuneAfcReceivers(double hz);
+    // Clears the offset estimates that a retune makes stale.
+    void ClearOffsetEstimates();
+    void SetSampleRate(int hz);
+    void SetPskBaud(double baud);
+    void SetInverted(bool inverted);
+
+    // Selects the decoder of `mode` for the router, when the mode has one.
+    void RouteFor(int mode);
+
+    DecoderRouter& Router() { return router_; }
+    PskDemodulator& Psk() { return psk_; }
+    BpskDecoder& Bpsk() { return bpsk_; }
+    QpskDecoder& Qpsk() { return qpsk_; }
+
+    // Decoded characters not yet shown (any byte, 0 included, in order).
+    std::string decodedText;
+    float channelFrequency = 0.0f;
+    bool squelchOpen = false;
+    int squelchHold = 0;
+
+private:
+    int index_;
+    ChannelTextSink sink_;
+    BpskDecoder bpsk_;
+    QpskDecoder qpsk_;
+    DecoderRouter router_;
+    PskDemodulator psk_;
+};
+
+}  // namespace varkona
