@@ -1,0 +1,84 @@
+#include "spectrum/MouseTuning.h"
+
+#include "spectrum/SnapSeek.h"
+
+namespace varkona {
+
+namespace {
+constexpr int kTransmit = 2;
+}
+
+int MouseTuning::BinAt(int column, int clientWidth) const {
+    return host_.FreqMode() == 2 ? clientWidth - column : column;
+}
+
+double MouseTuning::Snap(int bin) const {
+    return SnapToSignal(history_, bin,
+                        {host_.SampleRate(), host_.Seeking(), host_.SnapOn(), host_.Pactor()});
+}
+
+bool MouseTuning::LeftDown(int, int, Mods) {
+    host_.StopSeekAndScan();
+    return false;
+}
+
+bool MouseTuning::Tune(int channel, int column, int clientWidth, Mods mods) {
+    const double f = Snap(BinAt(column, clientWidth));
+    if (host_.SoundState() != kTransmit) {
+        if (!mods.ctrl) {
+            host_.SetChannelFrequency(channel, f, 3, mods.shift);
+        }
+        host_.NoteFrequency(static_cast<int>(f), false);
+    } else if (host_.ImdMeasurement()) {
+        // While measuring IMD the receive side may still be moved.
+        host_.SetChannelFrequency(channel, f, 2, mods.shift);
+    }
+    return RepaintWanted();
+}
+
+bool MouseTuning::LeftUp(int column, int clientWidth, Mods mods) {
+    return Tune(PrimaryChannel(), column, clientWidth, mods);
+}
+
+bool MouseTuning::Drag(int column, int clientWidth, bool left, bool right, Mods mods) {
+    if (mods.ctrl || !(left || right)) {
+        return false;
+    }
+    if (host_.SoundState() != kTransmit) {
+        const double f = Snap(BinAt(column, clientWidth));
+        const int channel = (right && !left) ? 1 - PrimaryChannel() : PrimaryChannel();
+        host_.SetChannelFrequency(channel, f, 3, false);
+        host_.NoteFrequency(static_cast<int>(f), true);
+    }
+    return RepaintWanted();
+}
+
+bool MouseTuning::RightDown(int, int, Mods) {
+    return false;
+}
+
+bool MouseTuning::RightUp(int column, int clientWidth, Mods mods) {
+    if (mods.ctrl) {
+        return false;
+    }
+    return Tune(1 - PrimaryChannel(), column, clientWidth, mods);
+}
+
+bool MouseTuning::LeftDoubleClick(int column, int clientWidth, Mods mods) {
+    if (host_.TxLocked()) {
+        host_.UnlockTx();
+    }
+    return LeftDown(column, clientWidth, mods);
+}
+
+bool MouseTuning::RightDoubleClick(int column, int clientWidth, Mods mods) {
+    if (!host_.DualChannel()) {
+        host_.SwitchDualOn();
+    }
+    if (host_.TxLocked()) {
+        host_.UnlockTx();
+    }
+    return RightDown(column, clientWidth, mods);
+}
+
+}  // namespace varkona

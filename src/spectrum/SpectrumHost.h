@@ -1,0 +1,58 @@
+#pragma once
+
+#include "spectrum/LevelHistory.h"
+
+namespace varkona {
+
+// What the waterfall view reads from and asks of the program around it. The main
+// window implements it; tests use a small fake.
+class SpectrumHost {
+public:
+    virtual ~SpectrumHost() = default;
+
+    // 0 sound off, 1 receive, 2 transmit.
+    virtual int SoundState() const = 0;
+    virtual bool ImdMeasurement() const = 0;
+    virtual bool CursorsSwapped() const = 0;
+    virtual bool TransmitSwapped() const = 0;
+    virtual bool DualChannel() const = 0;
+    virtual bool TxLocked() const = 0;
+    virtual bool Pactor() const = 0;
+    virtual bool Bpsk63() const = 0;
+    virtual bool SnapOn() const = 0;
+    virtual int SampleRate() const = 0;
+    virtual int FreqMode() const = 0;
+    virtual double ChannelFrequency(int channel) const = 0;
+    virtual double TransmitFrequency() const = 0;
+    virtual bool Seeking() const = 0;
+    virtual bool Scanning() const = 0;
+
+    // Tunes a channel: flag bit 1 sets the receive frequency, bit 0 lets the transmit
+    // frequency follow; replay re-decodes the sound history from there.
+    virtual void SetChannelFrequency(int channel, double hz, int flags, bool replay) = 0;
+    // Stops a running seek and any scan.
+    virtual void StopSeekAndScan() = 0;
+    virtual void UnlockTx() = 0;
+    virtual void SwitchDualOn() = 0;
+    // Bookkeeping of tuned frequencies (for bookmarks); fromDrag while dragging.
+    virtual void NoteFrequency(int hz, bool fromDrag) = 0;
+
+    // Read by the repaint; the defaults suit a bare view.
+    virtual int FftWindow() const { return 2; }
+    virtual bool SeekAnimation() const { return false; }
+    virtual int AnimationSpeed() const { return 40; }
+    virtual double BandStartKHz() const { return 0; }
+    // Marker frequencies in Hz (0: none).
+    virtual const double* Markers(int& count) const {
+        count = 0;
+        return nullptr;
+    }
+    // A seek step is about to retune the transmit channel: its pending text goes.
+    virtual void DiscardTransmitChannelText() {}
+    // The signal measures at the cursor, after every repaint.
+    virtual void CursorMeasured(const CursorMeasurement&) {}
+    // The view was resized to this height (not minimised or maximised).
+    virtual void SpectrumHeightChanged(int) {}
+};
+
+}  // namespace varkona

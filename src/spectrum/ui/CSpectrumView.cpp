@@ -1,0 +1,288 @@
+#include "spectrum/ui/CSpectrumView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QWindow>
+
+#include <vector>
+
+#include "spectrum/WaterfallRow.h"
+
+static void InitSpectrumResources() {
+    Q_INIT_RESOURCE(spectrum);
+}
+
+namespace varkona {
+
+namespace {
+
+constexpr int kSoundReceive = 1;
+
+QPolygon ToPolygon(const std::vector<OverlayPoint>& pts) {
+    QPolygon poly;
+    for (const auto& p : pts) {
+        poly << QPoint(p.x, p.y);
+    }
+    return poly;
+}
+
+QCursor MakeReplayCursor(qreal dpr) {
+    QSvgRenderer svg(QStringLiteral(":/spectrum/icons/cursor-replay.svg"));
+    const int size = static_cast<int>(32 * dpr);
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    svg.render(&p);
+    p.end();
+    pm.setDevicePixelRatio(dpr);
+    return QCursor(pm, 2, 2);
+}
+
+}  // namespace
+
+CSpectrumView::CSpectrumView(SpectrumHost& host, SpectrumAnalyser& analyser,
+                             const WaterfallPalette& palette, QWidget* parent)
+    : QWidget(parent), host_(host), analyser_(analyser), palette_(palette), mouse_(host, history_) {
+    InitSpectrumResources();
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted: no erase, no flicker
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(false);
+    setMinimumHeight(25);
+    labelFont_ = font();
+    labelFont_.setPixelSize(11);
+    iconDual_ = new QSvgRenderer(QStringLiteral(":/spectrum/icons/tx-dual.svg"), this);
+    iconLocked_ = new QSvgRenderer(QStringLiteral(":/spectrum/icons/tx-locked.svg"), this);
+    iconSeek_ = new QSvgRenderer(QStringLiteral(":/spectrum/icons/tx-seek.svg"), this);
+    iconImd_ = new QSvgRenderer(QStringLiteral(":/spectrum/icons/imd.svg"), this);
+}
+
+CSpectrumView::~CSpectrumView() {
+    delete replayCursor_;
+}
+
+void CSpectrumView::RequestSeparator() {
+    separator_ = true;
+    update();
+}
+
+void CSpectrumView::SetScaleColours(int background, int text) {
+    background_ = QColor(background & 0xff, (background >> 8) & 0xff, (background >> 16) & 0xff);
+    text_ = QColor(text & 0xff, (text >> 8) & 0xff, (text >> 16) & 0xff);
+    update();
+}
+
+void CSpectrumView::ChooseCursor(Qt::KeyboardModifiers mods) {
+    if (mods & Qt::ShiftModifier) {
+        if (replayCursor_ == nullptr) {
+            replayCursor_ = new QCursor(MakeReplayCursor(devicePixelRatioF()));
+        }
+        setCursor(*replayCursor_);
+    } else {
+        unsetCursor();
+    }
+}
+
+void CSpectrumView::EnsureBitmaps() {
+    const int h = std::max(height() - kScaleHeight, 1);
+    if (waterfall_.isNull() || waterfall_.width() != width() || waterfall_.height() != h) {
+        waterfall_ = QImage(std::max(width(), 1), h, QImage::Format_RGB32);
+        waterfall_.fill(Qt::black);
+        currentRow_ = 0;
+    }
+}
+
+void CSpectrumView::AddRow() {
+    const int w = waterfall_.width();
+    int markerCount = 0;
+    const double* markers = host_.Markers(markerCount);
+    WaterfallRowInput in;
+    in.separator = separator_;
+    in.markers =
+        std::span<const double>(markers, markers ? static_cast<std::size_t>(markerCount) : 0);
+    in.sampleRate = host_.SampleRate();
+    in.freqMode = host_.FreqMode();
+    if (separator_) {
+        history_.StoreLine({}, w);  // the history moves on without a line
+    } else {
+        const auto& line = analyser_.ComputeLevelLine(host_.FftWindow());
+        history_.StoreLine(line, w);
+        in.levelLine = line;
+    }
+    --currentRow_;
+    if (currentRow_ < 0) {
+        currentRow_ = waterfall_.height() - 1;
+    }
+    auto* row = reinterpret_cast<std::uint32_t*>(waterfall_.scanLine(currentRow_));
+    ComputeWaterfallRow(palette_, in, std::span<std::uint32_t>(row, static_cast<std::size_t>(w)));
+    separator_ = false;
+    ++rowsDrawn_;
+}
+
+void CSpectrumView::DrawIcon(QPainter& p, QSvgRenderer* icon, int x, int y, int w, int h) {
+    if (icon != nullptr && icon->isValid()) {
+        icon->render(&p, QRectF(x, y, w, h));
+    }
+}
+
+void CSpectrumView::DrawScale(QPainter& p) {
+    p.fillRect(0, 0, width(), kScaleHeight, background_);
+    const auto ticks =
+        ComputeScale(host_.SampleRate(), host_.FreqMode(), width(), host_.BandStartKHz());
+    p.setFont(labelFont_);
+    for (const auto& t : ticks) {
+        p.setPen(Qt::white);
+        p.drawLine(t.x, t.top, t.x, 19);
+        if (t.labelled) {
+            p.setPen(text_);
+            p.drawText(QRect(t.x - 50, 0, 100, 12), Qt::AlignHCenter | Qt::AlignTop,
+                       QString::number(t.label));
+        }
+    }
+}
+
+void CSpectrumView::Render(QPainter& p) {
+    EnsureBitmaps();
+    if (analyser_.FrameReady() || separator_) {
+        AddRow();
+    }
+    // Newest row at the top: the ring is shown in two bands.
+    const int wh = waterfall_.height();
+    p.drawImage(QPoint(0, kScaleHeight), waterfall_,
+                QRect(0, currentRow_, waterfall_.width(), wh - currentRow_));
+    if (currentRow_ > 0) {
+        p.drawImage(QPoint(0, kScaleHeight + wh - currentRow_), waterfall_,
+                    QRect(0, 0, waterfall_.width(), currentRow_));
+    }
+
+    if (seeker_.running()) {
+        Seeker::StepContext ctx;
+        ctx.history = &history_;
+        ctx.sampleRate = host_.SampleRate();
+        ctx.freqMode = host_.FreqMode();
+        ctx.clientWidth = width();
+        ctx.continuous = host_.SeekAnimation();
+        ctx.animationSpeed = host_.AnimationSpeed();
+        ctx.bpsk63 = host_.Bpsk63();
+        ctx.snapOn = host_.SnapOn();
+        host_.DiscardTransmitChannelText();
+        const int channel = (host_.TransmitSwapped() != host_.CursorsSwapped()) ? 1 : 0;
+        seeker_.Step(ctx, [&](double hz) { host_.SetChannelFrequency(channel, hz, 3, false); });
+    }
+
+    OverlayInput oi;
+    oi.frequencyA = host_.ChannelFrequency(0);
+    oi.frequencyB = host_.ChannelFrequency(1);
+    oi.transmitFrequency = host_.TransmitFrequency();
+    oi.cursorsSwapped = host_.CursorsSwapped();
+    oi.transmitSwapped = host_.TransmitSwapped();
+    oi.dual = host_.DualChannel();
+    oi.imd = host_.ImdMeasurement();
+    oi.seeking = seeker_.running();
+    oi.scanning = host_.Scanning();
+    oi.txLocked = host_.TxLocked();
+    oi.sampleRate = host_.SampleRate();
+    oi.freqMode = host_.FreqMode();
+    oi.clientWidth = width();
+    const Overlay o = ComputeOverlay(oi);
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::white);
+    if (o.primary.shape != CursorMark::Shape::None) {
+        p.setBrush(QColor(168, 40, 40));
+        p.drawPolygon(ToPolygon(o.primary.polygon));
+    }
+    if (o.secondary.shape != CursorMark::Shape::None) {
+        p.setBrush(QColor(0, 0, 127));
+        p.drawPolygon(ToPolygon(o.secondary.polygon));
+    }
+    p.setBrush(Qt::NoBrush);
+
+    DrawScale(p);
+
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QSvgRenderer* icon = o.txIcon == TxIcon::Seeking  ? iconSeek_
+                         : o.txIcon == TxIcon::Locked ? iconLocked_
+                         : o.txIcon == TxIcon::Dual   ? iconDual_
+                                                      : nullptr;
+    DrawIcon(p, icon, o.txIconAt.x, o.txIconAt.y, 20, 20);
+    if (o.imdIcon) {
+        DrawIcon(p, iconImd_, o.imdIconAt.x, o.imdIconAt.y, 24, 20);
+    }
+
+    host_.CursorMeasured(history_.CursorMeasure(o.cursorBin, host_.SampleRate()));
+    analyser_.ClearReady();
+}
+
+void CSpectrumView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Render(p);
+}
+
+void CSpectrumView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QWidget* top = window();
+    if (!(top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && height() > 0) {
+        host_.SpectrumHeightChanged(height());
+    }
+}
+
+MouseTuning::Mods CSpectrumView::ModsOf(const QMouseEvent* e) const {
+    return {(e->modifiers() & Qt::ShiftModifier) != 0, (e->modifiers() & Qt::ControlModifier) != 0};
+}
+
+void CSpectrumView::mousePressEvent(QMouseEvent* e) {
+    const int x = static_cast<int>(e->position().x());
+    if (e->button() == Qt::LeftButton) {
+        mouse_.LeftDown(x, width(), ModsOf(e));
+    } else if (e->button() == Qt::RightButton) {
+        mouse_.RightDown(x, width(), ModsOf(e));
+    }
+}
+
+void CSpectrumView::mouseReleaseEvent(QMouseEvent* e) {
+    const int x = static_cast<int>(e->position().x());
+    bool repaint = false;
+    if (e->button() == Qt::LeftButton) {
+        repaint = mouse_.LeftUp(x, width(), ModsOf(e));
+    } else if (e->button() == Qt::RightButton) {
+        repaint = mouse_.RightUp(x, width(), ModsOf(e));
+    }
+    if (repaint) {
+        update();
+    }
+}
+
+void CSpectrumView::mouseMoveEvent(QMouseEvent* e) {
+    const int x = std::clamp(static_cast<int>(e->position().x()), 0, std::max(width() - 1, 0));
+    if (mouse_.Drag(x, width(), e->buttons() & Qt::LeftButton, e->buttons() & Qt::RightButton,
+                    ModsOf(e))) {
+        update();
+    }
+}
+
+void CSpectrumView::mouseDoubleClickEvent(QMouseEvent* e) {
+    const int x = static_cast<int>(e->position().x());
+    if (e->button() == Qt::LeftButton) {
+        mouse_.LeftDoubleClick(x, width(), ModsOf(e));
+    } else if (e->button() == Qt::RightButton) {
+        mouse_.RightDoubleClick(x, width(), ModsOf(e));
+    }
+    update();
+}
+
+void CSpectrumView::keyPressEvent(QKeyEvent* e) {
+    if (keyTarget_ != nullptr && !e->text().isEmpty()) {
+        QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(),
+                       static_cast<ushort>(e->count()));
+        QApplication::sendEvent(keyTarget_, &copy);
+        keyTarget_->setFocus();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+}  // namespace varkona
