@@ -31,7 +31,8 @@ void BM_WaterfallRepaintNewRow(benchmark::State& state) {
     host.dual = true;
     SpectrumAnalyser analyser;
     WaterfallPalette palette;
-    CSpectrumView view(host, analyser, palette);
+    LevelHistory levels;
+    CSpectrumView view(host, analyser, levels, palette);
     view.resize(1024, static_cast<int>(state.range(0)));
     QImage target(view.size(), QImage::Format_RGB32);
     std::vector<std::int16_t> block(512);

@@ -44,9 +44,14 @@ QCursor MakeReplayCursor(qreal dpr) {
 
 }  // namespace
 
-CSpectrumView::CSpectrumView(SpectrumHost& host, SpectrumAnalyser& analyser,
+CSpectrumView::CSpectrumView(SpectrumHost& host, SpectrumAnalyser& analyser, LevelHistory& history,
                              const WaterfallPalette& palette, QWidget* parent)
-    : QWidget(parent), host_(host), analyser_(analyser), palette_(palette), mouse_(host, history_) {
+    : QWidget(parent),
+      host_(host),
+      analyser_(analyser),
+      palette_(palette),
+      history_(history),
+      mouse_(host, history) {
     InitSpectrumResources();
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted: no erase, no flicker
     setFocusPolicy(Qt::ClickFocus);

@@ -24,8 +24,9 @@ namespace varkona {
 class CSpectrumView : public QWidget {
     Q_OBJECT
 public:
-    CSpectrumView(SpectrumHost& host, SpectrumAnalyser& analyser, const WaterfallPalette& palette,
-                  QWidget* parent = nullptr);
+    // The level history is shared with whoever else measures signals (AFC, status bar).
+    CSpectrumView(SpectrumHost& host, SpectrumAnalyser& analyser, LevelHistory& history,
+                  const WaterfallPalette& palette, QWidget* parent = nullptr);
     ~CSpectrumView() override;
 
     LevelHistory& history() { return history_; }
@@ -73,7 +74,7 @@ private:
     SpectrumHost& host_;
     SpectrumAnalyser& analyser_;
     const WaterfallPalette& palette_;
-    LevelHistory history_;
+    LevelHistory& history_;
     Seeker seeker_;
     MouseTuning mouse_;
     QImage waterfall_;

@@ -39,7 +39,8 @@ struct ViewFixture : ::testing::Test {
     test::FakeSpectrumHost host;
     SpectrumAnalyser analyser;
     WaterfallPalette palette;
-    CSpectrumView view{host, analyser, palette};
+    LevelHistory levels;
+    CSpectrumView view{host, analyser, levels, palette};
     ViewFixture() { view.resize(640, 120); }
 };
 
