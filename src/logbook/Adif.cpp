@@ -1,0 +1,442 @@
+#include "logbook/Adif.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "logbook/LogDate.h"
+#include "logbook/LogFile.h"
+
+namespace varkona {
+
+namespace {
+
+// Largest value length taken as a tag; anything longer is text, so one broken
+// length cannot swallow the rest of the file.
+constexpr std::size_t kMaxValueLength = 1 << 20;
+// Largest amount of field text kept for one record.
+constexpr std::size_t kMaxRecordBytes = 4 << 20;
+constexpr std::size_t kMaxNameLength = 64;
+
+bool IsSpace(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool IsNameChar(int c) {
+    return c > ' ' && c != ':' && c != '<' && c != '>' && c != ',' && c != '{' && c != '}' &&
+           c != 0x7f;
+}
+
+bool IsDigit(int c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsAlnum(int c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') {
+            x = static_cast<char>(x - 'a' + 'A');
+        }
+        if (y >= 'a' && y <= 'z') {
+            y = static_cast<char>(y - 'a' + 'A');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Length of the UTF-8 sequence a lead byte starts, or 0 for a byte that
+// cannot start one.
+std::size_t Utf8SequenceLength(unsigned char c) {
+    if (c < 0x80) {
+        return 1;
+    }
+    if (c >= 0xc2 && c <= 0xdf) {
+        return 2;
+    }
+    if (c >= 0xe0 && c <= 0xef) {
+        return 3;
+    }
+    if (c >= 0xf0 && c <= 0xf4) {
+        return 4;
+    }
+    return 0;
+}
+
+bool HasHighBytes(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::size_t CodePoints(std::string_view text) {
+    std::size_t n = 0;
+    for (char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+// Reads up to the given widths of decimal numbers like sscanf("%4d%2d%2d").
+int ScanNumbers(std::string_view text, const char* format, int* a, int* b, int* c) {
+    const std::string copy(text);
+    return std::sscanf(copy.c_str(), format, a, b, c);
+}
+
+std::optional<double> ReadMegahertz(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    if (i < text.size() && text[i] == '+') {
+        ++i;
+    }
+    double mhz = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + i, text.data() + text.size(), mhz);
+    if (ec != std::errc{} || ptr == text.data() + i) {
+        return std::nullopt;
+    }
+    return mhz;
+}
+
+// Whole hertz from MHz; nothing when it does not fit the log's 32-bit field.
+std::optional<std::int32_t> MegahertzToHertz(double mhz) {
+    const double hz = mhz * 1000000.0 + 0.5;
+    if (!(hz >= 0.0) || hz >= static_cast<double>(std::numeric_limits<std::int32_t>::max()) + 1.0) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(hz);
+}
+
+void AppendField(std::string& out, const char* name, const std::string& value, bool always) {
+    if (value.empty() && !always) {
+        return;
+    }
+    out += '<';
+    out += name;
+    out += ':';
+    out += std::to_string(value.size());
+    out += '>';
+    out += value;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t len = Utf8SequenceLength(c);
+        if (len == 0 || i + len > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
+                return false;
+            }
+        }
+        if (len == 3) {
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 >= 0xa0)) {
+                return false;
+            }
+        } else if (len == 4) {
+            const auto c1 = static_cast<unsigned char>(text[i + 1]);
+            if ((c == 0xf0 && c1 < 0x90) || (c == 0xf4 && c1 >= 0x90)) {
+                return false;
+            }
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::string Latin1ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xc0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string_view> AdifRecord::Find(std::string_view name) const {
+    for (const auto& f : fields) {
+        if (EqualsNoCase(f.name, name)) {
+            return std::string_view(f.value);
+        }
+    }
+    return std::nullopt;
+}
+
+bool AdifReader::Next(AdifRecord& record) {
+    record.fields.clear();
+    record.oversized = false;
+    for (;;) {
+        const int c = in_.Get();
+        if (c < 0) {
+            endedInsideRecord_ = !record.fields.empty() || record.oversized;
+            return false;
+        }
+        if (c != '<') {
+            continue;
+        }
+        bool endOfRecord = false;
+        if (!ReadTag(record, endOfRecord) || !endOfRecord) {
+            continue;
+        }
+        if (!record.fields.empty() || record.oversized) {
+            return true;
+        }
+    }
+}
+
+// Called after a "<". Consumes the tag and its value when the bytes ahead form
+// one; otherwise consumes nothing and returns false (the "<" was plain text).
+bool AdifReader::ReadTag(AdifRecord& record, bool& endOfRecord) {
+    std::size_t k = 0;
+    while (k < kMaxNameLength && IsNameChar(in_.Peek(k))) {
+        ++k;
+    }
+    if (k == 0) {
+        return false;
+    }
+    const int after = in_.Peek(k);
+    std::size_t length = 0;
+    std::size_t tagEnd = 0;
+    bool hasValue = false;
+    if (after == '>') {
+        tagEnd = k;
+    } else if (after == ':') {
+        std::size_t j = k + 1;
+        std::size_t digits = 0;
+        while (IsDigit(in_.Peek(j)) && digits < 8) {
+            length = length * 10 + static_cast<std::size_t>(in_.Peek(j) - '0');
+            ++j;
+            ++digits;
+        }
+        if (digits == 0 || length > kMaxValueLength) {
+            return false;
+        }
+        if (in_.Peek(j) == ':') {
+            ++j;
+            std::size_t typeChars = 0;
+            while (IsAlnum(in_.Peek(j)) && typeChars < 8) {
+                ++j;
+                ++typeChars;
+            }
+        }
+        if (in_.Peek(j) != '>') {
+            return false;
+        }
+        tagEnd = j;
+        hasValue = true;
+    } else {
+        return false;
+    }
+    std::string name;
+    name.reserve(k);
+    for (std::size_t i = 0; i <= tagEnd; ++i) {
+        const int c = in_.Get();
+        if (i < k) {
+            name += static_cast<char>(c);
+        }
+    }
+    name = AsciiUpper(name);
+    if (!hasValue) {
+        if (name == "EOR") {
+            endOfRecord = true;
+        } else if (name == "EOH") {
+            record.fields.clear();
+            record.oversized = false;
+        }
+        return true;
+    }
+    std::string value = ReadValue(length);
+    std::size_t held = 0;
+    for (const auto& f : record.fields) {
+        held += f.name.size() + f.value.size();
+    }
+    if (held + value.size() > kMaxRecordBytes) {
+        record.fields.clear();
+        record.oversized = true;
+        return true;
+    }
+    if (!record.oversized) {
+        record.fields.push_back({std::move(name), std::move(value)});
+    }
+    return true;
+}
+
+std::string AdifReader::ReadValue(std::size_t length) {
+    std::string value;
+    value.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const int c = in_.Get();
+        if (c < 0) {
+            break;
+        }
+        value += static_cast<char>(c);
+    }
+    if (!HasHighBytes(value)) {
+        return value;
+    }
+    // Writers disagree on whether lengths count bytes or characters of UTF-8
+    // text. Take characters when counting bytes cuts a character in two, or
+    // when it stops in the middle of a word while the character count ends
+    // right before a tag or white space.
+    std::string longer = value;
+    std::size_t extra = 0;
+    bool found = false;
+    while (length <= 4096) {
+        if (CodePoints(longer) == length && IsValidUtf8(longer)) {
+            found = extra > 0;
+            break;
+        }
+        const int c = in_.Peek(extra);
+        if (c < 0 || (CodePoints(longer) >= length && (c & 0xc0) != 0x80)) {
+            break;
+        }
+        longer += static_cast<char>(c);
+        ++extra;
+    }
+    if (found) {
+        const int nextByBytes = in_.Peek(0);
+        const int nextByChars = in_.Peek(extra);
+        const bool cutsCharacter = !IsValidUtf8(value);
+        const bool bytesEndMidWord =
+            nextByBytes >= 0 && nextByBytes != '<' && !IsSpace(nextByBytes);
+        const bool charsEndCleanly = nextByChars < 0 || nextByChars == '<' || IsSpace(nextByChars);
+        if (cutsCharacter || (bytesEndMidWord && charsEndCleanly)) {
+            for (std::size_t i = 0; i < extra; ++i) {
+                in_.Get();
+            }
+            value = std::move(longer);
+        }
+    }
+    if (!IsValidUtf8(value)) {
+        return Latin1ToUtf8(value);
+    }
+    return value;
+}
+
+std::optional<double> AdifBandMegahertz(std::string_view band) {
+    struct Band {
+        const char* name;
+        double mhz;
+    };
+    static constexpr std::array<Band, 12> kBands = {{{"160M", 1.838},
+                                                     {"80M", 3.58},
+                                                     {"40M", 7.07},
+                                                     {"30M", 10.14},
+                                                     {"20M", 14.07},
+                                                     {"17M", 18.109},
+                                                     {"15M", 21.07},
+                                                     {"12M", 24.919},
+                                                     {"10M", 28.12},
+                                                     {"6M", 50.0},
+                                                     {"2M", 144.0},
+                                                     {"70CM", 432.0}}};
+    for (const auto& b : kBands) {
+        if (EqualsNoCase(band, b.name)) {
+            return b.mhz;
+        }
+    }
+    return std::nullopt;
+}
+
+bool AdifToQso(const AdifRecord& adif, QsoRecord& record) {
+    record.Reset(0.0);
+    if (adif.oversized) {
+        return false;
+    }
+    const auto call = adif.Find("CALL");
+    const auto date = adif.Find("QSO_DATE");
+    const auto time = adif.Find("TIME_ON");
+    if (!call || call->empty() || !date || !time) {
+        return false;
+    }
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (ScanNumbers(*date, "%4d%2d%2d", &y, &mo, &d) != 3) {
+        return false;
+    }
+    if (ScanNumbers(*time, "%2d%2d%2d", &h, &mi, &s) < 2) {
+        return false;
+    }
+    std::optional<std::int32_t> hz;
+    if (const auto freq = adif.Find("FREQ")) {
+        if (const auto mhz = ReadMegahertz(*freq)) {
+            hz = MegahertzToHertz(*mhz);
+        }
+    }
+    if (!hz) {
+        if (const auto band = adif.Find("BAND")) {
+            if (const auto mhz = AdifBandMegahertz(*band)) {
+                hz = MegahertzToHertz(*mhz);
+            }
+        }
+    }
+    if (!hz) {
+        return false;
+    }
+    record.call = std::string(*call);
+    record.start = logdate::FromCivil(y, mo, d, h, mi, s);
+    record.end = record.start;
+    record.frequency = *hz;
+    record.frequency2 = *hz;
+    auto text = [&adif](const char* name) { return std::string(adif.Find(name).value_or("")); };
+    record.rstSent = text("RST_SENT");
+    record.rstReceived = text("RST_RCVD");
+    record.name = text("NAME");
+    record.qth = text("QTH");
+    record.notes = text("COMMENT");
+    record.mode = text("MODE");
+    record.valid = true;
+    return true;
+}
+
+std::string AdifExportHeader() {
+    return "Varkona v 1.6 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n";
+}
+
+std::string FormatAdifRecord(const QsoRecord& record) {
+    char freq[32];
+    const auto res = std::to_chars(freq, freq + sizeof freq, record.frequency * 1e-6,
+                                   std::chars_format::fixed, 3);
+    std::string out;
+    AppendField(out, "CALL", record.call, false);
+    AppendField(out, "TIME_ON", logdate::Format(record.start, "%H%M%S"), false);
+    AppendField(out, "QSO_DATE", logdate::Format(record.start, "%Y%m%d"), false);
+    AppendField(out, "FREQ", std::string(freq, res.ptr), true);
+    AppendField(out, "MODE", record.mode, false);
+    AppendField(out, "RST_RCVD", record.rstReceived, false);
+    AppendField(out, "RST_SENT", record.rstSent, false);
+    AppendField(out, "NAME", record.name, false);
+    AppendField(out, "QTH", record.qth, false);
+    AppendField(out, "COMMENT", record.notes, false);
+    out += "<EOR>\n";
+    return out;
+}
+
+}  // namespace varkona

@@ -1,0 +1,277 @@
+#include "logbook/CurrentQso.h"
+
+#include <charconv>
+#include <cmath>
+#include <ctime>
+
+#include "logbook/LogDate.h"
+#include "logbook/LogFile.h"
+#include "logbook/LogFileError.h"
+
+namespace varkona {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                   decimals < 0 ? 0 : (decimals > 9 ? 9 : decimals));
+    return std::string(buf, res.ptr);
+}
+
+// The locale's short date ("%x") of a day count.
+std::string ShortDate(double days) {
+    const CivilTime t = logdate::ToCivil(days);
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    char buf[64];
+    const std::size_t n = std::strftime(buf, sizeof buf, "%x", &tm);
+    return std::string(buf, n);
+}
+
+void AppendWord(std::string& field, const std::string& text) {
+    if (!field.empty()) {
+        field += ' ';
+    }
+    field += text;
+}
+
+}  // namespace
+
+double QsoHost::Now() {
+    return logdate::NowUtc();
+}
+
+CurrentQso::CurrentQso(QsoHost& host, std::filesystem::path logPath)
+    : host_(host), logPath_(std::move(logPath)) {}
+
+std::optional<std::string> CurrentQso::ModeName(int modeNumber) {
+    switch (modeNumber) {
+        case 0:
+            return "BPSK";
+        case 1:
+            return "QPSK";
+        case 2:
+            return "FSK31";
+        case 11:
+            return "BPSK63";
+        default:
+            return std::nullopt;
+    }
+}
+
+void CurrentQso::TouchQso() {
+    qsoTime = host_.Now();
+    qsoUnsaved = true;
+    RefreshQsoMirror();
+}
+
+void CurrentQso::RefreshQsoMirror() {
+    mirror.call = call;
+    mirror.name = name;
+    mirror.qth = qth;
+    mirror.rstRcv = rstReceived;
+    mirror.rstSnt = rstSent;
+    mirror.notes = notes;
+    mirror.date = ShortDate(qsoTime);
+    mirror.time = logdate::Format(qsoTime, "%H:%M");
+    if (auto mode = ModeName(host_.ModeNumber())) {
+        mirror.mode = *mode;
+    }
+    const double khz = host_.BandStartKilohertz();
+    mirror.khz = Fixed(khz, 1);
+    mirror.mhz = Fixed(khz / 1000.0, host_.LogPrecision());
+    mirror.changed = qsoUnsaved ? "Yes" : "No";
+    host_.NotifyQsoItems();
+}
+
+void CurrentQso::UpdateBar() {
+    host_.ShowQsoInBar();
+    RefreshQsoMirror();
+}
+
+void CurrentQso::SetQsoField(int index, const std::string& text) {
+    switch (index) {
+        case 0:
+            call = AsciiUpper(text);
+            if (call.find("AND") == std::string::npos) {
+                name.clear();
+                qth.clear();
+                LookUpCall();
+                notes.clear();
+                rstSent.clear();
+                rstReceived.clear();
+            }
+            break;
+        case 1:
+            name = text;
+            break;
+        case 2:
+            rstReceived = text;
+            break;
+        case 3:
+            AppendWord(qth, text);
+            break;
+        case 4:
+            AppendWord(notes, text);
+            break;
+        case 5:
+            rstSent = text;
+            break;
+        default:
+            return;
+    }
+    UpdateBar();
+    host_.FocusTransmitPane();
+    TouchQso();
+}
+
+std::string CurrentQso::AddedCall(const std::string& word) const {
+    return call.empty() ? word : call + " and " + word;
+}
+
+void CurrentQso::SetFromBar(const std::string& newCall, const std::string& newName,
+                            const std::string& newQth, const std::string& newRstReceived,
+                            const std::string& newRstSent, const std::string& newNotes) {
+    TouchQso();
+    call = AsciiUpper(newCall);
+    name = newName;
+    qth = newQth;
+    rstReceived = newRstReceived;
+    rstSent = newRstSent;
+    notes = newNotes;
+    RefreshQsoMirror();
+}
+
+void CurrentQso::SetFromLink(const std::optional<std::string>& newName,
+                             const std::optional<std::string>& newQth) {
+    if (newName) {
+        name = *newName;
+    }
+    if (newQth) {
+        qth = *newQth;
+    }
+    UpdateBar();
+    TouchQso();
+}
+
+void CurrentQso::LookUpCall() {
+    if (call.empty()) {
+        return;
+    }
+    LogFile log(logPath_);
+    QsoRecord record(0.0);
+    try {
+        for (bool ok = log.Scan(call, record); ok; ok = log.Next(record)) {
+            if (!record.name.empty()) {
+                name = record.name;
+            }
+            if (!record.qth.empty()) {
+                qth = record.qth;
+            }
+        }
+    } catch (const LogFileError&) {
+        // What was found before the read error stands.
+    }
+    TouchQso();
+}
+
+bool CurrentQso::SaveQso(std::string* error) {
+    std::string logCall = call;
+    const std::size_t space = logCall.find(' ', 1);
+    if (space != std::string::npos) {
+        logCall.resize(space);
+    }
+    QsoRecord record(host_.Now());
+    record.start = qsoTime;
+    record.end = qsoTime;
+    record.call = logCall;
+    record.notes = notes;
+    record.mode = ModeName(host_.ModeNumber()).value_or("UNKN");
+    record.name = name;
+    record.qth = qth;
+    record.rstReceived = rstReceived;
+    record.rstSent = rstSent;
+    const double hz = host_.BandStartKilohertz() * 1000.0;
+    const std::int32_t frequency =
+        hz >= 0.0 && hz < 2147483648.0 ? static_cast<std::int32_t>(hz) : 0;
+    record.frequency = frequency;
+    record.frequency2 = frequency;
+    LogFile log(logPath_);
+    return log.Append(record, error);
+}
+
+void CurrentQso::ClearQso() {
+    if (!CanClear()) {
+        return;
+    }
+    call.clear();
+    name.clear();
+    qth.clear();
+    rstSent.clear();
+    rstReceived.clear();
+    notes.clear();
+    qsoUnsaved = false;
+    UpdateBar();
+    host_.FocusTransmitPane();
+}
+
+bool CurrentQso::CanClear() const {
+    return !call.empty() || !name.empty() || !qth.empty() || !rstSent.empty() ||
+           !rstReceived.empty() || !notes.empty();
+}
+
+void CurrentQso::SaveAndReport(bool clearFlag) {
+    qsoCommand = "Save";
+    host_.NotifyQsoCommand();
+    std::string error;
+    if (!SaveQso(&error)) {
+        host_.Warn("QSO data not saved.\n" + error);
+        return;
+    }
+    if (clearFlag) {
+        qsoUnsaved = false;
+        RefreshQsoMirror();
+    }
+}
+
+void CurrentQso::Save(bool confirm) {
+    if (call.empty()) {
+        host_.Warn("Call field is empty.\nQSO data not saved.");
+        return;
+    }
+    if (qsoUnsaved) {
+        if (confirm && !host_.AskOkCancel("Save QSO with " + call + " ?", true)) {
+            return;
+        }
+        SaveAndReport(true);
+    } else if (host_.AskOkCancel("QSO data is already saved.\nSave anyway?", false)) {
+        SaveAndReport(false);
+    }
+}
+
+void CurrentQso::SaveCommand() {
+    Save(false);
+    host_.FocusMainWindow();
+}
+
+void CurrentQso::SaveWithConfirmation() {
+    Save(true);
+}
+
+void CurrentQso::ClearCommand() {
+    ClearQso();
+}
+
+void CurrentQso::ClearWithConfirmation() {
+    if (CanClear() && host_.AskOkCancel("Clear QSO data?", false)) {
+        ClearQso();
+    }
+}
+
+}  // namespace varkona

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace varkona {
+
+// What the contact being entered needs from the rest of the program. The main
+// frame implements it; the defaults do nothing so tests override only what
+// they look at.
+class QsoHost {
+public:
+    virtual ~QsoHost() = default;
+
+    // Current UTC time as a day count (LogDate.h).
+    virtual double Now();
+    // Current modem mode number (0 BPSK31, 1 QPSK31, 2 FSK31, 4 FSK63,
+    // 10 PACTOR, 11 BPSK63).
+    virtual int ModeNumber() const = 0;
+    // Spectrum start of the current band in kHz.
+    virtual double BandStartKilohertz() const = 0;
+    // Decimals of the "Mhz" item (setting "LogPrecision", default 1).
+    virtual int LogPrecision() const { return 1; }
+
+    // The link server tells its clients that the QSO items, or the "Command"
+    // item, changed.
+    virtual void NotifyQsoItems() {}
+    virtual void NotifyQsoCommand() {}
+    // The log bar shows the current values.
+    virtual void ShowQsoInBar() {}
+    // The transmit window becomes the active pane with the focus.
+    virtual void FocusTransmitPane() {}
+    // The main window gets the focus and the transmit window becomes active.
+    virtual void FocusMainWindow() {}
+    // Message boxes with the application title: a warning with OK, and a
+    // question (question icon when question is set, else a warning icon) with
+    // OK and Cancel that returns true for OK.
+    virtual void Warn(const std::string& text) { (void)text; }
+    virtual bool AskOkCancel(const std::string& text, bool question) {
+        (void)text;
+        (void)question;
+        return false;
+    }
+};
+
+// The texts other programs read through the link server.
+struct QsoMirror {
+    std::string call;
+    std::string name;
+    std::string qth;
+    std::string rstRcv;
+    std::string rstSnt;
+    std::string notes;
+    std::string date;  // QSO time, the locale's short date
+    std::string time;  // QSO time, "%H:%M"
+    std::string mode;
+    std::string khz;      // topic "CAT": band start in kHz, one decimal
+    std::string mhz;      // band start in MHz, LogPrecision decimals
+    std::string changed;  // "Yes" or "No"
+};
+
+// The contact being entered in the log bar, its save and clear flows and the
+// copy other programs read.
+class CurrentQso {
+public:
+    CurrentQso(QsoHost& host, std::filesystem::path logPath);
+
+    // Mode name written to the log and the mirror: "BPSK", "QPSK", "FSK31",
+    // "BPSK63"; nothing for other modes.
+    static std::optional<std::string> ModeName(int modeNumber);
+
+    // QSO time := now, unsaved, mirror refreshed.
+    void TouchQso();
+    void RefreshQsoMirror();
+    // Shows the values in the bar, then refreshes the mirror.
+    void UpdateBar();
+
+    // A word captured from the receive view: 0 call, 1 name, 2 RST received,
+    // 3 QTH (appended), 4 notes (appended), 5 RST sent.
+    void SetQsoField(int index, const std::string& text);
+    // The call text for "Add call": the word alone, or call + " and " + word.
+    std::string AddedCall(const std::string& word) const;
+    // Every change of the bar's six edit fields.
+    void SetFromBar(const std::string& newCall, const std::string& newName,
+                    const std::string& newQth, const std::string& newRstReceived,
+                    const std::string& newRstSent, const std::string& newNotes);
+    // Name and QTH from a program link (either may be absent).
+    void SetFromLink(const std::optional<std::string>& newName,
+                     const std::optional<std::string>& newQth);
+
+    // Name and QTH from the last log record whose line contains the call.
+    void LookUpCall();
+    // Appends the contact to the log; false (with the reason in *error) when
+    // the log cannot be written.
+    bool SaveQso(std::string* error = nullptr);
+    void ClearQso();
+
+    // Commands. SaveCommand is the menu item, the SAVE button and the
+    // "<SAVEQSO>" tag; SaveWithConfirmation is Alt+A. ClearCommand is the menu
+    // item and the CLEAR button; ClearWithConfirmation is Alt+L.
+    void SaveCommand();
+    void SaveWithConfirmation();
+    void ClearCommand();
+    void ClearWithConfirmation();
+
+    // Enabling of the save and clear menu items and buttons.
+    bool CanSave() const { return !call.empty(); }
+    bool CanClear() const;
+    // "*" while unsaved, else " ".
+    std::string UnsavedMark() const { return qsoUnsaved ? "*" : " "; }
+
+    std::string call;
+    std::string name;
+    std::string qth;
+    std::string notes;
+    std::string rstSent;
+    std::string rstReceived;
+    double qsoTime = 0;
+    bool qsoUnsaved = false;
+    std::string qsoCommand;
+    QsoMirror mirror;
+
+private:
+    void Save(bool confirm);
+    void SaveAndReport(bool clearFlag);
+
+    QsoHost& host_;
+    std::filesystem::path logPath_;
+};
+
+}  // namespace varkona

@@ -1,0 +1,327 @@
+#include "logbook/LogFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "logbook/LogDate.h"
+#include "logbook/LogFileError.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr int kFieldCount = 19;
+
+void SyncDirectoryOf(const std::filesystem::path& path) {
+    std::filesystem::path dir = path.parent_path();
+    if (dir.empty()) {
+        dir = ".";
+    }
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void AppendInt(std::string& out, long long value) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%lld", value);
+    out += buf;
+}
+
+bool ScanInt(const std::string& field, int& value) {
+    return std::sscanf(field.c_str(), "%d", &value) == 1;
+}
+
+double ScanDate(const std::string& field) {
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(field.c_str(), "%4d%2d%2d", &y, &m, &d) == 3) {
+        return logdate::FromCivil(y, m, d);
+    }
+    return 0.0;
+}
+
+}  // namespace
+
+std::string AsciiUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+std::string CleanLogField(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c == ';') {
+            c = ',';
+        } else if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return out;
+}
+
+LogFile::LogFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::filesystem::path LogFile::TemporaryPath() const {
+    return std::filesystem::path(path_.string() + ".tmp");
+}
+
+std::filesystem::path LogFile::BackupPath(const std::string& extension) const {
+    return std::filesystem::path(path_.string() + extension);
+}
+
+bool LogFile::OpenForReading(std::string* error) {
+    Close();
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A log we may only read can still be searched and exported.
+        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        if (error != nullptr) {
+            *error = FileErrorText("open", path_.string(), errno);
+        }
+        return false;
+    }
+    reader_ = std::make_unique<TextReader>(fd, path_.string());
+    return true;
+}
+
+bool LogFile::ReadLine(std::string& line) {
+    return reader_ != nullptr && reader_->ReadLine(line);
+}
+
+void LogFile::Close() {
+    reader_.reset();
+}
+
+bool LogFile::Parse(std::string_view line, ParseKind kind, QsoRecord& record) {
+    record.valid = false;
+    std::array<std::string, kFieldCount> f;
+    std::size_t pos = 0;
+    for (int i = 0; i < kFieldCount; ++i) {
+        const std::size_t semi = line.find(';', pos);
+        if (semi == std::string_view::npos) {
+            return false;
+        }
+        f[static_cast<std::size_t>(i)] = std::string(line.substr(pos, semi - pos));
+        pos = semi + 1;
+    }
+    const bool full = kind == ParseKind::Full;
+    int number = 0;
+    if (full && !ScanInt(f[0], number)) {
+        return false;
+    }
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (std::sscanf(f[2].c_str(), "%4d%2d%2d%2d%2d%2d", &y, &mo, &d, &h, &mi, &s) != 6) {
+        return false;
+    }
+    if (full) {
+        record.number = number;
+        record.call = f[1];
+    }
+    record.start = logdate::FromCivil(y, mo, d, h, mi, s);
+    int minutes = 0;
+    if (!ScanInt(f[3], minutes)) {
+        minutes = 0;
+    }
+    record.end = logdate::FromSeconds(logdate::ToSeconds(record.start) + minutes * 60LL);
+    record.dateA = ScanDate(f[4]);
+    record.dateB = ScanDate(f[5]);
+    if (full) {
+        int f2 = 0, f1 = 0;
+        if (!ScanInt(f[6], f2)) {
+            f2 = 0;
+        }
+        if (!ScanInt(f[7], f1)) {
+            f1 = 0;
+        }
+        record.frequency2 = f2 != 0 ? f2 : f1;
+        record.frequency = f1 != 0 ? f1 : f2;
+        record.mode = f[9];
+    }
+    record.text1 = f[8];
+    record.rstSent = f[10];
+    record.rstReceived = f[11];
+    record.text2 = f[12];
+    record.text3 = f[13];
+    record.name = f[14];
+    record.qth = f[15];
+    record.notes = f[16];
+    record.text4 = f[17];
+    record.text5 = f[18];
+    record.valid = true;
+    return true;
+}
+
+std::string LogFile::Format(QsoRecord& record) {
+    record.call = AsciiUpper(record.call);
+    std::string out;
+    out.reserve(160);
+    auto text = [&out](const std::string& t) {
+        out += CleanLogField(t);
+        out += ';';
+    };
+    AppendInt(out, record.number);
+    out += ';';
+    text(record.call);
+    out += logdate::Format(record.start, "%Y%m%d%H%M%S");
+    out += ';';
+    if (record.end > record.start) {
+        // Whole minutes, with half a second of slack against rounding.
+        AppendInt(out,
+                  static_cast<long long>((record.end - record.start) * 1440.0 + 0.5 / 86400.0));
+    }
+    out += ';';
+    for (double date : {record.dateA, record.dateB}) {
+        if (date > record.start) {
+            out += logdate::Format(date, "%Y%m%d");
+        }
+        out += ';';
+    }
+    if (record.frequency != 0) {
+        record.frequency2 = 0;
+    }
+    AppendInt(out, record.frequency2);
+    out += ';';
+    AppendInt(out, record.frequency);
+    out += ';';
+    for (const std::string* t :
+         {&record.text1, &record.mode, &record.rstSent, &record.rstReceived, &record.text2,
+          &record.text3, &record.name, &record.qth, &record.notes, &record.text4, &record.text5}) {
+        text(*t);
+    }
+    out += '\n';
+    return out;
+}
+
+bool LogFile::Append(QsoRecord& record, std::string* error) {
+    Close();
+    auto fail = [&](const char* verb, int err) {
+        if (error != nullptr) {
+            *error = FileErrorText(verb, path_.string(), err);
+        }
+        return false;
+    };
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return fail("open", errno);
+    }
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail("open", err);
+    }
+    std::string text;
+    if (size > 0) {
+        // A last line without its line end must not swallow the new record.
+        char last = '\n';
+        if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n') {
+            text = "\r\n";
+        }
+    }
+    for (char c : Format(record)) {
+        if (c == '\n') {
+            text += '\r';
+        }
+        text += c;
+    }
+    std::size_t done = 0;
+    int err = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            err = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+        err = errno;
+    }
+    if (err != 0) {
+        // Take back a partial line so the log stays as it was.
+        if (::ftruncate(fd, size) != 0) {
+            // Nothing more can be done; the error below is what matters.
+        }
+        ::close(fd);
+        return fail("write", err);
+    }
+    if (::close(fd) != 0) {
+        return fail("write", errno);
+    }
+    return true;
+}
+
+bool LogFile::Scan(std::optional<std::string> filter, QsoRecord& first) {
+    filter_.reset();
+    if (filter) {
+        filter_ = AsciiUpper(*filter);
+    }
+    if (!OpenForReading()) {
+        return false;
+    }
+    return Next(first);
+}
+
+bool LogFile::Next(QsoRecord& record) {
+    while (ReadLine(line_)) {
+        if (filter_) {
+            upperLine_ = AsciiUpper(line_);
+            if (upperLine_.find(*filter_) == std::string::npos) {
+                continue;
+            }
+        }
+        return Parse(line_, ParseKind::Full, record);
+    }
+    return false;
+}
+
+std::unique_ptr<TextWriter> LogFile::CreateTemporary(const WriterFactory& factory,
+                                                     std::string& error) {
+    const std::filesystem::path tmp = TemporaryPath();
+    ::unlink(tmp.c_str());
+    auto writer = factory(tmp, error);
+    if (writer) {
+        struct stat st {};
+        if (::stat(path_.c_str(), &st) == 0) {
+            ::chmod(tmp.c_str(), st.st_mode & 07777);
+        }
+    }
+    return writer;
+}
+
+void LogFile::ReplaceWithTemporary(const std::string& backupExtension) {
+    Close();
+    const std::filesystem::path backup = BackupPath(backupExtension);
+    const std::filesystem::path tmp = TemporaryPath();
+    // The backup is a second name for the current log, so "Varkona.log" itself
+    // never goes away; copy where the file system has no hard links.
+    ::unlink(backup.c_str());
+    if (::link(path_.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
+        std::error_code ec;
+        std::filesystem::copy_file(path_, backup, std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+    }
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        throw LogFileError(FileErrorText("replace", path_.string(), errno));
+    }
+    SyncDirectoryOf(path_);
+}
+
+}  // namespace varkona

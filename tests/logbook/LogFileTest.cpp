@@ -1,0 +1,241 @@
+#include "logbook/LogFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "LogTestUtil.h"
+#include "logbook/LogDate.h"
+
+namespace varkona {
+namespace {
+
+using test::Crlf;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+QsoRecord ExampleRecord() {
+    QsoRecord r(logdate::FromCivil(2003, 1, 5, 14, 30, 0));
+    r.call = "n0call";
+    r.dateA = logdate::FromCivil(2003, 1, 5, 15, 0, 0);
+    r.dateB = r.dateA;
+    r.frequency = 14070000;
+    r.mode = "BPSK";
+    r.rstSent = "599";
+    r.rstReceived = "579";
+    r.name = "John";
+    r.qth = "Kiev";
+    r.notes = "tnx";
+    return r;
+}
+
+TEST(LogFileFormat, WritesTheExampleLine) {
+    QsoRecord r = ExampleRecord();
+    EXPECT_EQ(
+        LogFile::Format(r),
+        "0;N0CALL;20030105143000;;20030105;20030105;0;14070000;;BPSK;599;579;;;John;Kiev;tnx;;;"
+        "\n");
+    EXPECT_EQ(r.call, "N0CALL");
+}
+
+TEST(LogFileFormat, EndMinutesDatesAndFrequencies) {
+    QsoRecord r = ExampleRecord();
+    r.end = r.start + 90.0 / 86400.0;
+    r.dateA = r.start;        // not later than start: empty
+    r.dateB = r.start - 1.0;  // earlier: empty
+    r.frequency2 = 14071000;
+    const std::string line = LogFile::Format(r);
+    EXPECT_EQ(line.substr(0, 40), "0;N0CALL;20030105143000;1;;;0;14070000;;");
+    EXPECT_EQ(r.frequency2, 0);
+
+    QsoRecord back(0.0);
+    ASSERT_TRUE(LogFile::Parse(line, ParseKind::Full, back));
+    EXPECT_EQ(back.frequency2, 14070000);
+    EXPECT_EQ(logdate::ToSeconds(back.end) - logdate::ToSeconds(back.start), 60);
+    EXPECT_EQ(back.dateA, 0.0);
+
+    r.frequency = 0;
+    r.frequency2 = 7035000;
+    ASSERT_TRUE(LogFile::Parse(LogFile::Format(r), ParseKind::Full, back));
+    EXPECT_EQ(back.frequency, 7035000);
+    EXPECT_EQ(back.frequency2, 7035000);
+}
+
+TEST(LogFileParse, RoundTripKeepsEveryField) {
+    QsoRecord r = ExampleRecord();
+    r.number = 17;
+    r.end = r.start + 3600.0 / 86400.0;
+    r.text1 = "a";
+    r.text2 = "b";
+    r.text3 = "c";
+    r.text4 = "d";
+    r.text5 = "e";
+    r.name = "Jürgen";
+    r.dateA = logdate::FromCivil(2003, 1, 6, 9, 0, 0);  // read back as midnight of that day
+    const std::string line = LogFile::Format(r);
+    QsoRecord back(0.0);
+    ASSERT_TRUE(LogFile::Parse(line, ParseKind::Full, back));
+    EXPECT_TRUE(back.valid);
+    EXPECT_EQ(LogFile::Format(back), line);
+    EXPECT_EQ(back.number, 17);
+    EXPECT_EQ(back.name, "Jürgen");
+    EXPECT_EQ(logdate::ToSeconds(back.start), logdate::ToSeconds(r.start));
+    EXPECT_EQ(logdate::ToSeconds(back.end), logdate::ToSeconds(r.end));
+    EXPECT_EQ(logdate::ToSeconds(back.dateA), logdate::ToSeconds(logdate::FromCivil(2003, 1, 6)));
+}
+
+TEST(LogFileParse, AcceptsAndRejectsLines) {
+    struct Case {
+        const char* line;
+        bool full;
+        bool startOnly;
+    };
+    const Case cases[] = {
+        {"0;N0CALL;20030105143000;;;;;;;;;;;;;;;;;", true, true},
+        {"0;N0CALL;20030105143000;;;;;;;;;;;;;;;;", false, false},  // 18 separators
+        {"0;N0CALL;200301051430;;;;;;;;;;;;;;;;;", false, false},   // five numbers
+        {"x;N0CALL;20030105143000;;;;;;;;;;;;;;;;;", false, true},  // number only read in full
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        QsoRecord r(0.0);
+        EXPECT_EQ(LogFile::Parse(c.line, ParseKind::Full, r), c.full) << c.line;
+        EXPECT_EQ(r.valid, c.full) << c.line;
+        EXPECT_EQ(LogFile::Parse(c.line, ParseKind::StartOnly, r), c.startOnly) << c.line;
+    }
+    QsoRecord r(0.0);
+    ASSERT_TRUE(LogFile::Parse("0;N0CALL;20030105143000;;;;;;;;;;;;;;;;;", ParseKind::Full, r));
+    EXPECT_EQ(r.frequency, 0);
+    EXPECT_EQ(r.frequency2, 0);
+    EXPECT_EQ(r.end, r.start);
+    EXPECT_EQ(logdate::Format(r.start, "%Y-%m-%d %H:%M:%S"), "2003-01-05 14:30:00");
+}
+
+TEST(LogFileFormat, TypedSeparatorsAndLineBreaksCannotSplitTheLine) {
+    QsoRecord r = ExampleRecord();
+    r.name = "Bob; Alice";
+    r.qth = "Kiev\r\nUkraine";
+    r.notes = "a;b\nc";
+    r.call = "n0;call";
+    const std::string line = LogFile::Format(r);
+    EXPECT_EQ(std::count(line.begin(), line.end(), ';'), 19);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    QsoRecord back(0.0);
+    ASSERT_TRUE(LogFile::Parse(line, ParseKind::Full, back));
+    EXPECT_EQ(back.call, "N0,CALL");
+    EXPECT_EQ(back.name, "Bob, Alice");
+    EXPECT_EQ(back.qth, "Kiev  Ukraine");
+    EXPECT_EQ(back.notes, "a,b c");
+    EXPECT_EQ(back.text5, "");
+}
+
+TEST(LogFile, ReadingAnAbsentLogCreatesAnEmptyOne) {
+    TempDir dir;
+    LogFile log(dir / "Varkona.log");
+    QsoRecord r(0.0);
+    EXPECT_FALSE(log.Scan(std::nullopt, r));
+    log.Close();
+    EXPECT_TRUE(std::filesystem::exists(dir / "Varkona.log"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "Varkona.log"), 0u);
+}
+
+TEST(LogFile, AppendWritesCrLfAndNeverJoinsAnUnterminatedLine) {
+    TempDir dir;
+    const auto path = dir / "Varkona.log";
+    WriteFile(path, "0;OLD;20030101000000;;;;;;;;;;;;;;;;;");
+    LogFile log(path);
+    QsoRecord r = ExampleRecord();
+    ASSERT_TRUE(log.Append(r));
+    EXPECT_EQ(
+        ReadFile(path),
+        "0;OLD;20030101000000;;;;;;;;;;;;;;;;;\r\n"
+        "0;N0CALL;20030105143000;;20030105;20030105;0;14070000;;BPSK;599;579;;;John;Kiev;tnx;;;"
+        "\r\n");
+
+    std::string error;
+    LogFile bad(dir.Path());  // a folder cannot be a log
+    EXPECT_FALSE(bad.Append(r, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(LogFile, ScanFiltersOnUpperCaseCopiesAndStopsAtABrokenLine) {
+    TempDir dir;
+    const auto path = dir / "Varkona.log";
+    WriteFile(path, Crlf("0;N0CALL;20030105143000;;;;;;;;;;;;;;;;;\n"
+                         "0;W1AW;20030105143100;;;;;;;;;;;;;;;;;\n"
+                         "0;DL1ABC;20030105143200;;;;;;;;;;;;;;;worked n0cal before;;;\n"
+                         "0;N0CA;20030105143300;;;;;;;;;;;;;;;;;\n"
+                         "N0CAL broken line\n"
+                         "0;N0CALL;20030105143400;;;;;;;;;;;;;;;;;\n"));
+    LogFile log(path);
+    std::vector<std::string> calls;
+    QsoRecord r(0.0);
+    for (bool ok = log.Scan(std::string("n0cal"), r); ok; ok = log.Next(r)) {
+        calls.push_back(r.call);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"N0CALL", "DL1ABC"}));
+
+    calls.clear();
+    for (bool ok = log.Scan(std::string("W1AW"), r); ok; ok = log.Next(r)) {
+        calls.push_back(r.call);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"W1AW"}));
+}
+
+TEST(LogFile, ReplaceKeepsTheBackupAndRemovesTheTemporaryFile) {
+    TempDir dir;
+    const auto path = dir / "Varkona.log";
+    WriteFile(path, "old\r\n");
+    WriteFile(dir / "Varkona.log.bak", "older\r\n");
+    LogFile log(path);
+    std::string error;
+    auto out = log.CreateTemporary(DefaultWriterFactory(), error);
+    ASSERT_TRUE(out) << error;
+    out->Write("new\n");
+    out->Commit();
+    log.ReplaceWithTemporary(".bak");
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+    EXPECT_EQ(ReadFile(dir / "Varkona.log.bak"), "old\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Varkona.log.tmp"));
+}
+
+// A process killed at any moment of a rewrite leaves the old or the new log,
+// complete, never none and never a part.
+TEST(LogFile, KillDuringRewritesAlwaysLeavesACompleteLog) {
+    TempDir dir;
+    const auto path = dir / "Varkona.log";
+    std::string a, b;
+    for (int i = 0; i < 2000; ++i) {
+        a += "0;A" + std::to_string(i) + ";20030105143000;;;;;;;;;;;;;;;;;\n";
+        b += "0;B" + std::to_string(i) + ";20030105143000;;;;;;;;;;;;;;;;;\n";
+    }
+    WriteFile(path, Crlf(a));
+    for (int round = 0; round < 12; ++round) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int i = 0;; ++i) {
+                LogFile log(path);
+                std::string error;
+                auto out = log.CreateTemporary(DefaultWriterFactory(), error);
+                if (!out) {
+                    ::_exit(1);
+                }
+                out->Write(i % 2 == 0 ? b : a);
+                out->Commit();
+                log.ReplaceWithTemporary(".bak");
+            }
+        }
+        ::usleep(static_cast<useconds_t>(3000 + round * 1700));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string now = ReadFile(path);
+        EXPECT_TRUE(now == Crlf(a) || now == Crlf(b)) << "round " << round << ": " << now.size();
+    }
+}
+
+}  // namespace
+}  // namespace varkona
