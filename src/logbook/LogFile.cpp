@@ -60,12 +60,19 @@ std::string AsciiUpper(std::string_view text) {
 }
 
 std::string CleanLogField(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == ';') {
-            c = ',';
+            out += ',';
         } else if (c == '\r' || c == '\n') {
-            c = ' ';
+            out += ' ';
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;  // one space for a CR LF pair
+            }
+        } else {
+            out += c;
         }
     }
     return out;

@@ -82,7 +82,8 @@ private:
 // ASCII upper case; other bytes (UTF-8 sequences) are left as they are.
 std::string AsciiUpper(std::string_view text);
 
-// A text as it may stand in a log field: ";" becomes "," and CR or LF a space.
+// A text as it may stand in a log field: ";" becomes "," and a line break
+// (CR, LF or CR LF) a space.
 std::string CleanLogField(std::string_view text);
 
 }  // namespace varkona

@@ -74,6 +74,7 @@ TEST(LogFileParse, RoundTripKeepsEveryField) {
     r.text5 = "e";
     r.name = "Jürgen";
     r.dateA = logdate::FromCivil(2003, 1, 6, 9, 0, 0);  // read back as midnight of that day
+    r.dateB = logdate::FromCivil(2003, 2, 1);
     const std::string line = LogFile::Format(r);
     QsoRecord back(0.0);
     ASSERT_TRUE(LogFile::Parse(line, ParseKind::Full, back));
@@ -126,7 +127,7 @@ TEST(LogFileFormat, TypedSeparatorsAndLineBreaksCannotSplitTheLine) {
     ASSERT_TRUE(LogFile::Parse(line, ParseKind::Full, back));
     EXPECT_EQ(back.call, "N0,CALL");
     EXPECT_EQ(back.name, "Bob, Alice");
-    EXPECT_EQ(back.qth, "Kiev  Ukraine");
+    EXPECT_EQ(back.qth, "Kiev Ukraine");
     EXPECT_EQ(back.notes, "a,b c");
     EXPECT_EQ(back.text5, "");
 }

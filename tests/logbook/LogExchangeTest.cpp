@@ -1,0 +1,218 @@
+#include "logbook/LogExchange.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "LogTestUtil.h"
+#include "logbook/LogBrowser.h"
+#include "logbook/LogFile.h"
+
+namespace varkona {
+namespace {
+
+using test::Crlf;
+using test::DataFile;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::string Line(const std::string& call, const std::string& start, const std::string& name = "") {
+    return "0;" + call + ";" + start + ";;;;0;14070000;;BPSK;599;599;;;" + name + ";;;;;\n";
+}
+
+std::string Adif(const std::string& call, const std::string& date, const std::string& time) {
+    return "<CALL:" + std::to_string(call.size()) + ">" + call + "<QSO_DATE:8>" + date +
+           "<TIME_ON:6>" + time + "<FREQ:6>14.070<MODE:4>BPSK<EOR>\n";
+}
+
+std::vector<std::string> Calls(const std::filesystem::path& log) {
+    std::vector<std::string> calls;
+    for (const auto& r : SearchLog(log, kWholeLog)) {
+        calls.push_back(r.call);
+    }
+    return calls;
+}
+
+TEST(ImportAdif, MergesByStartTimeAndDropsEqualStartTimes) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    WriteFile(log, Crlf(Line("A1", "20240101100000") + Line("A3", "20240101120000") +
+                        Line("A5", "20240101140000")));
+    // The ADIF file is not sorted: B0 comes last and lands after the log's end.
+    WriteFile(dir / "in.adi",
+              "<EOH>\n" + Adif("B2", "20240101", "110000") +
+                  Adif("B3", "20240101", "120000") +  // same start as A3
+                  Adif("B3S", "20240101", "120001") + Adif("B4", "20240101", "130000") +
+                  Adif("B6", "20240102", "000000") + Adif("B0", "20230101", "000000"));
+    const MergeSummary s = ImportAdif(log, dir / "in.adi");
+    EXPECT_EQ(s.result, 0) << s.error;
+    EXPECT_EQ(s.added, 5u);
+    EXPECT_EQ(s.duplicates, 1u);
+    EXPECT_EQ(s.invalid, 0u);
+    EXPECT_EQ(Calls(log),
+              (std::vector<std::string>{"A1", "B2", "A3", "B3S", "B4", "A5", "B6", "B0"}));
+    EXPECT_EQ(ReadFile(dir / "Varkona.log.bak"),
+              Crlf(Line("A1", "20240101100000") + Line("A3", "20240101120000") +
+                   Line("A5", "20240101140000")));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Varkona.log.tmp"));
+}
+
+TEST(ImportAdif, IntoAnEmptyLogKeepsFileOrder) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    WriteFile(dir / "in.adi", Adif("C2", "20240102", "000000") + Adif("C1", "20240101", "000000"));
+    const MergeSummary s = ImportAdif(log, dir / "in.adi");
+    EXPECT_EQ(s.result, 0);
+    EXPECT_EQ(Calls(log), (std::vector<std::string>{"C2", "C1"}));
+}
+
+// Files as common loggers and QSL services write them: every valid record
+// arrives once and the others are counted.
+TEST(ImportAdif, RealWorldFiles) {
+    struct Case {
+        const char* file;
+        std::size_t added;
+        std::size_t invalid;
+        std::vector<std::string> calls;
+        const char* lookFor;  // a text the imported log must hold
+    };
+    const Case cases[] = {
+        {"lowercase-tags.adi", 2, 0, {"DL1AB", "W1AW"}, ";20240301121530;;;;0;7070000;;PSK;"},
+        {"no-header.adi", 2, 0, {"G4ABCD", "K1XX"}, ";7035000;;BPSK;"},
+        {"preamble.adi", 1, 0, {"F5XYZ"}, ";Pierre;"},
+        {"data-types.adi", 2, 0, {"EA3XY", "EA3XZ"}, ";21070000;;;599;"},
+        {"crlf.adi", 2, 0, {"OH2AA", "OH2BB"}, ";two lines;"},
+        {"lf.adi", 2, 0, {"OH2AA", "OH2BB"}, ";two lines;"},
+        {"utf8.adi", 2, 0, {"DK1AA", "HB9AA"}, ";Ueli;Zürich;"},
+        {"latin1.adi", 1, 0, {"DK1AB"}, ";Jürgen;Köln 12;"},
+        {"comments-and-invalid.adi", 1, 4, {"OK1AB"}, ";20240308110000;"},
+        {"no-records.adi", 0, 0, {}, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto log = dir / "Varkona.log";
+        const MergeSummary s = ImportAdif(log, DataFile(c.file));
+        EXPECT_EQ(s.result, 0) << c.file << ": " << s.error;
+        EXPECT_EQ(s.added, c.added) << c.file;
+        EXPECT_EQ(s.invalid, c.invalid) << c.file;
+        EXPECT_EQ(Calls(log), c.calls) << c.file;
+        EXPECT_NE(ReadFile(log).find(c.lookFor), std::string::npos) << c.file << "\n"
+                                                                    << ReadFile(log);
+        // Importing the same file again adds nothing.
+        const MergeSummary again = ImportAdif(log, DataFile(c.file));
+        EXPECT_EQ(again.added, 0u) << c.file;
+        EXPECT_EQ(again.duplicates, c.added) << c.file;
+    }
+}
+
+TEST(MergeLogFile, CopiesLinesAndDropsBrokenLogLinesOnlyWhileMerging) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    WriteFile(log,
+              Crlf(Line("A1", "20240101100000") + "broken early\n" + Line("A3", "20240101120000") +
+                   Line("A5", "20240101140000") + "broken late\n"));
+    WriteFile(dir / "other.log",
+              Crlf(Line("B2", "20240101110000", "Bob") + Line("B3", "20240101120000") +
+                   "not a line\n" + Line("B4", "20240101130000")));
+    const MergeSummary s = MergeLogFile(log, dir / "other.log");
+    EXPECT_EQ(s.result, 0) << s.error;
+    EXPECT_EQ(s.added, 2u);
+    EXPECT_EQ(s.duplicates, 1u);
+    EXPECT_EQ(s.invalid, 1u);
+    EXPECT_EQ(s.logLinesDropped, 1u);
+    EXPECT_EQ(ReadFile(log),
+              Crlf(Line("A1", "20240101100000") + Line("B2", "20240101110000", "Bob") +
+                   Line("A3", "20240101120000") + Line("B4", "20240101130000") +
+                   Line("A5", "20240101140000") + "broken late\n"));
+}
+
+TEST(MergeLogFile, WithACopyOfItselfKeepsEveryRecordOnce) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    const std::string text = Line("A1", "20240101100000") + "junk\n" +
+                             Line("A2", "20240101110000") + Line("A3", "20240101120000");
+    WriteFile(log, Crlf(text));
+    WriteFile(dir / "copy.log", Crlf(text));
+    const MergeSummary s = MergeLogFile(log, dir / "copy.log");
+    EXPECT_EQ(s.result, 0);
+    EXPECT_EQ(s.added, 0u);
+    EXPECT_EQ(s.duplicates, 3u);
+    EXPECT_EQ(ReadFile(log), Crlf(Line("A1", "20240101100000") + Line("A2", "20240101110000") +
+                                  Line("A3", "20240101120000")));
+}
+
+TEST(MergeLogFile, FailuresLeaveTheLogExactlyAsItWas) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += Line("A" + std::to_string(i), "202401011" + std::to_string(10000 + i));
+    }
+    WriteFile(log, Crlf(text));
+    std::string other;
+    for (int i = 0; i < 200; ++i) {
+        other += Adif("B" + std::to_string(i), "20240101", "1" + std::to_string(10000 + i) + "5");
+    }
+    WriteFile(dir / "in.adi", other);
+    const std::string before = ReadFile(log);
+
+    // A full disk half-way.
+    MergeSummary s = ImportAdif(log, dir / "in.adi", test::FullDiskAfter(5000));
+    EXPECT_EQ(s.result, 3);
+    EXPECT_EQ(s.error, "Cannot write Varkona.log.tmp: No space left on device");
+    EXPECT_EQ(ReadFile(log), before);
+
+    // The temporary file cannot be made (something else stands at its name).
+    std::filesystem::create_directory(dir / "Varkona.log.tmp");
+    s = ImportAdif(log, dir / "in.adi");
+    EXPECT_EQ(s.result, 2);
+    EXPECT_NE(s.error.find("Varkona.log.tmp"), std::string::npos) << s.error;
+    EXPECT_EQ(ReadFile(log), before);
+    std::filesystem::remove(dir / "Varkona.log.tmp");
+
+    s = MergeLogFile(log, dir / "absent.log");
+    EXPECT_EQ(s.result, 2);
+    EXPECT_NE(s.error.find("absent.log"), std::string::npos);
+
+    s = MergeLogFile(dir.Path(), dir / "in.adi");  // a folder is no log
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(ReadFile(log), before);
+
+    // A folder the program may not write to.
+    if (::geteuid() != 0) {
+        ::chmod(dir.Path().c_str(), 0500);
+        s = ImportAdif(log, dir / "in.adi");
+        ::chmod(dir.Path().c_str(), 0700);
+        EXPECT_EQ(s.result, 2);
+        EXPECT_EQ(ReadFile(log), before);
+    }
+}
+
+TEST(ExportAdif, WritesEveryRecordAndReadsBackTheSame) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    WriteFile(log,
+              Crlf(Line("A1", "20240101100000", "Ann") + "junk\n" + Line("A2", "20240101110000")));
+    const ExportSummary e = ExportAdif(log, dir / "out.adi");
+    EXPECT_TRUE(e.ok) << e.error;
+    EXPECT_EQ(e.exported, 2u);
+    EXPECT_EQ(ReadFile(dir / "out.adi"),
+              Crlf("Varkona v 1.6 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n"
+                   "<CALL:2>A1<TIME_ON:6>100000<QSO_DATE:8>20240101<FREQ:6>14.070<MODE:4>BPSK"
+                   "<RST_RCVD:3>599<RST_SENT:3>599<NAME:3>Ann<EOR>\n"
+                   "<CALL:2>A2<TIME_ON:6>110000<QSO_DATE:8>20240101<FREQ:6>14.070<MODE:4>BPSK"
+                   "<RST_RCVD:3>599<RST_SENT:3>599<EOR>\n"));
+
+    const MergeSummary s = ImportAdif(dir / "copy.log", dir / "out.adi");
+    EXPECT_EQ(s.added, 2u);
+    EXPECT_EQ(ReadFile(dir / "copy.log"),
+              Crlf(Line("A1", "20240101100000", "Ann") + Line("A2", "20240101110000")));
+
+    const ExportSummary failed = ExportAdif(log, dir / "full.adi", test::FullDiskAfter(100));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.error.empty());
+}
+
+}  // namespace
+}  // namespace varkona
