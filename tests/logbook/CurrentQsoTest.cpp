@@ -1,0 +1,171 @@
+#include "logbook/CurrentQso.h"
+
+#include <gtest/gtest.h>
+
+#include "LogTestUtil.h"
+#include "logbook/LogDate.h"
+#include "logbook/LogFile.h"
+
+namespace varkona {
+namespace {
+
+using test::Crlf;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class FakeHost : public QsoHost {
+public:
+    double Now() override { return now; }
+    int ModeNumber() const override { return mode; }
+    double BandStartKilohertz() const override { return khz; }
+    int LogPrecision() const override { return precision; }
+    void NotifyQsoItems() override { ++notifications; }
+    void NotifyQsoCommand() override { ++commands; }
+    void Warn(const std::string& text) override { messages.push_back(text); }
+    bool AskOkCancel(const std::string& text, bool) override {
+        messages.push_back(text);
+        return answer;
+    }
+
+    double now = logdate::FromCivil(2024, 3, 1, 12, 0, 0);
+    int mode = 0;
+    double khz = 14070.0;
+    int precision = 1;
+    bool answer = true;
+    int notifications = 0;
+    int commands = 0;
+    std::vector<std::string> messages;
+};
+
+class CurrentQsoTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeHost host;
+    CurrentQso qso{host, dir / "Varkona.log"};
+
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> lines;
+        LogFile log(dir / "Varkona.log");
+        log.OpenForReading();
+        std::string line;
+        while (log.ReadLine(line)) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(CurrentQsoTest, AnEditMarksTheQsoUnsavedAndRefreshesTheMirror) {
+    host.precision = 3;
+    qso.SetFromBar("", "B", "", "", "", "");
+    EXPECT_TRUE(qso.qsoUnsaved);
+    EXPECT_EQ(qso.UnsavedMark(), "*");
+    EXPECT_EQ(qso.qsoTime, host.now);
+    EXPECT_EQ(qso.mirror.changed, "Yes");
+    EXPECT_EQ(qso.mirror.name, "B");
+    EXPECT_EQ(qso.mirror.time, "12:00");
+    EXPECT_EQ(qso.mirror.mode, "BPSK");
+    EXPECT_EQ(qso.mirror.khz, "14070.0");
+    EXPECT_EQ(qso.mirror.mhz, "14.070");
+    EXPECT_GT(host.notifications, 0);
+
+    host.mode = 4;  // FSK63 has no mirror name: the last one stays
+    qso.TouchQso();
+    EXPECT_EQ(qso.mirror.mode, "BPSK");
+}
+
+TEST_F(CurrentQsoTest, CapturedCallLooksUpNameAndQthAndClearsTheRest) {
+    WriteFile(dir / "Varkona.log",
+              Crlf("0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;Bob;Kiev;;;;\n"
+                   "0;N0CALLS;20030106143000;;;;0;14070000;;BPSK;599;579;;;;Lviv;;;;\n"
+                   "0;W1AW;20030107143000;;;;0;14070000;;BPSK;599;579;;;Hiram;Newington;;;;\n"));
+    qso.notes = "old";
+    qso.rstSent = "599";
+    qso.rstReceived = "579";
+    qso.SetQsoField(0, "n0call");
+    EXPECT_EQ(qso.call, "N0CALL");
+    EXPECT_EQ(qso.name, "Bob");
+    EXPECT_EQ(qso.qth, "Lviv");  // the last matching record wins, substring included
+    EXPECT_EQ(qso.notes, "");
+    EXPECT_EQ(qso.rstSent, "");
+    EXPECT_EQ(qso.rstReceived, "");
+
+    qso.SetQsoField(3, "Oblast");
+    qso.SetQsoField(4, "loud");
+    EXPECT_EQ(qso.qth, "Lviv Oblast");
+    EXPECT_EQ(qso.notes, "loud");
+
+    qso.SetQsoField(0, qso.AddedCall("N1CALL"));
+    EXPECT_EQ(qso.call, "N0CALL AND N1CALL");
+    EXPECT_EQ(qso.name, "Bob");
+    EXPECT_EQ(qso.notes, "loud");
+    qso.SaveCommand();
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3],
+              "0;N0CALL;20240301120000;;;;0;14070000;;BPSK;;;;;Bob;Lviv Oblast;loud;;;\n");
+}
+
+TEST_F(CurrentQsoTest, SaveFlows) {
+    qso.SaveWithConfirmation();
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"Call field is empty.\nQSO data not saved."}));
+    EXPECT_FALSE(qso.CanSave());
+    host.messages.clear();
+
+    host.mode = 4;
+    qso.SetFromBar("dl1ab", "Hans", "", "", "", "");
+    ASSERT_TRUE(qso.CanSave());
+    host.answer = false;
+    qso.SaveWithConfirmation();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Save QSO with DL1AB ?"}));
+    EXPECT_TRUE(LogLines().empty());
+
+    host.answer = true;
+    qso.SaveCommand();
+    EXPECT_FALSE(qso.qsoUnsaved);
+    EXPECT_EQ(qso.mirror.changed, "No");
+    EXPECT_EQ(qso.qsoCommand, "Save");
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_NE(LogLines()[0].find(";UNKN;"), std::string::npos);
+
+    host.messages.clear();
+    qso.SaveCommand();  // unchanged: asks, and OK saves a second identical line
+    EXPECT_EQ(host.messages,
+              (std::vector<std::string>{"QSO data is already saved.\nSave anyway?"}));
+    ASSERT_EQ(LogLines().size(), 2u);
+    EXPECT_EQ(LogLines()[0], LogLines()[1]);
+
+    // A log that cannot be written keeps the QSO unsaved and says why.
+    CurrentQso blocked(host, dir.Path());
+    blocked.SetFromBar("W1AW", "", "", "", "", "");
+    host.messages.clear();
+    blocked.SaveCommand();
+    EXPECT_TRUE(blocked.qsoUnsaved);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("QSO data not saved.\n", 0), 0u);
+}
+
+TEST_F(CurrentQsoTest, ClearFlows) {
+    qso.ClearWithConfirmation();
+    qso.ClearCommand();
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(qso.CanClear());
+
+    qso.SetFromBar("", "", "", "", "", "note");
+    const double time = qso.qsoTime;
+    host.now += 1.0;
+    host.answer = false;
+    qso.ClearWithConfirmation();
+    EXPECT_EQ(qso.notes, "note");
+    host.answer = true;
+    qso.ClearWithConfirmation();
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"Clear QSO data?", "Clear QSO data?"}));
+    EXPECT_EQ(qso.notes, "");
+    EXPECT_FALSE(qso.qsoUnsaved);
+    EXPECT_EQ(qso.qsoTime, time);
+}
+
+}  // namespace
+}  // namespace varkona
