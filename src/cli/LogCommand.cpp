@@ -1,0 +1,116 @@
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/AppPaths.h"
+#include "cli/CliCommand.h"
+#include "logbook/LogBrowser.h"
+#include "logbook/LogExchange.h"
+#include "logbook/LogFile.h"
+
+namespace varkona::cli {
+
+namespace {
+
+void PrintLogUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: varkona-cli log [--log PATH] import FILE.adi\n"
+                 "       varkona-cli log [--log PATH] export FILE.adi\n"
+                 "       varkona-cli log [--log PATH] merge FILE.log\n"
+                 "       varkona-cli log [--log PATH] search TEXT\n\n"
+                 "Works on Varkona.log in the data folder, or on the log given with --log.\n"
+                 "import/merge add the contacts of an ADIF file or another log in order of\n"
+                 "start time; a contact whose start time is already logged is skipped. The\n"
+                 "previous log is kept as Varkona.log.bak.\n"
+                 "search lists the contacts whose line contains TEXT (any case); \"/\" lists\n"
+                 "the whole log.\n");
+}
+
+void PrintSummary(const MergeSummary& s, const char* what) {
+    std::printf("%s %zu contact%s, skipped %zu duplicate%s and %zu invalid %s", what, s.added,
+                s.added == 1 ? "" : "s", s.duplicates, s.duplicates == 1 ? "" : "s", s.invalid,
+                s.invalid == 1 ? "entry" : "entries");
+    if (s.logLinesDropped > 0) {
+        std::printf("; dropped %zu log line%s that %s no contact", s.logLinesDropped,
+                    s.logLinesDropped == 1 ? "" : "s", s.logLinesDropped == 1 ? "was" : "were");
+    }
+    std::printf(".\n");
+}
+
+int ReportMerge(const MergeSummary& s, const char* what) {
+    if (s.result != 0) {
+        std::fprintf(stderr, "varkona-cli log: %s (Error %i); the log is unchanged\n",
+                     s.error.c_str(), s.result);
+        return 1;
+    }
+    PrintSummary(s, what);
+    return 0;
+}
+
+int RunLog(int argc, char** argv) {
+    std::optional<std::filesystem::path> logPath;
+    int i = 1;
+    for (; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            PrintLogUsage(stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
+            logPath = argv[++i];
+        } else if (std::strncmp(argv[i], "--log=", 6) == 0) {
+            logPath = argv[i] + 6;
+        } else {
+            break;
+        }
+    }
+    if (argc - i != 2) {
+        PrintLogUsage(stderr);
+        return 2;
+    }
+    const std::string action = argv[i];
+    const std::filesystem::path arg = argv[i + 1];
+    if (!logPath) {
+        const auto dir = DataDir();
+        if (!dir) {
+            std::fprintf(stderr, "varkona-cli log: cannot create the data folder\n");
+            return 1;
+        }
+        logPath = *dir / LogFile::kFileName;
+    }
+
+    if (action == "import") {
+        return ReportMerge(ImportAdif(*logPath, arg), "Imported");
+    }
+    if (action == "merge") {
+        return ReportMerge(MergeLogFile(*logPath, arg), "Merged");
+    }
+    if (action == "export") {
+        const ExportSummary e = ExportAdif(*logPath, arg);
+        if (!e.ok) {
+            std::fprintf(stderr, "varkona-cli log: %s\n", e.error.c_str());
+            return 1;
+        }
+        std::printf("Exported %zu contact%s to %s.\n", e.exported, e.exported == 1 ? "" : "s",
+                    arg.c_str());
+        return 0;
+    }
+    if (action == "search") {
+        const auto rows = SearchLog(*logPath, argv[i + 1]);
+        for (const auto& row : rows) {
+            std::fputs(FormatQsoTextLine(row).c_str(), stdout);
+        }
+        std::fprintf(stderr, "%zu contact%s found.\n", rows.size(), rows.size() == 1 ? "" : "s");
+        return rows.empty() ? 1 : 0;
+    }
+    std::fprintf(stderr, "varkona-cli log: unknown action '%s'\n", action.c_str());
+    PrintLogUsage(stderr);
+    return 2;
+}
+
+const CliCommandRegistrar kRegistrar({"log", "import, export, merge and search the log", RunLog});
+
+}  // namespace
+
+}  // namespace varkona::cli
