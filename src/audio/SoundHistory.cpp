@@ -54,12 +54,10 @@ void SoundHistory::Append(std::span<const std::int16_t> samples) {
     }
 }
 
-bool SoundHistory::StartReplay(int channel) {
-    if (!Exists() || channel < 0 || channel >= kChannels) {
-        return false;
+void SoundHistory::StartReplay(int channel) {
+    if (Exists() && channel >= 0 && channel < kChannels) {
+        replay_[static_cast<std::size_t>(channel)] = static_cast<long>(writeIndex_);
     }
-    replay_[static_cast<std::size_t>(channel)] = static_cast<long>(writeIndex_);
-    return true;
 }
 
 bool SoundHistory::ReplayPending(int channel) const {

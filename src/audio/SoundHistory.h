@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "modem/SoundHistoryAccess.h"
+
 namespace varkona {
 
 // What a history replay drives: the modem, the AFC and the event loop.
@@ -28,7 +30,7 @@ public:
 // The last seconds of received audio in a ring of samples, with a replay
 // position per channel. A history of size 0 is absent: it ignores appends,
 // starts no replay and cannot be saved.
-class SoundHistory {
+class SoundHistory final : public SoundHistoryAccess {
 public:
     static constexpr int kChannels = 2;
     static constexpr std::size_t kMaxChunk = 8192;
@@ -56,9 +58,11 @@ public:
     // Copies samples in at the write index, wrapping at the end.
     void Append(std::span<const std::int16_t> samples);
 
+    // True when a history exists (its zero-filled start is audio too).
+    bool HoldsAudio() const override { return Exists(); }
     // Starts replaying the whole history on a channel (0 A, 1 B) from the
-    // oldest sample. Returns false when there is no history.
-    bool StartReplay(int channel);
+    // oldest sample; does nothing when there is no history.
+    void StartReplay(int channel) override;
     bool ReplayPending(int channel) const;
     // Next history index to feed, or -1 when no replay is pending.
     long ReplayPosition(int channel) const;

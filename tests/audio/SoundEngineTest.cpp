@@ -140,7 +140,8 @@ TEST_F(EngineFixture, ReplayRejoinsTheLiveStreamWithoutGapOrRepeat) {
     };
     feed(20);  // 30720 samples: the ring has wrapped
     const std::size_t liveA = host.seenA.size();
-    ASSERT_TRUE(history.StartReplay(0));
+    history.StartReplay(0);
+    ASSERT_TRUE(history.ReplayPending(0));
     const int replayFrom = next - 22050;
     host.log.clear();
     feed(4);

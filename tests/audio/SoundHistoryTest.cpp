@@ -46,7 +46,7 @@ TEST(SoundHistory, AppendWrapsAndReplayFeedsOldestFirstInBoundedChunks) {
     EXPECT_EQ(h.Size(), 20000u);
     h.Append(Ramp(0, 25000));  // wraps: write index 5000
     EXPECT_EQ(h.WriteIndex(), 5000u);
-    ASSERT_TRUE(h.StartReplay(1));
+    h.StartReplay(1);
     EXPECT_EQ(h.ReplayPosition(1), 5000);
     RecordingTarget t;
     t.history = &h;
@@ -105,7 +105,8 @@ TEST(SoundHistory, AbsentHistoryIgnoresEverything) {
     h.Create(0, 11025);
     EXPECT_FALSE(h.Exists());
     h.Append(Ramp(0, 10));
-    EXPECT_FALSE(h.StartReplay(0));
+    h.StartReplay(0);
+    EXPECT_FALSE(h.ReplayPending(0));
     EXPECT_NE(h.SaveWav("/tmp/never.wav"), 0);
     RecordingTarget t;
     h.FeedReplays(t);
