@@ -110,7 +110,7 @@ bool SoundEngine::HandleCaptureBlock(const CaptureBlock& block) {
     if (history_ != nullptr) {
         history_->Append(samples);
     }
-    host_.TransferDecodedText(TransferEvent::kCaptureBlock);
+    host_.TransferDecodedText(TransferEvent::CaptureBlock);
     return device_.RequeueCapture(block);
 }
 
@@ -134,7 +134,7 @@ void SoundEngine::HandlePlayedBuffer(int bufferIndex) {
     }
     Refill(bufferIndex);
     watchdog_ = 0;
-    host_.TransferDecodedText(TransferEvent::kPlayedBuffer);
+    host_.TransferDecodedText(TransferEvent::PlayedBuffer);
 }
 
 void SoundEngine::OnTimerTick() {

@@ -6,10 +6,9 @@
 #include <span>
 #include <string_view>
 
-namespace varkona {
+#include "modem/ModemEngine.h"  // TransferEvent
 
-// Which event a decoded-text hand-off follows.
-enum class TransferEvent { kCaptureBlock, kPlayedBuffer };
+namespace varkona {
 
 // What the sound engine needs from the main frame that owns it. Only
 // ProcessBlock, TransferDecodedText and RefillPlayback are required; the rest

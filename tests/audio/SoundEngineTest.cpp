@@ -35,7 +35,7 @@ struct RecordingHost : SoundEngineHost {
         }
     }
     void TransferDecodedText(TransferEvent e) override {
-        log.push_back(e == TransferEvent::kCaptureBlock ? "transfer capture" : "transfer played");
+        log.push_back(e == TransferEvent::CaptureBlock ? "transfer capture" : "transfer played");
     }
     bool DisplayReady() const override { return displayReady; }
     void SpectrumFrameReady() override { log.push_back("frame ready"); }
