@@ -5,7 +5,8 @@
 namespace varkona {
 
 void Fsk63Encoder::LoadCharacter(int code) {
-    const std::uint32_t word = code >= 0 && code < Fsk63Code::kIndexLimit ? Fsk63Code::Word(code) : 0U;
+    const std::uint32_t word =
+        code >= 0 && code < Fsk63Code::kIndexLimit ? Fsk63Code::Word(code) : 0U;
     for (int i = 0; i < Fsk63Code::kBits; ++i) {
         const auto slot = static_cast<std::size_t>((3 * i + readPosition_) % kStore);
         store_[slot] = static_cast<std::uint8_t>((word >> i) & 1U);

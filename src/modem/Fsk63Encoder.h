@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "modem/SymbolEncoder.h"
-
 namespace varkona {
 
 // FSK63 transmit coder. Each character becomes a 17-bit code word whose bits go out three
@@ -12,14 +10,16 @@ namespace varkona {
 // symbols and spans 49. Every other symbol is inverted. When a word's slot ends the idle word is
 // loaded at once; a character loaded straight after replaces it. NextSymbol() returns 0 or 1;
 // the transmitter turns them into quarter-turn phase steps down or up.
-class Fsk63Encoder : public SymbolEncoder {
+class Fsk63Encoder {
 public:
     static constexpr int kStore = 51;
 
     // Starts the word for `code` (0..327; other values and unused words send all zeros).
-    void LoadCharacter(int code) override;
-    int NextSymbol() override;
-    bool CharacterDone() const override { return characterDone_; }
+    void LoadCharacter(int code);
+    // The next symbol, 0 or 1.
+    int NextSymbol();
+    // True after the symbol that completed a word's slot.
+    bool CharacterDone() const { return characterDone_; }
 
     // Clears the interleave store and its read position.
     void Reset();

@@ -54,8 +54,7 @@ void FskDemodulator::ResetFilters() {
 void FskDemodulator::SetCentreValue(std::int32_t value) {
     const std::int64_t shift = static_cast<std::int64_t>(value) - centre_;
     const auto move = [shift](std::int32_t a) {
-        return static_cast<std::int32_t>(
-            std::clamp<std::int64_t>(a + shift, INT32_MIN, INT32_MAX));
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(a + shift, INT32_MIN, INT32_MAX));
     };
     average0_ = move(average0_);
     average1_ = move(average1_);

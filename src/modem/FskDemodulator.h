@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "modem/DesignedFir.h"
 #include "modem/Demodulator.h"
+#include "modem/DesignedFir.h"
 #include "modem/ReceiverFrontEnd.h"
 
 namespace varkona {
