@@ -9,9 +9,9 @@ void Fsk63Decoder::SymbolInput(std::int32_t i, std::int32_t q, std::int32_t leve
     (void)q;
     alternation_ = !alternation_;
     const std::int32_t v = alternation_ ? level / 640 : -(level / 640);
-    store_[static_cast<std::size_t>(writePosition_)] = v;
 
-    // The 17 soft bits of the word that would end here, oldest-first order irrelevant.
+    // The 17 soft bits of the word whose last bit came 3 bits ago: bit 0 is the value 51 bits
+    // old, about to be overwritten, and bit j the one 3 * j bits younger.
     std::array<std::int32_t, Fsk63Code::kBits> x{};
     for (int j = 0; j < Fsk63Code::kBits; ++j) {
         const int slot = (writePosition_ - 3 * j + 3 * kStore) % kStore;
@@ -38,6 +38,8 @@ void Fsk63Decoder::SymbolInput(std::int32_t i, std::int32_t q, std::int32_t leve
             worstIndex = n;
         }
     }
+
+    store_[static_cast<std::size_t>(writePosition_)] = v;
 
     std::int32_t& upright = scores_[static_cast<std::size_t>(bitPhase_)];
     std::int32_t& inverted = scores_[static_cast<std::size_t>(bitPhase_ + kPhases)];

@@ -11,7 +11,7 @@ namespace varkona {
 class CharacterOutput;
 
 // FSK63 receive decoder. Keeps the last 51 soft bits and, on every bit, correlates the 17 that
-// belong to one interleaved word (the newest and those 3, 6, ... 48 bits older) against every code
+// would make up one interleaved word (3 bits apart, from 51 down to 3 bits old) against every code
 // word. Smoothed best and worst correlations per bit phase, for both polarities, pick the phase at
 // which words are complete; a character is delivered when the bit phase comes round to it. So the
 // decoder needs no word sync and copes with either sideband or alternation phase.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varkona::test {
+
+// Audio of one FSK transmission made by the real transmitter: lead-in, preamble, `text`, the
+// end code and the postamble. mode: 2 (FSK31) or 4 (FSK63).
+std::vector<std::int16_t> TransmitFsk(int mode, std::string_view text, double frequency,
+                                      int sampleRate = 11025);
+
+// The same signal with its two tones interchanged: sent at the mirror frequency and folded back
+// by inverting every other sample.
+std::vector<std::int16_t> TransmitFskSwapped(int mode, std::string_view text, double frequency,
+                                             int sampleRate = 11025);
+
+// Scales the signal by `gain` and adds seeded white Gaussian noise for the given SNR, measured
+// in a 3 kHz bandwidth against the average power of the scaled signal.
+std::vector<std::int16_t> AddNoise(const std::vector<std::int16_t>& signal, double gain,
+                                   double snrDb, unsigned seed, int sampleRate = 11025);
+
+// Character error rate of `sent` found in `received`: the smallest edit distance between `sent`
+// and any stretch of `received` (so what came before and after it is not counted), over the length
+// of `sent`.
+double CharacterErrorRate(std::string_view sent, std::string_view received);
+
+}  // namespace varkona::test
