@@ -1,0 +1,248 @@
+#include "rig/LinkClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace varkona {
+
+using json = nlohmann::json;
+
+namespace {
+
+std::string Dump(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+LinkClient::~LinkClient() {
+    Disconnect();
+}
+
+void LinkClient::Disconnect() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool LinkClient::ConnectUnix(const std::string& path) {
+    Disconnect();
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+        lastError_ = "bad socket path: " + path;
+        return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        lastError_ = "cannot reach Varkona at " + path + ": " + std::strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    fd_ = fd;
+    buffer_.clear();
+    events_.clear();
+    return true;
+}
+
+bool LinkClient::ConnectTcp(std::uint16_t port) {
+    Disconnect();
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        lastError_ = "cannot reach Varkona on 127.0.0.1:" + std::to_string(port) + ": " +
+                     std::strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    fd_ = fd;
+    buffer_.clear();
+    events_.clear();
+    return true;
+}
+
+std::optional<std::string> LinkClient::ReadLine(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto nl = buffer_.find('\n');
+        if (nl != std::string::npos) {
+            std::string line = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return line;
+        }
+        if (fd_ < 0) {
+            return std::nullopt;
+        }
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            if (left <= 0) {
+                lastError_ = "no answer from Varkona";
+                return std::nullopt;
+            }
+            wait = static_cast<int>(left);
+        }
+        pollfd pfd = {fd_, POLLIN, 0};
+        const int r = poll(&pfd, 1, wait);
+        if (r < 0 && errno == EINTR) {
+            // A signal: let the caller look at it.
+            lastError_ = "interrupted";
+            return std::nullopt;
+        }
+        if (r <= 0) {
+            continue;
+        }
+        char buf[4096];
+        const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        if (n > 0) {
+            buffer_.append(buf, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        lastError_ = "Varkona closed the link";
+        Disconnect();
+        return std::nullopt;
+    }
+}
+
+bool LinkClient::TakeEvent(const std::string& line) {
+    const json j = json::parse(line, nullptr, false);
+    if (!j.is_object() || j.value("event", "") != "advise") {
+        return false;
+    }
+    events_.push_back({j.value("topic", ""), j.value("item", ""), j.value("value", "")});
+    return true;
+}
+
+bool LinkClient::Call(const std::string& request, std::string& replyLine, int timeoutMs) {
+    if (fd_ < 0) {
+        lastError_ = "not connected";
+        return false;
+    }
+    json j = json::parse(request);
+    const long id = nextId_++;
+    j["id"] = id;
+    const std::string line = Dump(j);
+    std::size_t sent = 0;
+    while (sent < line.size()) {
+        const ssize_t n = send(fd_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            lastError_ = "Varkona closed the link";
+            Disconnect();
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    for (;;) {
+        auto reply = ReadLine(timeoutMs);
+        if (!reply) {
+            return false;
+        }
+        if (TakeEvent(*reply)) {
+            continue;
+        }
+        const json r = json::parse(*reply, nullptr, false);
+        if (r.is_object() && r.contains("id") && r["id"] != id) {
+            continue;  // a late answer to an earlier, timed-out call
+        }
+        replyLine = *reply;
+        return true;
+    }
+}
+
+bool LinkClient::Finish(const std::string& replyLine, std::string* value) {
+    const json r = json::parse(replyLine, nullptr, false);
+    if (!r.is_object()) {
+        lastError_ = "garbled answer from Varkona";
+        return false;
+    }
+    if (!r.value("ok", false)) {
+        lastError_ = r.value("error", std::string("refused"));
+        return false;
+    }
+    if (value != nullptr) {
+        *value = r.value("value", std::string());
+    }
+    return true;
+}
+
+bool LinkClient::Request(const std::string& topic, const std::string& item, std::string& value,
+                         int timeoutMs) {
+    std::string reply;
+    return Call(Dump({{"op", "request"}, {"topic", topic}, {"item", item}}), reply, timeoutMs) &&
+           Finish(reply, &value);
+}
+
+bool LinkClient::Poke(const std::string& topic, const std::string& item, const std::string& value,
+                      int timeoutMs) {
+    std::string reply;
+    return Call(Dump({{"op", "poke"}, {"topic", topic}, {"item", item}, {"value", value}}), reply,
+                timeoutMs) &&
+           Finish(reply, nullptr);
+}
+
+bool LinkClient::Advise(const std::string& topic, const std::string& item, int timeoutMs) {
+    std::string reply;
+    return Call(Dump({{"op", "advise"}, {"topic", topic}, {"item", item}}), reply, timeoutMs) &&
+           Finish(reply, nullptr);
+}
+
+bool LinkClient::Topics(std::vector<std::pair<std::string, std::string>>& pairs, int timeoutMs) {
+    std::string reply;
+    if (!Call(Dump({{"op", "connect"}}), reply, timeoutMs) || !Finish(reply, nullptr)) {
+        return false;
+    }
+    pairs.clear();
+    const json r = json::parse(reply, nullptr, false);
+    if (r.contains("pairs") && r["pairs"].is_array()) {
+        for (const auto& p : r["pairs"]) {
+            if (p.is_object()) {
+                pairs.emplace_back(p.value("service", ""), p.value("topic", ""));
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<LinkEvent> LinkClient::NextEvent(int timeoutMs) {
+    for (;;) {
+        if (!events_.empty()) {
+            LinkEvent e = std::move(events_.front());
+            events_.pop_front();
+            return e;
+        }
+        auto line = ReadLine(timeoutMs);
+        if (!line) {
+            return std::nullopt;
+        }
+        TakeEvent(*line);
+    }
+}
+
+}  // namespace varkona

@@ -1,0 +1,128 @@
+#include "rig/ProgramLink.h"
+
+#include <charconv>
+
+namespace varkona {
+
+namespace {
+
+struct ItemSpec {
+    const char* topic;
+    const char* item;
+    unsigned group;
+};
+
+constexpr ItemSpec kItems[] = {
+    {"Info", "MyCall", kLinkGroupStation},
+    {"Info", "MyName", kLinkGroupStation},
+    {"Info", "MyQth", kLinkGroupStation},
+    {"Info", "Program", kLinkGroupProgram},
+    {"Info", "Version", kLinkGroupProgram},
+    {"QSO", "Date", kLinkGroupQso},
+    {"QSO", "Time", kLinkGroupQso},
+    {"QSO", "Mhz", kLinkGroupQso},
+    {"QSO", "Mode", kLinkGroupQso},
+    {"QSO", "Call", kLinkGroupQso},
+    {"QSO", "Name", kLinkGroupQso},
+    {"QSO", "Qth", kLinkGroupQso},
+    {"QSO", "RstSnt", kLinkGroupQso},
+    {"QSO", "RstRcv", kLinkGroupQso},
+    {"QSO", "Notes", kLinkGroupQso},
+    {"QSO", "Changed", kLinkGroupQso},
+    {"CAT", "Khz", kLinkGroupFrequency},
+    {"CAT", "Ptt", kLinkGroupPtt},
+    {"QSO", "Command", 0},
+};
+
+std::string FormatUtc(std::time_t t, const char* format) {
+    std::tm tm = {};
+    if (gmtime_r(&t, &tm) == nullptr) {
+        return {};
+    }
+    char buf[128];
+    const std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+    return std::string(buf, n);
+}
+
+}  // namespace
+
+ProgramLink::ProgramLink(LinkRegistry& registry) : registry_(registry) {
+    for (const auto& spec : kItems) {
+        registry_.AddItem(spec.topic, spec.item, spec.group);
+    }
+    registry_.SetSource("Info", "Program", kProgramName);
+    registry_.SetSource("Info", "Version", kVersion);
+    registry_.SetSource("CAT", "Ptt", "0");
+    auto followUp = [this](const std::string&) {
+        if (nameQthPoked_) {
+            nameQthPoked_(*registry_.Source("QSO", "Name"), *registry_.Source("QSO", "Qth"));
+        }
+    };
+    registry_.SetFollowUp("QSO", "Name", followUp);
+    registry_.SetFollowUp("QSO", "Qth", followUp);
+}
+
+void ProgramLink::SetStation(const std::string& call, const std::string& name,
+                             const std::string& qth) {
+    registry_.SetSource("Info", "MyCall", call);
+    registry_.SetSource("Info", "MyName", name);
+    registry_.SetSource("Info", "MyQth", qth);
+}
+
+std::optional<std::string> ProgramLink::ModeText(int mode) {
+    switch (mode) {
+        case 0:
+            return "BPSK";
+        case 1:
+            return "QPSK";
+        case 2:
+            return "FSK31";
+        case 11:
+            return "BPSK63";
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string ProgramLink::FixedText(double value, int decimals) {
+    char buf[128];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                                 decimals < 0 ? 0 : (decimals > 12 ? 12 : decimals));
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+}
+
+void ProgramLink::RefreshQsoMirror(const QsoMirror& qso) {
+    registry_.SetSource("QSO", "Date", qso.qsoTime ? FormatUtc(*qso.qsoTime, "%x") : "");
+    registry_.SetSource("QSO", "Time", qso.qsoTime ? FormatUtc(*qso.qsoTime, "%H:%M") : "");
+    registry_.SetSource(
+        "QSO", "Mhz", FixedText(static_cast<double>(qso.bandStartKhz) / 1000.0, qso.logPrecision));
+    if (auto mode = ModeText(qso.mode)) {
+        registry_.SetSource("QSO", "Mode", *mode);
+    }
+    registry_.SetSource("QSO", "Call", qso.call);
+    registry_.SetSource("QSO", "Name", qso.name);
+    registry_.SetSource("QSO", "Qth", qso.qth);
+    registry_.SetSource("QSO", "RstSnt", qso.rstSnt);
+    registry_.SetSource("QSO", "RstRcv", qso.rstRcv);
+    registry_.SetSource("QSO", "Notes", qso.notes);
+    registry_.SetSource("QSO", "Changed", qso.unsaved ? "Yes" : "No");
+    registry_.SetSource("CAT", "Khz", FixedText(static_cast<double>(qso.bandStartKhz), 1));
+    registry_.Refresh(kLinkGroupQso | kLinkGroupFrequency);
+}
+
+void ProgramLink::SetPtt(bool on) {
+    registry_.SetSource("CAT", "Ptt", on ? "1" : "0");
+    registry_.Refresh(kLinkGroupPtt);
+}
+
+void ProgramLink::SendCommand(const std::string& text) {
+    registry_.SetSource("QSO", "Command", text);
+    registry_.RefreshItem("QSO", "Command", true);
+}
+
+void ProgramLink::SetNameQthPoked(
+    std::function<void(const std::string& name, const std::string& qth)> fn) {
+    nameQthPoked_ = std::move(fn);
+}
+
+}  // namespace varkona

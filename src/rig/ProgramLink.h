@@ -1,0 +1,68 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "rig/LinkRegistry.h"
+
+namespace varkona {
+
+// What the QSO items mirror, gathered by the main frame.
+struct QsoMirror {
+    std::optional<std::time_t> qsoTime;  // UTC; none: "Date" and "Time" stay empty
+    float bandStartKhz = 0.0f;           // the current band's spectrum start
+    int logPrecision = 3;                // decimals of "Mhz"
+    int mode = 0;                        // modem mode number
+    std::string call, name, qth, rstSnt, rstRcv, notes;
+    bool unsaved = false;  // "Changed"
+};
+
+// The program's published items and the moments they are refreshed: the
+// link server's content as the main frame sees it. Topics "Info", "QSO" and
+// "CAT" with their nineteen items are made at construction; every published
+// text starts empty until the first refresh.
+class ProgramLink {
+public:
+    static constexpr const char* kProgramName = "Varkona";
+    static constexpr const char* kVersion = "1.7";
+
+    explicit ProgramLink(LinkRegistry& registry);
+
+    LinkRegistry& Registry() { return registry_; }
+
+    // The operator's call, name and QTH ("Info" items); published by the
+    // next Refresh(kLinkGroupStation) (after the personal-data dialog).
+    void SetStation(const std::string& call, const std::string& name, const std::string& qth);
+
+    // Recomputes the QSO items and "CAT"/"Khz" and refreshes them.
+    void RefreshQsoMirror(const QsoMirror& qso);
+
+    // Push-to-talk changed: "CAT"/"Ptt" becomes "0" or "1" and is refreshed.
+    void SetPtt(bool on);
+
+    // "QSO"/"Command": "Save" before a QSO is saved, or a macro's text. Sent
+    // every time, even when it repeats.
+    void SendCommand(const std::string& text);
+
+    // Refreshes the groups in mask (kLinkGroupAll at the end of start-up).
+    void Refresh(unsigned mask) { registry_.Refresh(mask); }
+
+    // Runs after a client poked "QSO"/"Name" or "QSO"/"Qth", with the name
+    // and QTH now mirrored: the frame puts both into the current QSO and the
+    // log bar and touches the QSO (which calls RefreshQsoMirror).
+    void SetNameQthPoked(std::function<void(const std::string& name, const std::string& qth)> fn);
+
+    // "Mode" texts: "BPSK", "QPSK", "FSK31", "BPSK63"; nullopt for modes
+    // that leave the item as it was.
+    static std::optional<std::string> ModeText(int mode);
+    // "%.*f" and "%.1f", whatever the locale.
+    static std::string FixedText(double value, int decimals);
+
+private:
+    LinkRegistry& registry_;
+    std::function<void(const std::string&, const std::string&)> nameQthPoked_;
+};
+
+}  // namespace varkona

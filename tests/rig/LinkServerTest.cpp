@@ -1,0 +1,438 @@
+#include "rig/LinkServer.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "rig/ProgramLink.h"
+
+namespace varkona {
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+fs::path FreshDir() {
+    std::string tmpl = (fs::temp_directory_path() / "varkona-link-XXXXXX").string();
+    return mkdtemp(tmpl.data()) != nullptr ? fs::path(tmpl) : fs::path();
+}
+
+int ConnectTo(const fs::path& path) {
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A client driven from the test thread; every wait pumps the server, so the
+// whole exchange runs on one thread like the real event loop.
+class Peer {
+public:
+    Peer(LinkServer& server, const fs::path& path) : server_(server), fd_(ConnectTo(path)) {}
+    ~Peer() { Close(); }
+    bool Ok() const { return fd_ >= 0; }
+    void Close() {
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    void SendRaw(const std::string& bytes) {
+        [[maybe_unused]] const auto n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    void Send(const json& j) { SendRaw(j.dump() + "\n"); }
+
+    // The next line from the server, pumping it meanwhile; nullopt on
+    // timeout or when the server closed the connection (then Eof()).
+    std::optional<json> Next(int timeoutMs = 2000) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto nl = buf_.find('\n');
+            if (nl != std::string::npos) {
+                const std::string line = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return json::parse(line);
+            }
+            if (eof_) {
+                return std::nullopt;
+            }
+            server_.Step();
+            pollfd pfd = {fd_, POLLIN, 0};
+            if (poll(&pfd, 1, 5) > 0) {
+                char b[4096];
+                const ssize_t n = recv(fd_, b, sizeof b, 0);
+                if (n <= 0) {
+                    eof_ = true;
+                } else {
+                    buf_.append(b, static_cast<std::size_t>(n));
+                }
+            }
+        }
+        return std::nullopt;
+    }
+    // Sends a request and returns its reply; advise events that come first
+    // are kept for Events().
+    json Call(const json& request) {
+        Send(request);
+        while (auto reply = Next()) {
+            if (reply->value("event", "") != "advise") {
+                return *reply;
+            }
+            early_.push_back(*reply);
+        }
+        return json();
+    }
+    // Every advise event that arrived or arrives within ms, as "item=value".
+    std::vector<std::string> Events(int ms = 100) {
+        std::vector<std::string> out;
+        for (const auto& j : early_) {
+            out.push_back(j["item"].get<std::string>() + "=" + j["value"].get<std::string>());
+        }
+        early_.clear();
+        while (auto j = Next(ms)) {
+            if (j->value("event", "") == "advise") {
+                out.push_back((*j)["item"].get<std::string>() + "=" +
+                              (*j)["value"].get<std::string>());
+            }
+        }
+        return out;
+    }
+    bool Eof() const { return eof_; }
+
+private:
+    LinkServer& server_;
+    int fd_;
+    std::string buf_;
+    std::vector<json> early_;
+    bool eof_ = false;
+};
+
+// The main frame's side as far as the link needs it.
+struct Frame {
+    Frame() : link(registry), server(registry, Limits()) {
+        link.SetNameQthPoked([this](const std::string& n, const std::string& q) {
+            qso.name = n;
+            qso.qth = q;
+            logBarShows = n + "/" + q;
+            TouchQso();
+        });
+        link.SetStation("DL1ABC", "Anna", "Berlin");
+        qso.bandStartKhz = 14070.0f;
+        qso.call = "G4XYZ";
+        qso.qsoTime = 1700000000;  // 2023-11-14 22:13:20 UTC
+        link.RefreshQsoMirror(qso);
+        link.Refresh(kLinkGroupAll);
+        dir = FreshDir();
+        path = dir / "link.sock";
+        listening = server.ListenUnix(path);
+    }
+    ~Frame() {
+        server.Stop();
+        fs::remove_all(dir);
+    }
+    static LinkServer::Limits Limits() {
+        LinkServer::Limits l;
+        l.maxLine = 1024;
+        l.partialLineTimeoutMs = 300;
+        return l;
+    }
+    void TouchQso() {
+        qso.unsaved = true;
+        link.RefreshQsoMirror(qso);
+    }
+    void SaveQso() {
+        link.SendCommand("Save");
+        qso = QsoMirror{{}, qso.bandStartKhz, 3, 0, "", "", "", "", "", "", false};
+        link.RefreshQsoMirror(qso);
+    }
+
+    LinkRegistry registry;
+    ProgramLink link;
+    LinkServer server;
+    QsoMirror qso;
+    std::string logBarShows;
+    fs::path dir, path;
+    bool listening = false;
+};
+
+TEST(LinkServerTest, SystemTopicDescribesTheService) {
+    Frame f;
+    ASSERT_TRUE(f.listening) << f.server.LastError();
+    Peer p(f.server, f.path);
+    ASSERT_TRUE(p.Ok());
+    auto value = [&](const char* topic, const char* item) {
+        return p.Call({{"op", "request"}, {"topic", topic}, {"item", item}})["value"];
+    };
+    EXPECT_EQ(value("System", "Topics"), "CAT\tQSO\tInfo\tSystem");
+    EXPECT_EQ(value("system", "topics"), "CAT\tQSO\tInfo\tSystem");  // names ignore case
+    EXPECT_EQ(value("CAT", "TopicItemList"), "Ptt\tKhz\tFormats\tTopicItemList");
+    EXPECT_EQ(value("System", "SysItems"), "SysItems\tTopics\tFormats\tTopicItemList");
+    EXPECT_EQ(value("QSO", "Formats"), "TEXT");
+    EXPECT_EQ(value("Info", "Program"), "Varkona");
+    EXPECT_EQ(value("Info", "Version"), "1.7");
+    EXPECT_EQ(value("Info", "MyCall"), "DL1ABC");
+    EXPECT_EQ(value("QSO", "Mhz"), "14.070");
+    EXPECT_EQ(value("QSO", "Time"), "22:13");
+    EXPECT_EQ(value("QSO", "Mode"), "BPSK");
+    EXPECT_EQ(value("CAT", "Khz"), "14070.0");
+
+    const json wild = p.Call({{"op", "connect"}, {"id", 7}});
+    EXPECT_EQ(wild["id"], 7);
+    ASSERT_EQ(wild["pairs"].size(), 4u);
+    EXPECT_EQ(wild["pairs"][0]["topic"], "CAT");
+    EXPECT_EQ(wild["pairs"][0]["service"], "Varkona");
+    EXPECT_EQ(p.Call({{"op", "connect"}, {"topic", "QSO"}})["pairs"].size(), 1u);
+    EXPECT_EQ(p.Call({{"op", "connect"}, {"service", "Other"}})["pairs"].size(), 0u);
+    EXPECT_TRUE(p.Call({{"op", "connect"}, {"service", "Varkona"}, {"topic", "CAT"}})["ok"]);
+    EXPECT_FALSE(p.Call({{"op", "connect"}, {"service", "Varkona"}, {"topic", "Log"}})["ok"]);
+}
+
+TEST(LinkServerTest, ErrorsAreAnsweredAndTheConnectionLives) {
+    Frame f;
+    Peer p(f.server, f.path);
+    struct Case {
+        json request;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{{"op", "request"}, {"topic", "QSO"}, {"item", "Call"}, {"format", "BITMAP"}},
+         "no data in that format"},
+        {{{"op", "request"}, {"topic", "QSO"}, {"item", "Locator"}}, "unknown item"},
+        {{{"op", "request"}, {"topic", "Log"}, {"item", "Call"}}, "unknown topic"},
+        {{{"op", "poke"}, {"topic", "System"}, {"item", "Topics"}, {"value", "x"}}, "not handled"},
+        {{{"op", "poke"}, {"topic", "QSO"}, {"item", "Call"}}, "missing value"},
+        {{{"op", "execute"}, {"topic", "QSO"}, {"command", "x"}}, "not handled"},
+        {{{"op", "advise"}, {"topic", "QSO"}}, "missing topic or item"},
+        {{{"op", "dance"}}, "unknown op"},
+        {{{"topic", "QSO"}}, "missing op"},
+        {json::array({1, 2}), "malformed request"},
+    };
+    for (const auto& c : cases) {
+        const json reply = p.Call(c.request);
+        EXPECT_FALSE(reply.value("ok", true)) << c.request;
+        EXPECT_EQ(reply.value("error", ""), c.error) << c.request;
+    }
+    p.SendRaw("{\"op\": \"request\", \"topic\n");
+    EXPECT_EQ(p.Next()->value("error", ""), "malformed request");
+    p.SendRaw(std::string("\xff\xfe\x00\x01garbage\r\n", 13));
+    EXPECT_EQ(p.Next()->value("error", ""), "malformed request");
+    // Text that is not UTF-8 comes back readable, not as broken JSON.
+    f.registry.SetSource("QSO", "Notes", "caf\xe9");
+    f.registry.RefreshItem("QSO", "Notes", false);
+    EXPECT_EQ(p.Call({{"op", "request"}, {"topic", "QSO"}, {"item", "Notes"}})["value"],
+              "caf\xef\xbf\xbd");
+    EXPECT_EQ(p.Call({{"op", "request"}, {"topic", "QSO"}, {"item", "Call"}})["value"], "G4XYZ");
+}
+
+TEST(LinkServerTest, NamePokeUpdatesTheQsoAndAdvisesEveryQsoItem) {
+    Frame f;
+    Peer logger(f.server, f.path);
+    Peer poker(f.server, f.path);
+    for (const char* item : {"Name", "Qth", "Changed", "Call"}) {
+        ASSERT_TRUE(logger.Call({{"op", "advise"}, {"topic", "QSO"}, {"item", item}})["ok"]);
+    }
+    EXPECT_TRUE(poker.Call({{"op", "poke"}, {"topic", "QSO"}, {"item", "Name"}, {"value", "Bob"}})
+                    .value("ok", false));
+    EXPECT_EQ(f.qso.name, "Bob");
+    EXPECT_EQ(f.logBarShows, "Bob/");
+    EXPECT_EQ(logger.Events(), (std::vector<std::string>{"Name=Bob", "Changed=Yes"}));
+    EXPECT_TRUE(poker.Events().empty());  // it holds no advise link
+
+    // Poking the same value again is still sent on to the links.
+    poker.Call({{"op", "poke"}, {"topic", "QSO"}, {"item", "Name"}, {"value", "Bob"}});
+    EXPECT_EQ(logger.Events(), (std::vector<std::string>{"Name=Bob"}));
+
+    // Unadvise stops the flow.
+    logger.Call({{"op", "unadvise"}, {"topic", "QSO"}, {"item", "Name"}});
+    poker.Call({{"op", "poke"}, {"topic", "QSO"}, {"item", "Qth"}, {"value", "Leeds"}});
+    EXPECT_EQ(f.logBarShows, "Bob/Leeds");
+    EXPECT_EQ(logger.Events(), (std::vector<std::string>{"Qth=Leeds"}));
+}
+
+TEST(LinkServerTest, CallPokeLastsUntilTheNextMirrorRefresh) {
+    Frame f;
+    Peer p(f.server, f.path);
+    p.Call({{"op", "advise"}, {"topic", "QSO"}, {"item", "Call"}});
+    p.Call({{"op", "poke"}, {"topic", "QSO"}, {"item", "Call"}, {"value", "K1ABC"}});
+    EXPECT_EQ(p.Events(), (std::vector<std::string>{"Call=K1ABC"}));
+    EXPECT_EQ(f.qso.call, "G4XYZ");
+    EXPECT_EQ(p.Call({{"op", "request"}, {"topic", "QSO"}, {"item", "Call"}})["value"], "K1ABC");
+    f.link.RefreshQsoMirror(f.qso);
+    EXPECT_EQ(p.Events(), (std::vector<std::string>{"Call=G4XYZ"}));
+}
+
+TEST(LinkServerTest, SavingSendsCommandEachTimeBeforeChangedTurnsNo) {
+    Frame f;
+    Peer p(f.server, f.path);
+    p.Call({{"op", "advise"}, {"topic", "QSO"}, {"item", "Command"}});
+    p.Call({{"op", "advise"}, {"topic", "QSO"}, {"item", "Changed"}});
+    f.TouchQso();
+    f.SaveQso();
+    f.SaveQso();
+    EXPECT_EQ(p.Events(), (std::vector<std::string>{"Changed=Yes", "Command=Save", "Changed=No",
+                                                    "Command=Save"}));
+}
+
+TEST(LinkServerTest, PttGoesOutToFiftyClients) {
+    Frame f;
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 50; ++i) {
+        peers.push_back(std::make_unique<Peer>(f.server, f.path));
+        ASSERT_TRUE(peers.back()->Ok());
+        ASSERT_TRUE(
+            peers.back()->Call({{"op", "advise"}, {"topic", "CAT"}, {"item", "Ptt"}})["ok"]);
+    }
+    EXPECT_EQ(f.server.ClientCount(), 50u);
+    f.link.SetPtt(true);
+    f.link.SetPtt(false);
+    for (auto& p : peers) {
+        EXPECT_EQ(p->Events(10), (std::vector<std::string>{"Ptt=1", "Ptt=0"}));
+    }
+    peers.clear();
+    for (int i = 0; i < 20 && f.server.ClientCount() > 0; ++i) {
+        f.server.Step();
+    }
+    EXPECT_EQ(f.server.ClientCount(), 0u);
+    // Advising clients that vanished without a word must not hurt.
+    f.link.SetPtt(true);
+}
+
+TEST(LinkServerTest, ClientLimitRefusesTheOneTooMany) {
+    LinkRegistry registry;
+    ProgramLink link(registry);
+    LinkServer::Limits limits;
+    limits.maxClients = 3;
+    LinkServer server(registry, limits);
+    const fs::path dir = FreshDir();
+    ASSERT_TRUE(server.ListenUnix(dir / "s"));
+    std::vector<std::unique_ptr<Peer>> peers;
+    for (int i = 0; i < 3; ++i) {
+        peers.push_back(std::make_unique<Peer>(server, dir / "s"));
+        EXPECT_TRUE(peers.back()->Call({{"op", "connect"}})["ok"]);
+    }
+    Peer extra(server, dir / "s");
+    EXPECT_EQ(extra.Next()->value("error", ""), "too many clients");
+    EXPECT_FALSE(extra.Next(200));
+    EXPECT_TRUE(extra.Eof());
+    EXPECT_TRUE(peers[0]->Call({{"op", "connect"}})["ok"]);
+    server.Stop();
+    EXPECT_FALSE(fs::exists(dir / "s"));
+    fs::remove_all(dir);
+}
+
+TEST(LinkServerTest, OversizeAndHalfOpenLinesEndTheConnectionOnly) {
+    Frame f;
+    Peer bystander(f.server, f.path);
+    Peer flooder(f.server, f.path);
+    flooder.SendRaw(std::string(3000, 'x'));  // over the 1024-byte line limit, no newline
+    EXPECT_EQ(flooder.Next()->value("error", ""), "line too long");
+    EXPECT_FALSE(flooder.Next(200));
+    EXPECT_TRUE(flooder.Eof());
+
+    Peer stalled(f.server, f.path);
+    stalled.SendRaw("{\"op\":\"request\",");  // and then nothing
+    // Everyone else is served meanwhile.
+    EXPECT_EQ(bystander.Call({{"op", "request"}, {"topic", "CAT"}, {"item", "Khz"}})["value"],
+              "14070.0");
+    EXPECT_EQ(stalled.Next(3000)->value("error", ""), "incomplete line");
+    EXPECT_FALSE(stalled.Next(200));
+    EXPECT_TRUE(stalled.Eof());
+    EXPECT_TRUE(bystander.Call({{"op", "connect"}})["ok"]);
+}
+
+TEST(LinkServerTest, LastLineWithoutNewlineIsAnsweredBeforeClosing) {
+    Frame f;
+    const int fd = ConnectTo(f.path);
+    ASSERT_GE(fd, 0);
+    const std::string req = R"({"op":"request","topic":"Info","item":"MyQth"})";
+    ASSERT_EQ(send(fd, req.data(), req.size(), 0), static_cast<ssize_t>(req.size()));
+    shutdown(fd, SHUT_WR);
+    std::string got;
+    for (int i = 0; i < 200; ++i) {
+        f.server.Step();
+        char b[512];
+        const ssize_t n = recv(fd, b, sizeof b, MSG_DONTWAIT);
+        if (n == 0) {
+            break;
+        }
+        if (n > 0) {
+            got.append(b, static_cast<std::size_t>(n));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(fd);
+    EXPECT_EQ(json::parse(got)["value"], "Berlin");
+}
+
+TEST(LinkServerTest, SocketIsPrivateAndNotStolen) {
+    Frame f;
+    struct stat st = {};
+    ASSERT_EQ(stat(f.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A second server does not take over a live socket.
+    LinkRegistry other;
+    LinkServer second(other);
+    EXPECT_FALSE(second.ListenUnix(f.path));
+    EXPECT_NE(second.LastError().find("already"), std::string::npos);
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to try the socket as another user";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        const int fd = ConnectTo(f.path);
+        _exit(fd < 0 ? 0 : 1);
+    }
+    // Pump meanwhile, so a connection that did get in would be seen.
+    int status = 0;
+    for (int i = 0; i < 400 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+        f.server.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "another user reached the socket";
+}
+
+TEST(LinkServerTest, StaleSocketIsReplacedAndTcpStaysOnLoopback) {
+    const fs::path dir = FreshDir();
+    {
+        LinkRegistry r;
+        LinkServer s(r);
+        ASSERT_TRUE(s.ListenUnix(dir / "s"));
+        // Leave the file behind as a crashed program would.
+        const std::string keep = (dir / "s").string();
+        const std::string copy = (dir / "t").string();
+        ASSERT_EQ(link(keep.c_str(), copy.c_str()), 0);
+    }
+    fs::rename(dir / "t", dir / "s");
+    LinkRegistry r;
+    ProgramLink link(r);
+    LinkServer s(r);
+    EXPECT_TRUE(s.ListenUnix(dir / "s")) << s.LastError();
+    ASSERT_TRUE(s.ListenTcp(0)) << s.LastError();
+    EXPECT_NE(s.TcpPort(), 0);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace varkona
