@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "LoopbackSupport.h"
+#include "TransmitTestSupport.h"
+#include "modem/ModemEngine.h"
+
+namespace varkona {
+namespace {
+
+class FakeViews : public ReceiveTextTarget {
+public:
+    bool ViewHasFocus(int view) const override { return focus[view]; }
+    void AppendToView(int view, std::uint8_t code) override {
+        shown[view].push_back(static_cast<char>(code));
+    }
+    void WriteReceiveLog(std::uint8_t code) override { log.push_back(static_cast<char>(code)); }
+    std::array<bool, 2> focus{};
+    std::array<std::string, 2> shown;
+    std::string log;
+};
+
+class FakeHistory : public SoundHistoryAccess {
+public:
+    bool HoldsAudio() const override { return holdsAudio; }
+    void StartReplay(int channel) override { replays.push_back(channel); }
+    bool holdsAudio = true;
+    std::vector<int> replays;
+};
+
+class FakeSpectrum : public SpectrumLevelSource {
+public:
+    double LevelAtBin(int bin) const override {
+        const auto it = levels.find(bin);
+        return it == levels.end() ? 0.0 : it->second;
+    }
+    std::map<int, double> levels;
+};
+
+class RecordingLog : public LogModeTarget {
+public:
+    void SetModeText(std::string_view mode) override { text = mode; }
+    std::string text = "unset";
+};
+
+class RecordingObserver : public ModemEngineObserver {
+public:
+    void ModeSelected(int mode) override { modes.push_back(mode); }
+    void HidePhaseScope() override { ++hides; }
+    void TransmitChannelSquelchClosed() override { ++squelchClosed; }
+    void ChannelFrequenciesChanged() override { ++moves; }
+    std::vector<int> modes;
+    int hides = 0;
+    int squelchClosed = 0;
+    int moves = 0;
+};
+
+struct EngineRig {
+    explicit EngineRig(ModemSettings settings = {}) : engine(settings) {
+        engine.SetReceiveText(&views);
+        engine.SetSoundHistory(&history);
+        engine.SetLogMode(&log);
+        engine.SetObserver(&observer);
+    }
+    ModemEngine engine;
+    FakeViews views;
+    FakeHistory history;
+    RecordingLog log;
+    RecordingObserver observer;
+};
+
+void Feed(ModemEngine& engine, const std::vector<std::int16_t>& samples, unsigned mask) {
+    for (std::size_t pos = 0; pos < samples.size(); pos += 512) {
+        engine.ProcessBlock(
+            {samples.data() + pos, std::min<std::size_t>(512, samples.size() - pos)}, mask);
+    }
+}
+
+TEST(ModemEngine, ChannelBRunsOnlyInDualMode) {
+    test::AirOptions o;
+    o.frequency = 1200.0;  // channel B starts 200 Hz above channel A
+    const std::string text = "channel B copy";
+    const auto samples = test::Transmit(text, o);
+    for (const bool dual : {false, true}) {
+        ModemSettings s;
+        s.dual = dual;
+        ModemEngine engine(s);
+        engine.SelectMode(0);
+        EXPECT_FLOAT_EQ(engine.Channel(1).channelFrequency, 1200.0f);
+        Feed(engine, std::vector<std::int16_t>(5512), 3);
+        Feed(engine, samples, 3);
+        const std::string& b = engine.Channel(1).decodedText;
+        if (dual) {
+            EXPECT_EQ(test::WithoutLeadIn(b, text), text);
+        } else {
+            EXPECT_EQ(b, "");
+        }
+    }
+}
+
+TEST(ModemEngine, SelectModeSetsModulatorDecodersAndBaud) {
+    EngineRig rig;
+    ModemEngine& e = rig.engine;
+    e.SelectMode(11);
+    EXPECT_DOUBLE_EQ(e.Channel(0).Psk().Baud(), 62.5);
+    EXPECT_DOUBLE_EQ(e.GetModulator().Baud(), 62.5);
+    EXPECT_EQ(rig.log.text, "BPSK63");
+    e.SelectMode(1);  // QPSK31 right after BPSK63 runs at 31.25 baud
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_DOUBLE_EQ(e.Channel(c).Psk().Baud(), 31.25);
+        EXPECT_EQ(&e.Channel(c).Router().Current(), &e.Channel(c).Qpsk());
+    }
+    EXPECT_DOUBLE_EQ(e.GetModulator().Shift(), 15.625);
+    EXPECT_EQ(e.GetTransmitter().Encoder(), e.EncoderFor(1));
+    EXPECT_EQ(rig.log.text, "QPSK");
+
+    // PACTOR receive changes no transmit setting, hides the scope and keeps
+    // the log's mode text.
+    e.SelectMode(10);
+    EXPECT_EQ(e.Mode(), 10);
+    EXPECT_DOUBLE_EQ(e.GetModulator().Baud(), 31.25);
+    EXPECT_EQ(e.GetTransmitter().Encoder(), e.EncoderFor(1));
+    EXPECT_EQ(rig.observer.hides, 1);
+    EXPECT_EQ(rig.log.text, "QPSK");
+    std::array<std::int16_t, 1024> buffer{};
+    e.GetTransmitter().Start();
+    EXPECT_EQ(e.GetTransmitter().Refill(buffer), RefillResult::NotQueued);
+    EXPECT_EQ(rig.observer.modes, (std::vector<int>{11, 1, 10}));
+
+    e.SelectMode(0);
+    EXPECT_EQ(&e.Channel(0).Router().Current(), &e.Channel(0).Bpsk());
+    EXPECT_EQ(rig.log.text, "BPSK");
+}
+
+TEST(ModemEngine, ModesWithoutWiringStaySafe) {
+    test::AirOptions o;
+    const auto samples = test::Transmit("abc", o);
+    for (const int mode : {3, 5, 6, 7, 10, 12, 99, -1}) {
+        ModemSettings s;
+        s.mode = mode;  // as if stored in the settings
+        s.dual = true;
+        ModemEngine engine(s);
+        Feed(engine, samples, 3);
+        engine.SelectMode(mode);
+        Feed(engine, samples, 3);
+        engine.RunAfc();
+        engine.UpdateSquelch();
+        EXPECT_EQ(engine.SignalQuality(0), 32) << mode;
+        std::array<std::int16_t, 1024> buffer{};
+        engine.GetTransmitter().Start();
+        if (mode != 3) {
+            EXPECT_EQ(engine.GetTransmitter().Refill(buffer), RefillResult::NotQueued) << mode;
+        }
+    }
+    EXPECT_EQ(ModemEngine::ModeName(6, false), "RTTY");
+    EXPECT_EQ(ModemEngine::ModeName(1, true), "QPSKi");
+    EXPECT_EQ(ModemEngine::ModeName(42, false), "?");
+}
+
+TEST(ModemEngine, SquelchGatesTextUnlessTransmitting) {
+    ModemSettings s;
+    s.squelch = true;
+    EngineRig rig(s);
+    ModemEngine& e = rig.engine;
+    e.UpdateSquelch();  // quality 0 is below the threshold of 20
+    EXPECT_FALSE(e.Channel(0).squelchOpen);
+    e.Channel(0).decodedText = "noise";
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[0], "");
+    EXPECT_EQ(e.Channel(0).decodedText, "");  // dropped, not held
+    EXPECT_EQ(rig.observer.squelchClosed, 1);
+
+    e.SetSoundState(2);
+    e.Channel(0).decodedText = "sent";
+    e.TransferDecodedText(TransferEvent::PlayedBuffer);
+    EXPECT_EQ(rig.views.shown[0], "sent");
+    e.SetSoundState(1);
+
+    // Threshold 31 opens for any quality; it then closes on the fifth tick
+    // after the quality last reached it.
+    e.Settings().squelchThreshold = 31;
+    e.UpdateSquelch();
+    EXPECT_TRUE(e.Channel(0).squelchOpen);
+    e.Settings().squelchThreshold = 0;
+    for (int tick = 1; tick <= 4; ++tick) {
+        e.UpdateSquelch();
+        EXPECT_TRUE(e.Channel(0).squelchOpen) << tick;
+    }
+    e.UpdateSquelch();
+    EXPECT_FALSE(e.Channel(0).squelchOpen);
+}
+
+TEST(ModemEngine, TransferHoldsFocusedViewsAndStopsAtCodeZero) {
+    ModemSettings s;
+    s.dual = true;
+    EngineRig rig(s);
+    ModemEngine& e = rig.engine;
+    rig.views.focus[0] = true;
+    e.Channel(0).decodedText = "held ";
+    e.Channel(1).decodedText = std::string("b1\0junk", 7);
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[0], "");
+    EXPECT_EQ(rig.views.shown[1], "b1");
+    EXPECT_EQ(e.Channel(1).decodedText, "");
+    e.Channel(0).decodedText += "then more";
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[0], "");
+    rig.views.focus[0] = false;
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[0], "held then more");
+    // Only the transmit window's view (the first) goes to the receive log.
+    EXPECT_EQ(rig.views.log, "held then more");
+
+    // Swapped cursors: the first view shows channel B.
+    e.SetCursorsSwapped(true);
+    e.Channel(1).decodedText = "B";
+    e.Channel(0).decodedText = "A";
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[0], "held then moreB");
+    EXPECT_EQ(rig.views.shown[1], "b1A");
+}
+
+TEST(ModemEngine, TextHoldAfterScanLetsOnlyTheOtherChannelThrough) {
+    ModemSettings s;
+    s.dual = true;
+    EngineRig rig(s);
+    ModemEngine& e = rig.engine;
+    e.SetTextHoldTicks(1);
+    e.Channel(0).decodedText = "a";
+    e.Channel(1).decodedText = "b";
+    e.TransferDecodedText(TransferEvent::PlayedBuffer);
+    EXPECT_EQ(rig.views.shown[0] + rig.views.shown[1], "");
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[0], "");   // the transmit channel waits
+    EXPECT_EQ(rig.views.shown[1], "b");  // the other channel shows
+    e.UpdateSquelch();
+    EXPECT_EQ(e.TextHoldTicks(), 0);
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[0], "a");
+}
+
+TEST(ModemEngine, TransmitFrequencyFollowsTheChannelUnlessLocked) {
+    ModemSettings s;
+    s.transmitOffset = 100.0;
+    EngineRig rig(s);
+    ModemEngine& e = rig.engine;
+    EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 1100.0);
+    e.ToggleTxLock();
+    e.SetChannelFrequency(0, 1500.0f, kTuneTransmit | kTuneReceive);
+    EXPECT_FLOAT_EQ(e.Channel(0).channelFrequency, 1500.0f);
+    EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 1100.0);
+    EXPECT_DOUBLE_EQ(e.Settings().lastFrequency, 1000.0);
+    e.ToggleTxLock();  // unlocking moves the transmit frequency to the channel
+    EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 1600.0);
+    EXPECT_DOUBLE_EQ(e.Settings().lastFrequency, 1500.0);
+
+    e.Settings().frequencyMode = 2;  // the offset is subtracted
+    e.SetChannelFrequency(0, 1000.0f, kTuneTransmit);
+    EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 900.0);
+    EXPECT_FLOAT_EQ(e.Channel(0).channelFrequency, 1500.0f);  // receive side unchanged
+
+    // Channel B is not the transmit channel: only its receivers move.
+    e.SetChannelFrequency(1, 2000.0f, kTuneTransmit | kTuneReceive);
+    EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 900.0);
+    EXPECT_DOUBLE_EQ(e.Channel(1).Psk().Frequency(), 2000.0);
+}
+
+TEST(ModemEngine, ReplayRequestDecodesTheHistoryAgain) {
+    EngineRig rig;
+    ModemEngine& e = rig.engine;
+    e.Channel(1).decodedText = "old";
+    e.SetChannelFrequency(1, 1300.0f, kTuneReceive, true);
+    EXPECT_EQ(rig.history.replays, std::vector<int>{1});
+    EXPECT_EQ(e.Channel(1).decodedText, "old\r\n...");
+    rig.history.holdsAudio = false;
+    e.SetChannelFrequency(0, 900.0f, kTuneReceive, true);
+    EXPECT_EQ(rig.history.replays, std::vector<int>{1});
+    EXPECT_EQ(e.Channel(0).decodedText, "");
+}
+
+TEST(ModemEngine, AfcMovesChannelsWithSignalOnly) {
+    EngineRig rig;
+    ModemEngine& e = rig.engine;
+    FakeSpectrum spectrum;
+    e.SetSpectrum(&spectrum);
+    e.SelectMode(0);
+    const int binA = static_cast<int>(1000.0 * 2048 / 11025 + 0.5);
+    spectrum.levels[binA] = 50.0;  // channel B at 1200 Hz hears nothing
+    const std::int32_t tenHertz = 849346560;
+    e.Channel(0).Bpsk().SetPhaseOffsetEstimate(tenHertz);
+    e.Channel(1).Bpsk().SetPhaseOffsetEstimate(tenHertz);
+    e.RunAfc();
+    EXPECT_NEAR(e.Channel(0).channelFrequency, 997.0f, 1e-3);
+    EXPECT_EQ(e.Channel(0).Bpsk().PhaseOffsetEstimate(),
+              tenHertz - static_cast<std::int32_t>(tenHertz * 0.3));
+    EXPECT_NEAR(e.Channel(0).Psk().Frequency(), 997.0, 1e-3);
+    EXPECT_NEAR(e.GetModulator().Frequency(), 997.0, 1e-3);  // the net flag is set
+    EXPECT_NEAR(e.Settings().lastFrequency, 997.0, 1e-3);
+    EXPECT_FLOAT_EQ(e.Channel(1).channelFrequency, 1200.0f);
+    EXPECT_EQ(e.Channel(1).Bpsk().PhaseOffsetEstimate(), 0);
+    EXPECT_EQ(rig.observer.moves, 1);
+
+    e.Settings().net = false;
+    spectrum.levels[static_cast<int>(997.0 * 2048 / 11025 + 0.5)] = 50.0;
+    e.Channel(0).Bpsk().SetPhaseOffsetEstimate(tenHertz);
+    e.RunAfc();
+    EXPECT_NEAR(e.Channel(0).channelFrequency, 994.0f, 1e-3);
+    EXPECT_NEAR(e.GetModulator().Frequency(), 997.0, 1e-3);
+
+    e.SelectMode(10);  // PACTOR is never corrected
+    e.RunAfc();
+    EXPECT_NEAR(e.Channel(0).channelFrequency, 994.0f, 1e-3);
+}
+
+TEST(ModemEngine, SentTextGoesToTheTransmitChannel) {
+    ModemSettings s;
+    s.dual = true;
+    s.useCwId = true;
+    s.cwId = "de K1";
+    EngineRig rig(s);
+    ModemEngine& e = rig.engine;
+    e.SelectMode(0);
+    e.SetTransmitSwapped(true);  // channel B, second view
+    test::QueueTextSource source("hi\xB0");
+    e.SetTransmitText(&source);
+    std::array<std::int16_t, 1024> buffer{};
+    e.GetTransmitter().Start();
+    while (e.GetTransmitter().Refill(buffer) == RefillResult::Queued) {
+    }
+    EXPECT_EQ(e.Channel(1).decodedText, "hi");
+    EXPECT_EQ(e.Channel(0).decodedText, "");
+    EXPECT_EQ(rig.views.shown[1], "CWID: de K1");
+    EXPECT_EQ(rig.views.log, "CWID: de K1");
+}
+
+TEST(ModemEngine, SampleRateAndInversionReachEveryPart) {
+    ModemEngine e;
+    e.SetSampleRate(8000);
+    EXPECT_EQ(e.GetModulator().SymbolIncrement(), 16777216u);
+    EXPECT_EQ(e.Channel(0).Psk().SampleRate(), 8000);
+    EXPECT_EQ(e.Channel(1).Psk().SampleRate(), 8000);
+    e.ToggleInverted();
+    EXPECT_TRUE(e.Inverted());
+    EXPECT_TRUE(e.Channel(0).Qpsk().Inverted());
+    EXPECT_TRUE(e.Channel(1).Qpsk().Inverted());
+}
+
+}  // namespace
+}  // namespace varkona
