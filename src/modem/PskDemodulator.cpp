@@ -37,7 +37,7 @@ void PskDemodulator::SymbolTimingStep() {
     const std::int32_t q = qF >> 16;
 
     // Level: significant bits of the filtered power.
-    std::int32_t v = i * i + q * q;
+    std::int64_t v = static_cast<std::int64_t>(i) * i + static_cast<std::int64_t>(q) * q;
     std::int32_t count = 0;
     while (v > 0) {
         v >>= 1;
