@@ -40,7 +40,7 @@ struct Rewrite {
 
 // Opens the log and the temporary file; nullopt-like failure via status.
 bool Begin(Rewrite& rw, const WriterFactory& writers, RewriteResult& result) {
-    if (!rw.log.OpenForReading(&result.error)) {
+    if (!rw.log.LockForRewrite(&result.error) || !rw.log.OpenForReading(&result.error)) {
         result.status = RewriteStatus::NotOpened;
         return false;
     }

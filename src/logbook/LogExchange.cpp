@@ -117,7 +117,7 @@ MergeSummary MergeInto(const std::filesystem::path& logPath, const std::filesyst
                        const WriterFactory& writers) {
     MergeSummary summary;
     LogFile log(logPath);
-    if (!log.OpenForReading(&summary.error)) {
+    if (!log.LockForRewrite(&summary.error) || !log.OpenForReading(&summary.error)) {
         summary.result = 1;
         return summary;
     }

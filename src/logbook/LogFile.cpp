@@ -1,12 +1,14 @@
 #include "logbook/LogFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "logbook/LogDate.h"
 #include "logbook/LogFileError.h"
@@ -16,6 +18,7 @@ namespace varkona {
 namespace {
 
 constexpr int kFieldCount = 19;
+constexpr int kLockWaitMs = 5000;
 
 void SyncDirectoryOf(const std::filesystem::path& path) {
     std::filesystem::path dir = path.parent_path();
@@ -25,6 +28,44 @@ void SyncDirectoryOf(const std::filesystem::path& path) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Opens the log and takes its exclusive lock. A rewrite that finished while
+// we waited has put a new file in place, so the lock is only good when the
+// open file is still the one the path names.
+int OpenLocked(const std::filesystem::path& path, int& err) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            err = errno;
+            return -1;
+        }
+        // Wait a while, not for ever: the rewrite that holds the lock may be
+        // waiting for the operator (the "Edit QSO" dialog).
+        int waited = 0;
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
+                return fd;  // no locks on this file system: go on without
+            }
+            if (waited >= kLockWaitMs) {
+                ::close(fd);
+                err = EBUSY;
+                return -1;
+            }
+            ::usleep(20000);
+            waited += 20;
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            return fd;
+        }
         ::close(fd);
     }
 }
@@ -78,7 +119,60 @@ std::string CleanLogField(std::string_view text) {
     return out;
 }
 
-LogFile::LogFile(std::filesystem::path path) : path_(std::move(path)) {}
+LogFile::LogFile(std::filesystem::path path) : path_(std::move(path)) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(path_, ec)) {
+        const auto target = std::filesystem::weakly_canonical(path_, ec);
+        if (!ec) {
+            path_ = target;
+        }
+    }
+}
+
+LogFile::LogFile(LogFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      reader_(std::move(other.reader_)),
+      lockFd_(std::exchange(other.lockFd_, -1)),
+      line_(std::move(other.line_)),
+      upperLine_(std::move(other.upperLine_)),
+      filter_(std::move(other.filter_)) {}
+
+LogFile& LogFile::operator=(LogFile&& other) noexcept {
+    if (this != &other) {
+        Unlock();
+        path_ = std::move(other.path_);
+        reader_ = std::move(other.reader_);
+        lockFd_ = std::exchange(other.lockFd_, -1);
+        line_ = std::move(other.line_);
+        upperLine_ = std::move(other.upperLine_);
+        filter_ = std::move(other.filter_);
+    }
+    return *this;
+}
+
+LogFile::~LogFile() {
+    Unlock();
+}
+
+void LogFile::Unlock() {
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+bool LogFile::LockForRewrite(std::string* error) {
+    Unlock();
+    int err = 0;
+    lockFd_ = OpenLocked(path_, err);
+    if (lockFd_ < 0) {
+        if (error != nullptr) {
+            *error = FileErrorText("open", path_.string(), err);
+        }
+        return false;
+    }
+    return true;
+}
 
 std::filesystem::path LogFile::TemporaryPath() const {
     return std::filesystem::path(path_.string() + ".tmp");
@@ -221,9 +315,10 @@ bool LogFile::Append(QsoRecord& record, std::string* error) {
         }
         return false;
     };
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int openError = 0;
+    const int fd = lockFd_ >= 0 ? ::dup(lockFd_) : OpenLocked(path_, openError);
     if (fd < 0) {
-        return fail("open", errno);
+        return fail("open", openError != 0 ? openError : errno);
     }
     const off_t size = ::lseek(fd, 0, SEEK_END);
     if (size < 0) {
@@ -329,6 +424,7 @@ void LogFile::ReplaceWithTemporary(const std::string& backupExtension) {
         throw LogFileError(FileErrorText("replace", path_.string(), errno));
     }
     SyncDirectoryOf(path_);
+    Unlock();
 }
 
 }  // namespace varkona

@@ -23,7 +23,14 @@ class LogFile {
 public:
     static constexpr const char* kFileName = "Varkona.log";
 
+    // A log reached through a symbolic link is read and rewritten where the
+    // link points, so the link stays in place.
     explicit LogFile(std::filesystem::path path);
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    LogFile(LogFile&& other) noexcept;
+    LogFile& operator=(LogFile&& other) noexcept;
 
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path TemporaryPath() const;
@@ -50,8 +57,8 @@ public:
     static std::string Format(QsoRecord& record);
 
     // Appends the record as one line, flushed to disk. False, with the reason in
-    // *error, when the log cannot be opened or written; a failed write leaves
-    // the log as it was.
+    // *error, when the log cannot be opened or written, or another rewrite
+    // keeps it busy for a few seconds; a failed write leaves the log as it was.
     bool Append(QsoRecord& record, std::string* error = nullptr);
 
     // Starts a scan: with a filter, only lines whose upper-case copy contains
@@ -68,12 +75,21 @@ public:
     // renames the temporary file over the log in one atomic step, so the log
     // exists and is complete at every moment. It throws LogFileError only when
     // the rename fails, and the log is then unchanged.
+    //
+    // LockForRewrite waits until no other Varkona process is rewriting or
+    // appending to the log and holds it off until ReplaceWithTemporary or the
+    // end of this object, so a contact saved meanwhile is never lost. False
+    // when the log cannot be opened or stays busy for a few seconds.
+    bool LockForRewrite(std::string* error = nullptr);
     std::unique_ptr<TextWriter> CreateTemporary(const WriterFactory& factory, std::string& error);
     void ReplaceWithTemporary(const std::string& backupExtension);
 
 private:
     std::filesystem::path path_;
+    void Unlock();
+
     std::unique_ptr<TextReader> reader_;
+    int lockFd_ = -1;
     std::string line_;
     std::string upperLine_;
     std::optional<std::string> filter_;

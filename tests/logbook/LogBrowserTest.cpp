@@ -1,6 +1,8 @@
 #include "logbook/LogBrowser.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "LogTestUtil.h"
 #include "logbook/LogDate.h"
@@ -116,6 +118,88 @@ TEST(WriteQsoText, LaysOutTheSelectedRows) {
     EXPECT_EQ(ReadFile(dir / "export.txt"), Crlf(FormatQsoTextLine(r) + FormatQsoTextLine(r)));
     EXPECT_FALSE(WriteQsoText(dir / "absent" / "export.txt", {r}, error));
     EXPECT_NE(error.find("export.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// A writer that lets another process save a contact after the whole log was
+// read, just before the new log takes its place.
+class SignalOnCommit : public TextWriter {
+public:
+    SignalOnCommit(std::unique_ptr<FileTextWriter> inner, int fd)
+        : inner_(std::move(inner)), fd_(fd) {}
+    void Write(std::string_view text) override { inner_->Write(text); }
+    void Commit() override {
+        EXPECT_EQ(::write(fd_, "x", 1), 1);
+        ::usleep(300000);
+        inner_->Commit();
+    }
+
+private:
+    std::unique_ptr<FileTextWriter> inner_;
+    int fd_;
+};
+
+// A contact saved by another process while a rewrite runs waits for it and
+// lands in the new log instead of the replaced one.
+TEST(EditLogEntry, AContactSavedDuringTheRewriteIsKept) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    WriteFile(log, kLog);
+    const auto rows = SearchLog(log, kWholeLog);
+    // The other process starts before the rewrite, as a real one would, and
+    // saves when told to through the pipe.
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = 0;
+        ::close(go[1]);
+        if (::read(go[0], &c, 1) != 1) {
+            ::_exit(2);
+        }
+        QsoRecord saved(logdate::FromCivil(2003, 1, 7, 9, 0, 0));
+        saved.call = "K1NEW";
+        ::_exit(LogFile(log).Append(saved) ? 0 : 1);
+    }
+    ::close(go[0]);
+    const WriterFactory writers = [&](const std::filesystem::path& path,
+                                      std::string& error) -> std::unique_ptr<TextWriter> {
+        return std::make_unique<SignalOnCommit>(FileTextWriter::Create(path, error), go[1]);
+    };
+    const RewriteResult r = EditLogEntry(
+        log, rows[0],
+        [](QsoRecord& q) {
+            q.name = "Johnny";
+            return true;
+        },
+        writers);
+    ::close(go[1]);
+    ASSERT_EQ(r.status, RewriteStatus::Done) << r.error;
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(
+        Names(SearchLog(log, kWholeLog)),
+        (std::vector<std::string>{"N0CALL/Johnny", "W1AW/", "N0CALL/Dup", "DL1AB/Hans", "K1NEW/"}));
+}
+
+TEST(DeleteLogEntries, RewritesTheFileBehindASymbolicLink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "sync");
+    WriteFile(dir / "sync" / "Varkona.log", kLog);
+    std::filesystem::create_symlink(dir / "sync" / "Varkona.log", dir / "Varkona.log");
+    const auto rows = SearchLog(dir / "Varkona.log", "W1AW");
+    std::vector<std::size_t> removed;
+    ASSERT_EQ(DeleteLogEntries(dir / "Varkona.log", rows, removed).status, RewriteStatus::Done);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "Varkona.log"));
+    EXPECT_EQ(SearchLog(dir / "sync" / "Varkona.log", kWholeLog).size(), 3u);
+    EXPECT_EQ(ReadFile(dir / "sync" / "Varkona.log.old"), kLog);
 }
 
 }  // namespace
