@@ -43,6 +43,38 @@ void AppendWord(std::string& field, const std::string& text) {
 
 }  // namespace
 
+QsoMirror MirrorForLoggedQso(const QsoRecord& record) {
+    QsoMirror m;
+    m.call = record.call;
+    m.name = record.name;
+    m.qth = record.qth;
+    m.mode = record.mode;
+    m.notes = record.notes;
+    m.rstRcv = record.rstReceived;
+    m.rstSnt = record.rstSent;
+    m.date = ShortDate(record.start);
+    m.time = logdate::Format(record.start, "%H:%M");
+    m.mhz = Fixed(record.frequency / 1e6, 1);
+    m.changed = "No";
+    return m;
+}
+
+std::vector<int> LogBarBandIndices(int fourband, int bandCount) {
+    std::vector<int> chosen;
+    if (fourband == 1) {
+        chosen = {1, 4, 6, 8};
+    } else if (fourband == 2) {
+        chosen = {1, 4};
+    } else {
+        for (int i = 0; i < bandCount; ++i) {
+            chosen.push_back(i);
+        }
+        return chosen;
+    }
+    std::erase_if(chosen, [bandCount](int i) { return i >= bandCount; });
+    return chosen;
+}
+
 double QsoHost::Now() {
     return logdate::NowUtc();
 }

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "logbook/QsoRecord.h"
 
 namespace varkona {
 
@@ -59,6 +62,15 @@ struct QsoMirror {
     std::string mhz;      // band start in MHz, LogPrecision decimals
     std::string changed;  // "Yes" or "No"
 };
+
+// The items published while a logged contact is being edited: its texts, its
+// start as date and "%H:%M", its frequency in MHz with one decimal, "Changed"
+// "No". The kHz item is left empty (unchanged).
+QsoMirror MirrorForLoggedQso(const QsoRecord& record);
+
+// Indices into the band table of the bands the log bar's list offers: all of
+// them for the setting "Fourband" 0, bands 1, 4, 6 and 8 for 1, 1 and 4 for 2.
+std::vector<int> LogBarBandIndices(int fourband, int bandCount);
 
 // The contact being entered in the log bar, its save and clear flows and the
 // copy other programs read.

@@ -167,5 +167,23 @@ TEST_F(CurrentQsoTest, ClearFlows) {
     EXPECT_EQ(qso.qsoTime, time);
 }
 
+TEST(CurrentQsoHelpers, MirrorOfALoggedContactAndBandList) {
+    QsoRecord r(logdate::FromCivil(2003, 1, 5, 14, 30, 0));
+    r.call = "N0CALL";
+    r.frequency = 14070150;
+    r.rstReceived = "579";
+    const QsoMirror m = MirrorForLoggedQso(r);
+    EXPECT_EQ(m.call, "N0CALL");
+    EXPECT_EQ(m.rstRcv, "579");
+    EXPECT_EQ(m.time, "14:30");
+    EXPECT_EQ(m.mhz, "14.1");
+    EXPECT_EQ(m.changed, "No");
+
+    EXPECT_EQ(LogBarBandIndices(0, 11).size(), 11u);
+    EXPECT_EQ(LogBarBandIndices(1, 11), (std::vector<int>{1, 4, 6, 8}));
+    EXPECT_EQ(LogBarBandIndices(2, 11), (std::vector<int>{1, 4}));
+    EXPECT_EQ(LogBarBandIndices(1, 5), (std::vector<int>{1, 4}));
+}
+
 }  // namespace
 }  // namespace varkona
