@@ -73,6 +73,8 @@ SymbolEncoder* ModemEngine::EncoderFor(int mode) {
             return &bpskEncoder_;
         case kQpsk31:
             return &qpskSymbols_;
+        case kFsk63:
+            return &fsk63Symbols_;
         default:
             return nullptr;
     }

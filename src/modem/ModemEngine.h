@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "modem/BpskEncoder.h"
+#include "modem/Fsk63Encoder.h"
 #include "modem/LogModeTarget.h"
 #include "modem/ModemEngineObserver.h"
 #include "modem/ModemSettings.h"
@@ -145,6 +146,8 @@ private:
     BpskEncoder bpskEncoder_;
     QpskEncoder qpskEncoder_;
     SymbolEncoderAdapter<QpskEncoder> qpskSymbols_{qpskEncoder_};
+    Fsk63Encoder fsk63Encoder_;
+    SymbolEncoderAdapter<Fsk63Encoder> fsk63Symbols_{fsk63Encoder_};
     Transmitter transmitter_{modulator_};
     std::array<std::unique_ptr<ReceiveChannel>, 2> channels_;
 

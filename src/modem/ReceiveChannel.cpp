@@ -11,6 +11,8 @@ constexpr std::size_t kTextReserve = 4096;
 // 32-bit angle units per symbol per hertz of error, with the estimate's
 // two-thirds settling folded in.
 constexpr double kPskAfcScale = 84934656.0;
+// The FSK demodulators' centre value per hertz, likewise.
+constexpr double kFskAfcScale = 285212672.0;
 
 }  // namespace
 
@@ -20,9 +22,16 @@ ReceiveChannel::ReceiveChannel(int index, int sampleRate)
       bpsk_(index, &sink_),
       qpsk_(index, &sink_),
       router_(bpsk_),
-      psk_(sampleRate) {
+      psk_(sampleRate),
+      fsk31_(FskDemodulator::Kind::Fsk31, sampleRate, index),
+      fsk63_(FskDemodulator::Kind::Fsk63, sampleRate, index),
+      pactor_(sampleRate, index) {
     decodedText.reserve(kTextReserve);
     psk_.SetOutput(&router_);
+    fsk31_.SetOutput(&router_);
+    fsk63_.SetOutput(&router_);
+    fsk63Decoder_.SetOutput(&sink_, index);
+    pactor_.SetTextOutput(&decodedText);
 }
 
 Demodulator* ReceiveChannel::DemodulatorFor(int mode) {
@@ -31,6 +40,14 @@ Demodulator* ReceiveChannel::DemodulatorFor(int mode) {
         case 1:
         case 11:
             return &psk_;
+        case 2:
+        case 3:
+            return &fsk31_;
+        case 4:
+        case 5:
+            return &fsk63_;
+        case 10:
+            return &pactor_;
         default:
             return nullptr;
     }
@@ -44,6 +61,11 @@ Decoder* ReceiveChannel::DecoderFor(int mode) {
             return &bpsk_;
         case 1:
             return &qpsk_;
+        case 3:  // not selectable; a stored 3 or 5 still gets the decoder its receiver feeds
+            return &bpsk_;
+        case 4:
+        case 5:
+            return &fsk63Decoder_;
         default:
             return nullptr;
     }
@@ -56,6 +78,12 @@ int ReceiveChannel::SignalQuality(int mode) const {
             return bpsk_.SignalQuality();
         case 1:
             return qpsk_.SignalQuality();
+        case 2:
+        case 3:
+            return fsk31_.SignalQuality();
+        case 4:
+        case 5:
+            return fsk63_.SignalQuality();
         default:
             return 32;
     }
@@ -72,6 +100,14 @@ bool ReceiveChannel::AfcOffset(int mode, std::int32_t& offset, double& scale) co
             offset = qpsk_.PhaseOffsetEstimate();
             scale = kPskAfcScale;
             return true;
+        case 2:
+            offset = fsk31_.CentreValue();
+            scale = kFskAfcScale;
+            return true;
+        case 4:
+            offset = fsk63_.CentreValue();
+            scale = kFskAfcScale;
+            return true;
         default:
             return false;
     }
@@ -86,6 +122,12 @@ void ReceiveChannel::SetAfcOffset(int mode, std::int32_t offset) {
         case 1:
             qpsk_.SetPhaseOffsetEstimate(offset);
             break;
+        case 2:
+            fsk31_.SetCentreValue(offset);
+            break;
+        case 4:
+            fsk63_.SetCentreValue(offset);
+            break;
         default:
             break;
     }
@@ -98,20 +140,29 @@ void ReceiveChannel::Process(int mode, const std::int16_t* samples, std::size_t 
 }
 
 void ReceiveChannel::TuneReceivers(double hz) {
-    psk_.SetFrequency(hz);
+    TuneAfcReceivers(hz);
+    pactor_.SetFrequency(hz);
 }
 
 void ReceiveChannel::TuneAfcReceivers(double hz) {
     psk_.SetFrequency(hz);
+    fsk31_.SetFrequency(hz);
+    fsk63_.SetFrequency(hz);
 }
 
 void ReceiveChannel::ClearOffsetEstimates() {
     bpsk_.SetPhaseOffsetEstimate(0);
+    fsk31_.SetCentreValue(0);
+    fsk63_.SetCentreValue(0);
 }
 
 void ReceiveChannel::SetSampleRate(int hz) {
     psk_.SetSampleRate(hz);
     psk_.ResetFilters();
+    fsk31_.SetSampleRate(hz);
+    fsk31_.ResetFilters();
+    fsk63_.SetSampleRate(hz);
+    pactor_.SetSampleRate(hz);
 }
 
 void ReceiveChannel::SetPskBaud(double baud) {

@@ -9,6 +9,9 @@
 #include "modem/Decoder.h"
 #include "modem/DecoderRouter.h"
 #include "modem/Demodulator.h"
+#include "modem/Fsk63Decoder.h"
+#include "modem/FskDemodulator.h"
+#include "modem/PactorReceiver.h"
 #include "modem/PskDemodulator.h"
 #include "modem/QpskDecoder.h"
 
@@ -64,6 +67,10 @@ public:
     PskDemodulator& Psk() { return psk_; }
     BpskDecoder& Bpsk() { return bpsk_; }
     QpskDecoder& Qpsk() { return qpsk_; }
+    FskDemodulator& Fsk31() { return fsk31_; }
+    FskDemodulator& Fsk63() { return fsk63_; }
+    Fsk63Decoder& Fsk63Decoding() { return fsk63Decoder_; }
+    PactorReceiver& Pactor() { return pactor_; }
 
     // Decoded characters not yet shown (any byte, 0 included, in order).
     std::string decodedText;
@@ -78,6 +85,10 @@ private:
     QpskDecoder qpsk_;
     DecoderRouter router_;
     PskDemodulator psk_;
+    FskDemodulator fsk31_;
+    FskDemodulator fsk63_;
+    Fsk63Decoder fsk63Decoder_;
+    PactorReceiver pactor_;
 };
 
 }  // namespace varkona
