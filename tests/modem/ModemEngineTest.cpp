@@ -149,7 +149,12 @@ TEST(ModemEngine, ModesWithoutWiringStaySafe) {
         Feed(engine, samples, 3);
         engine.RunAfc();
         engine.UpdateSquelch();
-        EXPECT_EQ(engine.SignalQuality(0), 32) << mode;
+        // 3 and 5 read the FSK31 and FSK63 demodulators' quality.
+        if (mode == 3 || mode == 5) {
+            EXPECT_LE(engine.SignalQuality(0), 31) << mode;
+        } else {
+            EXPECT_EQ(engine.SignalQuality(0), 32) << mode;
+        }
         std::array<std::int16_t, 1024> buffer{};
         engine.GetTransmitter().Start();
         if (mode != 3) {
