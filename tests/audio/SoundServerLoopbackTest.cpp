@@ -11,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "audio/ModemHost.h"
 #include "audio/SoundEngine.h"
 #include "audio/devices/PortAudioDevice.h"
 #include "spectrum/SpectrumAnalyser.h"
@@ -110,6 +111,31 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
     // About 3.8 s captured at 11025 Hz whatever rate the device ran at.
     EXPECT_NEAR(static_cast<double>(host.captured.size()), 3.8 * 11025, 0.5 * 11025);
     EXPECT_EQ(LoudestBin(host.captured), 186);  // 1000 Hz
+}
+
+// A BPSK31 transmission leaves through the server and is decoded from what
+// comes back.
+TEST(SoundServerLoopbackText, TransmissionDecodesToTheSentText) {
+    if (!SoundServerRunning()) {
+        GTEST_SKIP() << "no sound server (start it with scripts/services.d/pulseaudio.sh)";
+    }
+    PortAudioDevice device;
+    testing::ModemHost host(testing::Bpsk31At(1000.0), testing::Bpsk31At(1000.0), "CQ VK7TST");
+    host.keepCapturing = true;  // the loop needs capture while sending
+    SoundEngine engine(device, host, nullptr, nullptr, 11025);
+    engine.Start();
+    ASSERT_EQ(engine.State(), kSoundReceive) << device.LastError();
+    engine.Transmit();
+    ASSERT_EQ(engine.State(), kSoundTransmit);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (engine.State() == kSoundTransmit && std::chrono::steady_clock::now() < deadline) {
+        RunFor(engine, std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(engine.State(), kSoundReceive);
+    RunFor(engine, std::chrono::milliseconds(500));
+    engine.SoundOff();
+    EXPECT_NE(host.received.text.find("CQ VK7TST"), std::string::npos)
+        << "received: " << host.received.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceRates, SoundServerLoopback, ::testing::Values(0, 48000));
