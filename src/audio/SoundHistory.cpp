@@ -8,6 +8,13 @@
 
 namespace varkona {
 
+std::optional<int> SoundHistory::AcceptSeconds(int value) {
+    if (value > kMaxSeconds) {
+        return std::nullopt;
+    }
+    return std::max(value, 0);
+}
+
 bool SoundHistory::Create(int seconds, int sampleRate) {
     replay_.fill(-1);
     writeIndex_ = 0;

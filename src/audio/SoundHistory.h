@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     static constexpr int kChannels = 2;
     static constexpr std::size_t kMaxChunk = 8192;
     static constexpr int kMaxSeconds = 300;
+
+    // The Sound history dialog's check of its value: up to 300 seconds are
+    // accepted (negative values mean 0, no history); a larger value is
+    // refused (nullopt) with kTooBigValueText and changes nothing.
+    static constexpr const char* kTooBigValueText = "Too big value";
+    static std::optional<int> AcceptSeconds(int value);
 
     // Replaces the ring by a zero-filled one of seconds x sampleRate samples
     // and cancels pending replays (their positions belonged to the old ring).

@@ -113,5 +113,13 @@ TEST(SoundHistory, AbsentHistoryIgnoresEverything) {
     EXPECT_TRUE(t.chunks.empty());
 }
 
+TEST(SoundHistory, DialogAcceptsUpTo300Seconds) {
+    const std::vector<std::pair<int, std::optional<int>>> cases = {
+        {300, 300}, {301, std::nullopt}, {20, 20}, {0, 0}, {-5, 0}};
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(SoundHistory::AcceptSeconds(value), expected) << value;
+    }
+}
+
 }  // namespace
 }  // namespace varkona
