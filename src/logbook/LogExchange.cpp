@@ -21,6 +21,13 @@ void EnsureLineEnd(std::string& line) {
     }
 }
 
+// Logs from Windows programs hold 8-bit text; this log is UTF-8.
+void ToUtf8(std::string& line) {
+    if (!IsValidUtf8(line)) {
+        line = Latin1ToUtf8(line);
+    }
+}
+
 // The other input of a merge: yields contacts with their start time and the
 // log line to write for them.
 class MergeSource {
@@ -75,6 +82,7 @@ public:
             if (LogFile::Parse(line, ParseKind::StartOnly, record_)) {
                 start = record_.start;
                 EnsureLineEnd(line);
+                ToUtf8(line);
                 return true;
             }
             ++summary_.invalid;
@@ -85,6 +93,7 @@ public:
     void CopyRest(TextWriter& out, MergeSummary& summary) override {
         while (in_.ReadLine(line_)) {
             EnsureLineEnd(line_);
+            ToUtf8(line_);
             out.Write(line_);
             if (LogFile::Parse(line_, ParseKind::StartOnly, record_)) {
                 ++summary.added;

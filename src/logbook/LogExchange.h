@@ -29,7 +29,8 @@ MergeSummary ImportAdif(const std::filesystem::path& log, const std::filesystem:
                         const WriterFactory& writers = DefaultWriterFactory());
 
 // The same for another log file in this program's line format; its lines are
-// copied as they stand.
+// copied as they stand, except that a line that is not UTF-8 is read as
+// Latin-1 (logs written on Windows) and converted.
 MergeSummary MergeLogFile(const std::filesystem::path& log, const std::filesystem::path& other,
                           const WriterFactory& writers = DefaultWriterFactory());
 

@@ -112,9 +112,11 @@ TEST(MergeLogFile, CopiesLinesAndDropsBrokenLogLinesOnlyWhileMerging) {
     WriteFile(log,
               Crlf(Line("A1", "20240101100000") + "broken early\n" + Line("A3", "20240101120000") +
                    Line("A5", "20240101140000") + "broken late\n"));
-    WriteFile(dir / "other.log",
-              Crlf(Line("B2", "20240101110000", "Bob") + Line("B3", "20240101120000") +
-                   "not a line\n" + Line("B4", "20240101130000")));
+    WriteFile(dir / "other.log", Crlf(Line("B2", "20240101110000", "Bob") +
+                                      Line("B3", "20240101120000") + "not a line\n" +
+                                      Line("B4", "20240101130000",
+                                           "J\xfc"
+                                           "rgen")));
     const MergeSummary s = MergeLogFile(log, dir / "other.log");
     EXPECT_EQ(s.result, 0) << s.error;
     EXPECT_EQ(s.added, 2u);
@@ -123,7 +125,7 @@ TEST(MergeLogFile, CopiesLinesAndDropsBrokenLogLinesOnlyWhileMerging) {
     EXPECT_EQ(s.logLinesDropped, 1u);
     EXPECT_EQ(ReadFile(log),
               Crlf(Line("A1", "20240101100000") + Line("B2", "20240101110000", "Bob") +
-                   Line("A3", "20240101120000") + Line("B4", "20240101130000") +
+                   Line("A3", "20240101120000") + Line("B4", "20240101130000", "Jürgen") +
                    Line("A5", "20240101140000") + "broken late\n"));
 }
 
