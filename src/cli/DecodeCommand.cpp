@@ -1,109 +1,60 @@
-// varkona-cli decode: decodes a recording with the receive channels.
+// varkona-cli decode: decodes a recording through the main frame, as the
+// window would have decoded it live.
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "app/MainFrameLogic.h"
 #include "cli/AudioFile.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
-#include "cli/Cp1252.h"
-#include "cli/ModeOption.h"
-#include "modem/ModemEngine.h"
+#include "cli/FrameRun.h"
+#include "cli/PushedSoundDevice.h"
+#include "cli/TextFrameUi.h"
 
 namespace varkona::cli {
 
 namespace {
 
 constexpr std::string_view kName = "decode";
-constexpr std::size_t kBlockSamples = 512;
-constexpr int kModemMinRate = 7000;
-constexpr int kModemMaxRate = 12000;
-constexpr int kModemRate = 11025;
+constexpr std::size_t kBlockSamples = kCaptureBlockSamples;
 
 void PrintHelp() {
     std::printf(
-        "Usage: varkona-cli decode --mode MODE --freq HZ [--freq-b HZ] [--inverted]\n"
-        "                          IN.wav|-\n"
+        "Usage: varkona-cli decode --mode MODE --freq HZ [OPTIONS] IN.wav|-\n"
         "\n"
         "Decodes a recording (any format libsndfile reads; '-' reads standard input)\n"
         "with receive channel A tuned to --freq and, with --freq-b, channel B as well,\n"
-        "and prints the text as it is decoded. With two channels every line starts\n"
-        "with \"A: \" or \"B: \". Recordings outside %d..%d samples per second are\n"
-        "converted to %d first; several channels are mixed to one.\n"
+        "and prints the text as it is decoded. The recording runs through the same\n"
+        "path as live audio in the window: a spectrum line at every full frame, and\n"
+        "the squelch and AFC step every 300 ms of the recording's time. Recordings\n"
+        "outside %d..%d samples per second are converted to %d first; several\n"
+        "channels are mixed to one.\n"
         "\n"
         "Options:\n"
-        "  --mode MODE     bpsk31, bpsk63 or qpsk31\n"
-        "  --freq HZ       audio frequency of channel A\n"
-        "  --freq-b HZ     audio frequency of channel B\n"
-        "  --inverted      QPSK31 with the sideband-inverted symbol map\n"
+        "%s"
+        "  --replay-at S   at S seconds into the recording, retune channel A to --freq\n"
+        "                  and decode the sound history (the last 20 s) again there\n"
+        "  --start-freq HZ with --replay-at: where channel A listens until then\n"
         "  --help          show this help\n"
         "\n"
         "Text is printed as UTF-8; received CR LF line ends become line feeds.\n",
-        kModemMinRate, kModemMaxRate, kModemRate);
+        kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, FrameRunHelp());
 }
-
-// Prints what the engine hands to the receive views on standard output.
-class StdoutText : public ReceiveTextTarget {
-public:
-    explicit StdoutText(bool labelled) : labelled_(labelled) {}
-
-    bool ViewHasFocus(int) const override { return false; }
-    void WriteReceiveLog(std::uint8_t) override {}
-    void AppendToView(int view, std::uint8_t code) override {
-        if (code == '\n' && lastWasCr_ && view == lastView_) {
-            lastWasCr_ = false;  // the LF of a CR LF pair
-            return;
-        }
-        lastWasCr_ = code == '\r';
-        const bool newline = code == '\r' || code == '\n';
-        if (!newline && code != '\t' && (code < 0x20 || code == 0x7F)) {
-            return;  // other control characters do not print
-        }
-        if (labelled_ && (view != lastView_ || atLineStart_)) {
-            if (!atLineStart_) {
-                out_.push_back('\n');
-            }
-            out_ += view == 0 ? "A: " : "B: ";
-        }
-        lastView_ = view;
-        if (newline) {
-            out_.push_back('\n');
-            atLineStart_ = true;
-            return;
-        }
-        atLineStart_ = false;
-        AppendCp1252AsUtf8(code, out_);
-    }
-
-    // Writes what was collected; false when standard output failed.
-    bool Flush() {
-        if (out_.empty()) {
-            return true;
-        }
-        const bool ok = std::fwrite(out_.data(), 1, out_.size(), stdout) == out_.size() &&
-                        std::fflush(stdout) == 0;
-        out_.clear();
-        return ok;
-    }
-
-private:
-    bool labelled_;
-    std::string out_;
-    int lastView_ = -1;
-    bool lastWasCr_ = false;
-    bool atLineStart_ = true;
-};
 
 int Usage(std::string_view message) {
     return Fail(kName, std::string(message) + " (try --help)", 2);
 }
 
 int Run(int argc, char** argv) {
-    static constexpr std::array<OptionSpec, 5> kSpecs = {
-        {{"mode", true}, {"freq", true}, {"freq-b", true}, {"inverted", false}, {"help", false}}};
+    std::vector<OptionSpec> specs(kFrameRunSpecs.begin(), kFrameRunSpecs.end());
+    specs.push_back({"replay-at", true});
+    specs.push_back({"start-freq", true});
+    specs.push_back({"help", false});
     std::string error;
-    const auto options = ParseOptions(argc, argv, kSpecs, error);
+    const auto options = ParseOptions(argc, argv, specs, error);
     if (!options) {
         return Usage(error);
     }
@@ -111,27 +62,25 @@ int Run(int argc, char** argv) {
         PrintHelp();
         return 0;
     }
-    const std::string* modeName = options->Value("mode");
-    if (modeName == nullptr) {
-        return Usage("--mode is required");
+    FrameRunOptions run;
+    if (error = ReadFrameRunOptions(*options, run); !error.empty()) {
+        return Usage(error);
     }
-    const auto mode = FindMode(*modeName);
-    if (!mode) {
-        return Usage("unknown mode '" + *modeName + "' (use " + std::string(ModeNames()) + ")");
+    std::optional<double> replayAt;
+    if (const std::string* t = options->Value("replay-at")) {
+        replayAt = ParseNumber(*t);
+        if (!replayAt || *replayAt < 0) {
+            return Usage("--replay-at takes seconds, not '" + *t + "'");
+        }
     }
-    const std::string* freqText = options->Value("freq");
-    if (freqText == nullptr) {
-        return Usage("--freq is required");
-    }
-    const auto freqA = ParseNumber(*freqText);
-    if (!freqA) {
-        return Usage("--freq '" + *freqText + "' is not a number");
-    }
-    std::optional<double> freqB;
-    if (const std::string* b = options->Value("freq-b")) {
-        freqB = ParseNumber(*b);
-        if (!freqB) {
-            return Usage("--freq-b '" + *b + "' is not a number");
+    std::optional<double> startFreq;
+    if (const std::string* f = options->Value("start-freq")) {
+        if (!replayAt) {
+            return Usage("--start-freq goes with --replay-at");
+        }
+        startFreq = ParseNumber(*f);
+        if (!startFreq) {
+            return Usage("--start-freq '" + *f + "' is not a number");
         }
     }
     if (options->positional.size() != 1) {
@@ -139,49 +88,75 @@ int Run(int argc, char** argv) {
                                                  : "give one input file");
     }
     AudioReader reader;
-    if (!reader.Open(options->positional[0], kModemMinRate, kModemMaxRate, kModemRate, error)) {
+    if (!reader.Open(options->positional[0], kMinSampleRate, kMaxSampleRate, kDefaultSampleRate,
+                     error)) {
         return Fail(kName, error);
     }
-    for (const double f : {*freqA, freqB.value_or(*freqA)}) {
-        if (const std::string reason = CheckFrequency(f, reader.Rate(), mode->baud);
-            !reason.empty()) {
-            return Usage(reason);
+    if (error = CheckFrameRunFrequencies(run, reader.Rate()); !error.empty()) {
+        return Usage(error);
+    }
+    if (startFreq) {
+        if (error = CheckFrequency(*startFreq, reader.Rate(), run.mode.baud); !error.empty()) {
+            return Usage(error);
         }
     }
 
-    ModemSettings settings;
-    settings.sampleRate = reader.Rate();
-    settings.mode = mode->mode;
-    settings.inverted = options->Has("inverted");
-    settings.lastFrequency = *freqA;
-    settings.dual = freqB.has_value();
-    ModemEngine engine(settings);
-    engine.SelectMode(mode->mode);
-    if (freqB) {
-        engine.SetChannelFrequency(1, static_cast<float>(*freqB), kTuneReceive);
+    TextFrameUi ui(run.frequencyB.has_value());
+    PushedSoundDevice device;
+    MainFrameOptions frameOptions = FrameOptionsFor(run, reader.Rate());
+    frameOptions.audioClock = true;
+    frameOptions.skipWaits = true;
+    MainFrameLogic frame(ui, device, nullptr, frameOptions);
+    TuneFromRunOptions(frame, run);
+    if (startFreq) {
+        frame.TuneChannel(0, *startFreq);
     }
-    StdoutText text(freqB.has_value());
-    engine.SetReceiveText(&text);
+    frame.StartSound();
+    frame.Tick();  // the first tick applies the mode
 
-    // The receivers run on half a second of silence first, as they would have
+    const auto feed = [&](std::span<const std::int16_t> samples) {
+        device.Push(samples);
+        while (frame.ServiceSound(kCaptureBufferCount)) {
+        }
+        return ui.Flush();
+    };
+    // Half a second of silence first, as the receivers would have heard
     // before the recording started, so that a recording which starts with a
     // signal's lead-in does not decode a stray character.
     std::array<std::int16_t, kBlockSamples> block{};
-    for (int n = 0; n < reader.Rate() / 2; n += static_cast<int>(kBlockSamples)) {
-        engine.ProcessBlock(block, 3);
+    const std::uint64_t leadIn = static_cast<std::uint64_t>(reader.Rate()) / 2;
+    while (frame.CapturedSamples() < leadIn) {
+        feed(block);
     }
-    engine.TransferDecodedText(TransferEvent::CaptureBlock);
-    text.Flush();
+    // The capture position of the retune; never reached without --replay-at.
+    const std::uint64_t replaySample =
+        replayAt ? leadIn + static_cast<std::uint64_t>(*replayAt * reader.Rate()) : UINT64_MAX;
+    bool replayed = false;
     for (;;) {
         const std::size_t n = reader.Read(block);
         if (n == 0) {
             break;
         }
-        engine.ProcessBlock({block.data(), n}, 3);
-        engine.TransferDecodedText(TransferEvent::CaptureBlock);
-        if (!text.Flush()) {
+        if (n < kBlockSamples) {
+            device.Push({block.data(), n});
+            device.End();
+            while (frame.ServiceSound(kCaptureBufferCount)) {
+            }
+        } else if (!feed(block)) {
             return Fail(kName, "cannot write the text to standard output");
         }
+        if (!replayed && frame.CapturedSamples() >= replaySample) {
+            frame.TuneChannel(0, run.frequency, true);
+            replayed = true;
+        }
+    }
+    // Let a replay asked for near the end run to completion.
+    for (int i = 0; replayed && frame.History().ReplayPending(0) && i < 1000; ++i) {
+        feed(std::array<std::int16_t, kBlockSamples>{});
+    }
+    frame.StopSound();
+    if (!ui.Finish()) {
+        return Fail(kName, "cannot write the text to standard output");
     }
     return 0;
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+namespace varkona {
+
+// The rig port, external CAT program, macro set and program-link server as
+// the main frame drives them through start-up, the timer and shutdown. Each
+// step does nothing until its subsystem provides it.
+class FramePeripherals {
+public:
+    virtual ~FramePeripherals() = default;
+
+    virtual void LoadBandTable() {}
+    // Opens the configured serial port or starts the external CAT program.
+    virtual void OpenRigPort() {}
+    virtual void LoadMacros() {}
+    virtual void CreateLinkServer() {}
+    // Publishes every item of the link server once the window is up.
+    virtual void AdviseAll() {}
+    virtual void SetPtt(bool /*on*/) {}
+    // Timer: forgets the CAT program once its process has ended.
+    virtual void CheckCatProgram() {}
+
+    // Shutdown, in this order.
+    virtual void TerminateCatProgram() {}
+    virtual void DestroyLinkServer() {}
+    virtual void CloseRigPort() {}
+};
+
+}  // namespace varkona

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varkona {
+
+enum class MessageIcon { Information, Exclamation, Error, Question };
+
+// What the headless main frame needs from the window around it. The Qt main
+// window implements it with widgets; the command-line tool and the tests with
+// plain text. Everything but ShowMessage defaults to doing nothing.
+class FrameUi {
+public:
+    virtual ~FrameUi() = default;
+
+    // A modal message box; an empty caption means the application title.
+    virtual void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) = 0;
+
+    // A yes/no question; true for yes. Headless runs answer no.
+    virtual bool AskYesNo(std::string_view /*text*/, std::string_view /*caption*/) { return false; }
+
+    // File dialogs: the chosen path, or nothing when cancelled. `filter` is a
+    // list such as "WAV files (*.wav)".
+    virtual std::optional<std::string> ChooseOpenFile(std::string_view /*title*/,
+                                                      std::string_view /*filter*/,
+                                                      std::string_view /*initial*/) {
+        return std::nullopt;
+    }
+    virtual std::optional<std::string> ChooseSaveFile(std::string_view /*title*/,
+                                                      std::string_view /*filter*/,
+                                                      std::string_view /*initial*/) {
+        return std::nullopt;
+    }
+
+    // --- the window ---
+    virtual void SetCaption(std::string_view /*caption*/) {}
+    // First tick: re-apply the placement minimised and/or maximised.
+    virtual void RestoreWindowState(bool /*minimized*/, bool /*maximized*/) {}
+    // A mode was selected: menu checks and the status bar follow.
+    virtual void ModeSelected(int /*mode*/) {}
+    virtual void ClearReceiveViews() {}
+    // Shows or hides the second receive pane as "SecondRxChannel" says.
+    virtual void ApplySecondChannelLayout() {}
+    virtual void OpenPersonalData() {}
+    virtual void UpdateStatusBar() {}
+    virtual void RecalcLayout() {}
+
+    // --- spectrum and waterfall ---
+    // True when the waterfall repaints on SpectrumFrameReady and then calls
+    // MainFrameLogic::TakeSpectrumLine itself. Otherwise the frame computes
+    // every full frame's line at once.
+    virtual bool PaintsSpectrum() const { return false; }
+    virtual void SpectrumFrameReady() {}
+    // A finished line, when the frame computed it (PaintsSpectrum() false).
+    virtual void SpectrumLine(const float* /*levels*/, int /*count*/) {}
+    virtual void ChannelFrequenciesChanged() {}
+    virtual void InvalidateWaterfall() {}
+    virtual void DrawTransmitSeparator() {}
+
+    // --- receive views (view 0 the first, 1 the second) ---
+    virtual bool ViewHasFocus(int /*view*/) const { return false; }
+    virtual void AppendToView(int /*view*/, std::uint8_t /*code*/) {}
+
+    // Runs waiting timer and paint events, never capture blocks or
+    // commands, between the chunks of a history replay.
+    virtual void ServicePendingEvents() {}
+};
+
+}  // namespace varkona

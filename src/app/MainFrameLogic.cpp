@@ -1,0 +1,399 @@
+#include "app/MainFrameLogic.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <thread>
+#include <utility>
+
+#include "app/AppPaths.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr const char* kUntitled = "Untitled";
+
+std::string FormatMarker(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripherals* peripherals,
+                               MainFrameOptions options)
+    : ui_(ui),
+      peripherals_(peripherals != nullptr ? *peripherals : defaultPeripherals_),
+      options_(std::move(options)),
+      store_(options_.transientSettings      ? std::filesystem::path()
+             : options_.settingsFile.empty() ? SettingsStore::DefaultPath()
+                                             : options_.settingsFile) {
+    // Every setting, read now in its fixed order.
+    settings_ = std::make_unique<MainSettings>(store_, options_.colours);
+    if (options_.adjustSettings) {
+        options_.adjustSettings(*settings_);
+    }
+    MainSettings& s = *settings_;
+    sampleRate_ = s.soundSampleRate;
+    if (sampleRate_ < kMinSampleRate || sampleRate_ > kMaxSampleRate) {
+        // A rate the modem cannot run at would leave the program deaf.
+        sampleRate_ = kDefaultSampleRate;
+        s.soundSampleRate = sampleRate_;
+    }
+    startupQuietTicks_ = kStartupQuietTicks;
+    ReadMarkers();
+
+    peripherals_.LoadBandTable();
+    peripherals_.OpenRigPort();
+    peripherals_.LoadMacros();
+
+    // The modem engine, wired for the saved mode; channel A on "LastFq",
+    // channel B 200 Hz above.
+    ModemSettings ms;
+    ms.mode = s.mode;
+    ms.inverted = s.invQpsk != 0;
+    ms.dual = s.secondRxChannel != 0;
+    ms.net = s.net != 0;
+    ms.afc = s.afc != 0;
+    ms.squelch = s.squelch != 0;
+    ms.squelchThreshold = s.sqThreshold;
+    ms.lastFrequency = s.lastFq;
+    ms.transmitOffset = s.offset;
+    ms.frequencyMode = s.freqMode;
+    ms.sampleRate = sampleRate_;
+    ms.useCwId = s.useCwId != 0;
+    ms.cwId = s.cwId.Get();
+    ms.fastCwId = s.fastCwId;
+    modem_ = std::make_unique<ModemEngine>(ms);
+    modem_->SetReceiveText(this);
+    modem_->SetSpectrum(this);
+    modem_->SetSoundHistory(this);
+    modem_->SetObserver(this);
+
+    OpenReceiveLogAtStart();
+
+    if (s.soundHistory >= 1) {
+        history_.Create(s.soundHistory, sampleRate_);
+    }
+    SoundEngineHost& host = *this;
+    sound_ = std::make_unique<SoundEngine>(device, host, &analyser_, &history_, sampleRate_);
+    sound_->SetDevices(s.mixerDevice, s.mixerDeviceOut);
+
+    peripherals_.CreateLinkServer();
+    caption_ = std::string(kUntitled) + " - " + kProgramName;
+    ui_.SetCaption(caption_);
+}
+
+MainFrameLogic::~MainFrameLogic() {
+    StopSound();
+    peripherals_.TerminateCatProgram();
+    peripherals_.DestroyLinkServer();
+    history_.Discard();
+    if (settings_->portNumber != 0) {
+        peripherals_.CloseRigPort();
+    }
+    CopyEngineStateToSettings();
+    sound_.reset();
+    modem_.reset();
+    rxLog_.Close();
+
+    // Markers and every changed setting, in one rewrite of the file.
+    SettingsStore::Batch batch(store_);
+    WriteMarkers();
+    settings_->WriteBackAll();
+    const bool written = batch.Finish();
+    if (!written && !store_.Path().empty()) {
+        std::fprintf(stderr, "varkona: settings not saved: %s\n", store_.LastError().c_str());
+    }
+    settings_.reset();
+}
+
+void MainFrameLogic::ReadMarkers() {
+    for (int i = 0; i < static_cast<int>(markers_.size()); ++i) {
+        markers_[static_cast<std::size_t>(i)] =
+            SettingReal::ParseLeading(store_.ReadString("Markers", std::to_string(i), "0"));
+    }
+}
+
+void MainFrameLogic::WriteMarkers() {
+    for (int i = 0; i < static_cast<int>(markers_.size()); ++i) {
+        store_.WriteString("Markers", std::to_string(i),
+                           FormatMarker(markers_[static_cast<std::size_t>(i)]));
+    }
+}
+
+std::filesystem::path MainFrameLogic::ReceiveLogPath(const std::string& name) const {
+    std::filesystem::path p(name);
+    if (p.is_absolute()) {
+        return p;
+    }
+    if (!options_.dataDir.empty()) {
+        return options_.dataDir / p;
+    }
+    if (auto dir = DataDir()) {
+        return *dir / p;
+    }
+    return p;
+}
+
+void MainFrameLogic::OpenReceiveLogAtStart() {
+    MainSettings& s = *settings_;
+    if (s.rxLogOpen != 1) {
+        return;
+    }
+    const std::string name = s.rxLogFile;
+    if (name.empty() || !rxLog_.Open(ReceiveLogPath(name).string())) {
+        ui_.ShowMessage("Cannot open " + name, kProgramName, MessageIcon::Exclamation);
+        s.rxLogOpen = 0;
+        s.rxLogFile = std::string();
+    }
+}
+
+WindowRect MainFrameLogic::InitialWindowRect(int screenWidth, int screenHeight) const {
+    const MainSettings& s = *settings_;
+    WindowRect r;
+    r.left = std::min<int>(s.posX, screenWidth - 100);
+    r.top = std::min<int>(s.posY, screenHeight - 100);
+    r.width = std::min<int>(s.width, screenWidth);
+    r.height = std::min<int>(s.height, screenHeight);
+    return r;
+}
+
+void MainFrameLogic::StartSound() {
+    soundStopped_ = false;
+    sound_->Start();
+    peripherals_.AdviseAll();
+}
+
+void MainFrameLogic::StopSound() {
+    if (soundStopped_ || !sound_) {
+        return;
+    }
+    soundStopped_ = true;
+    sound_->SoundOff();
+}
+
+void MainFrameLogic::SaveWindowPlacement(const WindowPlacement& p) {
+    MainSettings& s = *settings_;
+    s.isMinimized = p.minimized ? 1 : 0;
+    s.isMaximized = p.maximized ? 1 : 0;
+    s.posX = p.normal.left;
+    s.posY = p.normal.top;
+    s.width = p.normal.width;
+    s.height = p.normal.height;
+}
+
+int MainFrameLogic::TransmitChannel() const {
+    return modem_->TransmitChannel();
+}
+
+double MainFrameLogic::ChannelFrequency(int channel) const {
+    return modem_->Channel(channel).channelFrequency;
+}
+
+void MainFrameLogic::PerformModeCommand(int mode) {
+    if (ModemEngine::IsSelectableMode(mode)) {
+        modem_->SelectMode(mode);
+    }
+}
+
+void MainFrameLogic::ModeSelected(int mode) {
+    settings_->mode = mode;
+    ui_.ModeSelected(mode);
+}
+
+void MainFrameLogic::FirstTick() {
+    MainSettings& s = *settings_;
+    ui_.RestoreWindowState(s.isMinimized == 1, s.isMaximized == 1);
+    PerformModeCommand(s.mode);
+    ui_.ClearReceiveViews();
+    ui_.ApplySecondChannelLayout();
+    firstTickPending_ = false;
+    if (s.call.Get().empty()) {
+        ui_.OpenPersonalData();
+    }
+}
+
+void MainFrameLogic::Tick() {
+    if (inTick_) {
+        return;  // a replay servicing events inside a tick
+    }
+    inTick_ = true;
+    if (firstTickPending_) {
+        FirstTick();
+    }
+    ++tickCounter_;
+    if (startupQuietTicks_ > 0) {
+        --startupQuietTicks_;
+    }
+    modem_->SetSoundState(sound_->State());
+    modem_->UpdateSquelch();
+    sound_->OnTimerTick();
+    ui_.UpdateStatusBar();
+
+    if (startupQuietTicks_ == 0) {
+        const std::string& call = settings_->call.Get();
+        if (call != lastCall_) {
+            lastCall_ = call;
+        }
+        const std::string title = lastCall_.empty() ? std::string(kUntitled) : lastCall_;
+        std::string caption = title + " - " + kProgramName;
+        if (caption != caption_) {
+            caption_ = std::move(caption);
+            ui_.SetCaption(caption_);
+        }
+    }
+    if (modem_->Settings().afc && sound_->State() == kSoundReceive) {
+        modem_->RunAfc();
+    }
+    peripherals_.CheckCatProgram();
+    inTick_ = false;
+}
+
+bool MainFrameLogic::ServiceSound(int maxCaptureBlocks) {
+    return sound_->ServiceDevice(maxCaptureBlocks);
+}
+
+bool MainFrameLogic::IdleDue() {
+    const std::int64_t each = std::max<std::int32_t>(settings_->idleEach, 1);
+    const auto before = idleCounter_++;
+    return before % static_cast<std::uint64_t>(each) == 0;
+}
+
+const SpectrumAnalyser::LevelLine& MainFrameLogic::TakeSpectrumLine(int width) {
+    const auto& line = analyser_.ComputeLevelLine(settings_->fftWindow);
+    levels_.StoreLine(line, width);
+    analyser_.ClearReady();
+    return line;
+}
+
+void MainFrameLogic::TuneChannel(int channel, double frequencyHz, bool replay) {
+    modem_->SetChannelFrequency(channel, static_cast<float>(frequencyHz),
+                                kTuneTransmit | kTuneReceive, replay);
+}
+
+// --- sound engine host ---
+
+void MainFrameLogic::ProcessBlock(const std::int16_t* samples, std::size_t byteCount,
+                                  unsigned channelMask) {
+    modem_->ProcessBlock({samples, byteCount / 2}, channelMask);
+    if (!sound_->Replaying()) {
+        capturedSamples_ += byteCount / 2;
+        clockTenths_ += byteCount / 2 * 10;
+    }
+}
+
+void MainFrameLogic::TransferDecodedText(TransferEvent event) {
+    const bool capture = event == TransferEvent::CaptureBlock;
+    modem_->SetSoundState(sound_->State());
+    modem_->TransferDecodedText(event);
+    if (!options_.audioClock || !capture) {
+        return;
+    }
+    // One tick per 300 ms of audio, counted in tenths of a sample so that
+    // rates not divisible by 10 keep exact time.
+    const std::uint64_t period = static_cast<std::uint64_t>(sampleRate_) * 3;
+    while (clockTenths_ >= period) {
+        clockTenths_ -= period;
+        Tick();
+    }
+}
+
+void MainFrameLogic::SpectrumFrameReady() {
+    if (ui_.PaintsSpectrum()) {
+        ui_.SpectrumFrameReady();
+        return;
+    }
+    const auto& line = TakeSpectrumLine(kSpectrumBins);
+    ui_.SpectrumLine(line.data(), static_cast<int>(line.size()));
+}
+
+void MainFrameLogic::AfterReplayChunk() {
+    if (modem_->Settings().afc) {
+        modem_->RunAfc();
+    }
+}
+
+void MainFrameLogic::ServicePendingEvents() {
+    ui_.ServicePendingEvents();
+}
+
+bool MainFrameLogic::RefillPlayback(int bufferIndex, std::span<std::int16_t> buffer) {
+    (void)bufferIndex;
+    return modem_->GetTransmitter().Refill(buffer) == RefillResult::Queued;
+}
+
+bool MainFrameLogic::TransmitAllowed() {
+    return modem_->EncoderFor(modem_->Mode()) != nullptr;
+}
+
+void MainFrameLogic::PrepareTransmission() {
+    modem_->GetTransmitter().Start();
+}
+
+void MainFrameLogic::MarkTransmitBoundary() {
+    const int view = modem_->TransmitSwapped() ? 1 : 0;
+    ui_.AppendToView(view, '\r');
+    rxLog_.Write('\r');
+}
+
+void MainFrameLogic::RestoreReceiveSide() {
+    if (!modem_->TxLocked()) {
+        modem_->SetChannelFrequency(
+            TransmitChannel(), static_cast<float>(modem_->Settings().lastFrequency), kTuneReceive);
+    }
+}
+
+void MainFrameLogic::SetPtt(bool on) {
+    peripherals_.SetPtt(on);
+}
+
+void MainFrameLogic::ShowError(std::string_view text, std::string_view caption) {
+    ui_.ShowMessage(text, caption, MessageIcon::Error);
+}
+
+void MainFrameLogic::Wait(std::chrono::milliseconds duration) {
+    if (!options_.skipWaits) {
+        std::this_thread::sleep_for(duration);
+    }
+}
+
+void MainFrameLogic::SampleRateChanged(int sampleRate) {
+    sampleRate_ = sampleRate;
+    settings_->soundSampleRate = sampleRate;
+    modem_->SetSampleRate(sampleRate);
+}
+
+double MainFrameLogic::LevelAtBin(int bin) const {
+    return levels_.SignalToNoiseAt(bin, sampleRate_, modem_->Settings().mode == 11);
+}
+
+bool MainFrameLogic::HoldsAudio() const {
+    return history_.Exists();
+}
+
+void MainFrameLogic::StartReplay(int channel) {
+    history_.StartReplay(channel);
+}
+
+void MainFrameLogic::CopyEngineStateToSettings() {
+    if (!modem_) {
+        return;
+    }
+    MainSettings& s = *settings_;
+    const ModemSettings& ms = modem_->Settings();
+    s.mode = ms.mode;
+    s.invQpsk = ms.inverted ? 1 : 0;
+    s.secondRxChannel = ms.dual ? 1 : 0;
+    s.net = ms.net ? 1 : 0;
+    s.afc = ms.afc ? 1 : 0;
+    s.squelch = ms.squelch ? 1 : 0;
+    s.sqThreshold = ms.squelchThreshold;
+    s.lastFq = static_cast<float>(ms.lastFrequency);
+    s.offset = static_cast<float>(ms.transmitOffset);
+    s.freqMode = ms.frequencyMode;
+}
+
+}  // namespace varkona

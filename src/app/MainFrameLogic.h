@@ -1,0 +1,219 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/FramePeripherals.h"
+#include "app/FrameUi.h"
+#include "app/MainSettings.h"
+#include "app/SettingsStore.h"
+#include "audio/SoundDevice.h"
+#include "audio/SoundEngine.h"
+#include "audio/SoundEngineHost.h"
+#include "audio/SoundHistory.h"
+#include "modem/ModemEngine.h"
+#include "spectrum/LevelHistory.h"
+#include "spectrum/SpectrumAnalyser.h"
+#include "textwin/RxLog.h"
+
+namespace varkona {
+
+inline constexpr const char* kProgramName = "Varkona";
+inline constexpr const char* kProgramVersion = "1.7";
+inline constexpr int kMainTimerMs = 300;
+inline constexpr int kStartupQuietTicks = 20;
+
+// The window's outer rectangle in screen pixels.
+struct WindowRect {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// How the window stood when it was closed: its normal (restored) rectangle
+// and show state.
+struct WindowPlacement {
+    WindowRect normal;
+    bool minimized = false;
+    bool maximized = false;
+};
+
+struct MainFrameOptions {
+    // The settings file; empty: the user's "Varkona.ini" (SettingsStore::DefaultPath()).
+    std::filesystem::path settingsFile;
+    // Keep the settings in memory only: nothing is read or written (the
+    // command-line tool, which must not disturb the operator's settings).
+    bool transientSettings = false;
+    SystemColours colours;
+    // Where relative receive-log names live; empty: varkona::DataDir().
+    std::filesystem::path dataDir;
+    // Ticks follow the audio: one main-timer tick per 300 ms of captured
+    // samples, run after the capture block that completes it. For the
+    // command-line tool and tests; the window drives Tick() from a timer.
+    bool audioClock = false;
+    // Skip the short settling waits around push-to-talk (simulated runs).
+    bool skipWaits = false;
+    // Changes the settings just read, before anything uses them (command-line
+    // options, tests).
+    std::function<void(MainSettings&)> adjustSettings;
+};
+
+// The main frame without widgets: owns the settings, the modem engine, the
+// sound engine with the spectrum analyser and the sound history, and the
+// receive log; routes capture blocks and played buffers between them; runs
+// the 300 ms main-timer step; and at the end writes back the settings. The Qt
+// window owns one and implements FrameUi; the command-line tool drives one
+// with a file device and the audio clock.
+//
+// Lifecycle: construct (settings read, engine built, channels tuned, receive
+// log opened, history allocated) -> StartSound() once the window exists ->
+// Tick() every 300 ms (the first one applies the saved mode) ->
+// SaveWindowPlacement() on close -> StopSound() -> destroy (markers and
+// changed settings written).
+class MainFrameLogic final : private SoundEngineHost,
+                             private ReceiveTextTarget,
+                             private SpectrumLevelSource,
+                             private SoundHistoryAccess,
+                             private ModemEngineObserver {
+public:
+    MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripherals* peripherals = nullptr,
+                   MainFrameOptions options = {});
+    MainFrameLogic(const MainFrameLogic&) = delete;
+    MainFrameLogic& operator=(const MainFrameLogic&) = delete;
+    ~MainFrameLogic() override;
+
+    // --- start-up ---
+    // The window's first rectangle on a screen of the given size: the saved
+    // one, kept on the screen.
+    WindowRect InitialWindowRect(int screenWidth, int screenHeight) const;
+    // Starts capture ("Sound card is already in use or does not exist" when it
+    // cannot), switches push-to-talk off and publishes the link items.
+    void StartSound();
+
+    // --- running ---
+    // One main-timer step.
+    void Tick();
+    // Handles what the sound device has waiting (call when its WakeFd() is
+    // readable, or in a loop for a file device). Returns true when more
+    // capture blocks wait.
+    bool ServiceSound(int maxCaptureBlocks = 4);
+    // Idle throttle: true when the platform's idle work should run now.
+    bool IdleDue();
+    // Computes the waiting spectrum frame's line for a waterfall `width`
+    // pixels wide, stores it in the level history and frees the frame.
+    const SpectrumAnalyser::LevelLine& TakeSpectrumLine(int width = kSpectrumBins);
+
+    // Retunes channel `channel` (0 A, 1 B) as a mouse click does (receive and
+    // transmit); with `replay`, the sound history is decoded again there.
+    void TuneChannel(int channel, double frequencyHz, bool replay = false);
+
+    // --- shutdown ---
+    void SaveWindowPlacement(const WindowPlacement& placement);
+    // Stops the sound (capture and playback closed, push-to-talk off).
+    void StopSound();
+
+    // --- state ---
+    MainSettings& Settings() { return *settings_; }
+    SettingsStore& Store() { return store_; }
+    ModemEngine& Modem() { return *modem_; }
+    SoundEngine& Sound() { return *sound_; }
+    SoundHistory& History() { return history_; }
+    SpectrumAnalyser& Analyser() { return analyser_; }
+    LevelHistory& Levels() { return levels_; }
+    RxLog& ReceiveLog() { return rxLog_; }
+    int SampleRate() const { return sampleRate_; }
+    int SoundState() const { return sound_->State(); }
+    std::array<double, 5>& Markers() { return markers_; }
+    std::uint64_t TickCount() const { return tickCounter_; }
+    bool FirstTickPending() const { return firstTickPending_; }
+    int StartupQuietTicks() const { return startupQuietTicks_; }
+    // The window caption: document title, " - ", application title.
+    const std::string& Caption() const { return caption_; }
+    // Audio samples handed to the modem from the live capture stream.
+    std::uint64_t CapturedSamples() const { return capturedSamples_; }
+    // Which channel transmits: transmitSwapped XOR cursorsSwapped.
+    int TransmitChannel() const;
+    // The audio frequency channel `channel` (0 A, 1 B) is tuned to, Hz.
+    double ChannelFrequency(int channel) const;
+
+    // The path a receive-log name refers to (relative names: in the data folder).
+    std::filesystem::path ReceiveLogPath(const std::string& name) const;
+
+private:
+    // SoundEngineHost
+    void ProcessBlock(const std::int16_t* samples, std::size_t byteCount,
+                      unsigned channelMask) override;
+    void TransferDecodedText(TransferEvent event) override;
+    void SpectrumFrameReady() override;
+    void AfterReplayChunk() override;
+    void ServicePendingEvents() override;
+    bool RefillPlayback(int bufferIndex, std::span<std::int16_t> buffer) override;
+    void SetPtt(bool on) override;
+    void ShowError(std::string_view text, std::string_view caption) override;
+    void Wait(std::chrono::milliseconds duration) override;
+    void SampleRateChanged(int sampleRate) override;
+    void DrawTransmitSeparator() override { ui_.DrawTransmitSeparator(); }
+    void InvalidateWaterfall() override { ui_.InvalidateWaterfall(); }
+    void RecalcLayout() override { ui_.RecalcLayout(); }
+    bool TransmitAllowed() override;
+    void PrepareTransmission() override;
+    void MarkTransmitBoundary() override;
+    void RestoreReceiveSide() override;
+    bool ImdMeasuring() const override { return modem_->ImdActive(); }
+
+    // ReceiveTextTarget
+    bool ViewHasFocus(int view) const override { return ui_.ViewHasFocus(view); }
+    void AppendToView(int view, std::uint8_t code) override { ui_.AppendToView(view, code); }
+    void WriteReceiveLog(std::uint8_t code) override { rxLog_.Write(code); }
+
+    // SpectrumLevelSource: the signal-to-noise ratio the AFC reads.
+    double LevelAtBin(int bin) const override;
+
+    // SoundHistoryAccess
+    bool HoldsAudio() const override;
+    void StartReplay(int channel) override;
+
+    // ModemEngineObserver
+    void ModeSelected(int mode) override;
+    void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
+
+    void FirstTick();
+    void PerformModeCommand(int mode);
+    void OpenReceiveLogAtStart();
+    void ReadMarkers();
+    void WriteMarkers();
+    void CopyEngineStateToSettings();
+
+    FrameUi& ui_;
+    FramePeripherals defaultPeripherals_;
+    FramePeripherals& peripherals_;
+    MainFrameOptions options_;
+    SettingsStore store_;
+    std::unique_ptr<MainSettings> settings_;
+    int sampleRate_ = kDefaultSampleRate;
+    std::array<double, 5> markers_{};
+    RxLog rxLog_;
+    std::unique_ptr<ModemEngine> modem_;
+    SoundHistory history_;
+    SpectrumAnalyser analyser_;
+    LevelHistory levels_;
+    std::unique_ptr<SoundEngine> sound_;
+
+    bool firstTickPending_ = true;
+    int startupQuietTicks_ = kStartupQuietTicks;
+    std::uint64_t tickCounter_ = 0;
+    std::uint64_t idleCounter_ = 0;
+    std::string lastCall_;
+    std::string caption_;
+    std::uint64_t capturedSamples_ = 0;
+    std::uint64_t clockTenths_ = 0;  // tenths of samples towards the next audio-clock tick
+    bool inTick_ = false;
+    bool soundStopped_ = false;
+};
+
+}  // namespace varkona

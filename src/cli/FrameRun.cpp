@@ -1,0 +1,91 @@
+#include "cli/FrameRun.h"
+
+namespace varkona::cli {
+
+const char* FrameRunHelp() {
+    return "  --mode MODE     bpsk31, bpsk63 or qpsk31\n"
+           "  --freq HZ       audio frequency of channel A\n"
+           "  --freq-b HZ     also decode channel B there (lines start with \"A: \" / \"B: \")\n"
+           "  --inverted      QPSK31 with the sideband-inverted symbol map\n"
+           "  --afc on|off    automatic frequency control (default on)\n"
+           "  --squelch N     hold text back while the signal quality is below\n"
+           "                  threshold N (0-31; higher opens more easily)\n";
+}
+
+std::string ReadFrameRunOptions(const ParsedOptions& parsed, FrameRunOptions& run) {
+    const std::string* modeName = parsed.Value("mode");
+    if (modeName == nullptr) {
+        return "--mode is required";
+    }
+    const auto mode = FindMode(*modeName);
+    if (!mode) {
+        return "unknown mode '" + *modeName + "' (use " + std::string(ModeNames()) + ")";
+    }
+    run.mode = *mode;
+    run.inverted = parsed.Has("inverted");
+    const std::string* freq = parsed.Value("freq");
+    if (freq == nullptr) {
+        return "--freq is required";
+    }
+    const auto a = ParseNumber(*freq);
+    if (!a) {
+        return "--freq '" + *freq + "' is not a number";
+    }
+    run.frequency = *a;
+    if (const std::string* b = parsed.Value("freq-b")) {
+        run.frequencyB = ParseNumber(*b);
+        if (!run.frequencyB) {
+            return "--freq-b '" + *b + "' is not a number";
+        }
+    }
+    if (const std::string* afc = parsed.Value("afc")) {
+        if (*afc != "on" && *afc != "off") {
+            return "--afc takes on or off, not '" + *afc + "'";
+        }
+        run.afc = *afc == "on";
+    }
+    if (const std::string* sq = parsed.Value("squelch")) {
+        const auto n = ParseNumber(*sq);
+        if (!n || *n < 0 || *n > 31 || *n != static_cast<int>(*n)) {
+            return "--squelch takes a threshold from 0 to 31, not '" + *sq + "'";
+        }
+        run.squelch = static_cast<int>(*n);
+    }
+    return {};
+}
+
+std::string CheckFrameRunFrequencies(const FrameRunOptions& run, int rate) {
+    for (const double f : {run.frequency, run.frequencyB.value_or(run.frequency)}) {
+        if (std::string reason = CheckFrequency(f, rate, run.mode.baud); !reason.empty()) {
+            return reason;
+        }
+    }
+    return {};
+}
+
+MainFrameOptions FrameOptionsFor(const FrameRunOptions& run, int rate) {
+    MainFrameOptions o;
+    o.transientSettings = true;
+    o.adjustSettings = [run, rate](MainSettings& s) {
+        s.mode = run.mode.mode;
+        s.invQpsk = run.inverted ? 1 : 0;
+        s.lastFq = static_cast<float>(run.frequency);
+        s.secondRxChannel = run.frequencyB ? 1 : 0;
+        s.afc = run.afc ? 1 : 0;
+        s.squelch = run.squelch ? 1 : 0;
+        if (run.squelch) {
+            s.sqThreshold = *run.squelch;
+        }
+        s.soundSampleRate = rate;
+        s.rxLogOpen = 0;
+    };
+    return o;
+}
+
+void TuneFromRunOptions(MainFrameLogic& frame, const FrameRunOptions& run) {
+    if (run.frequencyB) {
+        frame.TuneChannel(1, *run.frequencyB);
+    }
+}
+
+}  // namespace varkona::cli

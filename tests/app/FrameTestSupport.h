@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/FrameUi.h"
+
+namespace varkona::testing {
+
+// A window that records what the frame asked of it.
+class RecordingUi : public FrameUi {
+public:
+    struct Message {
+        std::string text, caption;
+        MessageIcon icon;
+    };
+    std::vector<Message> messages;
+    std::vector<std::string> captions;
+    std::vector<int> modes;
+    std::string text[2];  // what each receive view was given
+    int personalDataOpened = 0;
+    int viewsCleared = 0;
+    int layoutApplied = 0;
+    int spectrumLines = 0;
+    bool restoredMinimized = false, restoredMaximized = false;
+    bool focus[2] = {false, false};
+
+    void ShowMessage(std::string_view t, std::string_view c, MessageIcon i) override {
+        messages.push_back({std::string(t), std::string(c), i});
+    }
+    void SetCaption(std::string_view c) override { captions.emplace_back(c); }
+    void RestoreWindowState(bool minimized, bool maximized) override {
+        restoredMinimized = minimized;
+        restoredMaximized = maximized;
+    }
+    void ModeSelected(int mode) override { modes.push_back(mode); }
+    void ClearReceiveViews() override { ++viewsCleared; }
+    void ApplySecondChannelLayout() override { ++layoutApplied; }
+    void OpenPersonalData() override { ++personalDataOpened; }
+    void SpectrumLine(const float*, int) override { ++spectrumLines; }
+    bool ViewHasFocus(int view) const override { return focus[view]; }
+    void AppendToView(int view, std::uint8_t code) override {
+        text[view].push_back(static_cast<char>(code));
+    }
+};
+
+// Test signals: PSK audio with the carrier drifting at `driftHzPerSecond`.
+struct DriftingPsk {
+    int sampleRate = 11025;
+    double frequency = 1000.0;
+    double driftHzPerSecond = 0.0;
+    double baud = 31.25;
+    double amplitude = 8000.0;
+    double snrDb = 1000.0;  // in 3 kHz
+    unsigned seed = 1;
+};
+std::vector<std::int16_t> SynthesizeDrifting(const std::vector<int>& quarterTurns,
+                                             const DriftingPsk& options);
+// Seeded Gaussian noise with the given RMS.
+std::vector<std::int16_t> Noise(std::size_t samples, double rms, unsigned seed);
+
+}  // namespace varkona::testing

@@ -1,0 +1,323 @@
+#include "app/MainFrameLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "app/TempDir.h"
+#include "audio/FakeSoundDevice.h"
+#include "modem/PskTestSignal.h"
+
+namespace varkona {
+namespace {
+
+using testing::FakeSoundDevice;
+using testing::ReadFile;
+using testing::RecordingUi;
+using testing::TempDir;
+using testing::WriteFile;
+
+MainFrameOptions Options(const TempDir& tmp) {
+    MainFrameOptions o;
+    o.settingsFile = tmp / "Varkona.ini";
+    o.dataDir = tmp.Path();
+    o.audioClock = true;
+    o.skipWaits = true;
+    return o;
+}
+
+// Hands audio to the frame the way the sound card does, one block at a time.
+void Feed(MainFrameLogic& frame, FakeSoundDevice& device, const std::vector<std::int16_t>& audio) {
+    for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
+         pos += kCaptureBlockSamples) {
+        device.Capture({audio.begin() + static_cast<std::ptrdiff_t>(pos),
+                        audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
+        while (frame.ServiceSound(kCaptureBufferCount)) {
+        }
+    }
+}
+
+TEST(MainFrameLogic, FirstStartWithoutSettings) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    {
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        const WindowRect r = frame.InitialWindowRect(1280, 800);
+        EXPECT_EQ(r.left, 1);
+        EXPECT_EQ(r.top, 3);
+        EXPECT_EQ(r.width, 638);
+        EXPECT_EQ(r.height, 448);
+        EXPECT_EQ(ui.captions.back(), "Untitled - Varkona");
+        frame.StartSound();
+        EXPECT_EQ(frame.SoundState(), kSoundReceive);
+        EXPECT_TRUE(ui.messages.empty());
+        frame.Tick();
+        frame.Tick();
+        EXPECT_EQ(ui.modes, std::vector<int>{0});  // the saved mode, once
+        EXPECT_EQ(ui.personalDataOpened, 1);       // no call sign yet
+        EXPECT_EQ(ui.viewsCleared, 1);
+        EXPECT_EQ(ui.layoutApplied, 1);
+        EXPECT_FALSE(frame.FirstTickPending());
+        EXPECT_NEAR(frame.ChannelFrequency(0), 1000.0, 1e-3);
+        EXPECT_NEAR(frame.ChannelFrequency(1), 1200.0, 1e-3);
+        EXPECT_TRUE(frame.History().Exists());
+        EXPECT_EQ(frame.History().Size(), 20u * 11025u);
+    }
+    const std::string ini = ReadFile(tmp / "Varkona.ini");
+    for (const char* line : {"IdleEach=16", "Mode=0", "LastFq=1000", "CWID=de  sk", "0=0.00",
+                             "MixerDeviceOut=-1", "SoundSampleRate=11025"}) {
+        EXPECT_NE(ini.find(std::string(line) + "\n"), std::string::npos) << line;
+    }
+}
+
+TEST(MainFrameLogic, WindowIsClampedToTheScreenAndPlacementIsSaved) {
+    TempDir tmp;
+    WriteFile(tmp / "Varkona.ini", "[Window]\nPosX=3000\nPosY=-5\nWidth=5000\nHeight=300\n");
+    RecordingUi ui;
+    FakeSoundDevice device;
+    {
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        const WindowRect r = frame.InitialWindowRect(1024, 768);
+        EXPECT_EQ(r.left, 924);
+        EXPECT_EQ(r.top, -5);
+        EXPECT_EQ(r.width, 1024);
+        EXPECT_EQ(r.height, 300);
+        frame.SaveWindowPlacement({{10, 20, 700, 500}, true, false});
+    }
+    {
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        const WindowRect r = frame.InitialWindowRect(1024, 768);
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.width, 700);
+        frame.Tick();
+        EXPECT_TRUE(ui.restoredMinimized);  // the normal size comes back, then minimised
+        EXPECT_FALSE(ui.restoredMaximized);
+    }
+}
+
+TEST(MainFrameLogic, CallSignReachesTheCaptionOnTheTwentiethTick) {
+    TempDir tmp;
+    WriteFile(tmp / "Varkona.ini", "[Station]\nCall=N0CALL\n");
+    RecordingUi ui;
+    FakeSoundDevice device;
+    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    for (int i = 1; i < 20; ++i) {
+        frame.Tick();
+    }
+    EXPECT_EQ(frame.Caption(), "Untitled - Varkona");
+    frame.Tick();
+    EXPECT_EQ(frame.Caption(), "N0CALL - Varkona");
+    EXPECT_EQ(ui.personalDataOpened, 0);
+    frame.Settings().call = "DL0XYZ";
+    frame.Tick();
+    EXPECT_EQ(frame.Caption(), "DL0XYZ - Varkona");
+}
+
+TEST(MainFrameLogic, NoSoundDeviceIsReportedAndTheFrameKeepsRunning) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    device.failCapture = true;
+    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    frame.StartSound();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Sound card is already in use or does not exist");
+    EXPECT_EQ(ui.messages[0].caption, "Error");
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(frame.SoundState(), kSoundOff);
+    for (int i = 0; i < 30; ++i) {
+        frame.Tick();
+    }
+    EXPECT_EQ(frame.TickCount(), 30u);
+}
+
+TEST(MainFrameLogic, ReceiveLogThatCannotBeOpenedIsSwitchedOff) {
+    TempDir tmp;
+    WriteFile(tmp / "Varkona.ini", "[Misc]\nRxLogOpen=1\nRxLogFile=no/such/dir/rx.txt\n");
+    RecordingUi ui;
+    FakeSoundDevice device;
+    {
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Cannot open no/such/dir/rx.txt");
+        EXPECT_EQ(ui.messages[0].caption, "Varkona");
+        EXPECT_FALSE(frame.ReceiveLog().IsOpen());
+    }
+    const std::string ini = ReadFile(tmp / "Varkona.ini");
+    EXPECT_NE(ini.find("RxLogOpen=0\n"), std::string::npos);
+    EXPECT_NE(ini.find("RxLogFile=\n"), std::string::npos);
+}
+
+TEST(MainFrameLogic, MarkersAreReadAndWrittenWithTwoDecimals) {
+    TempDir tmp;
+    WriteFile(tmp / "Varkona.ini", "[Markers]\n0=1500.126\n1=abc\n");
+    RecordingUi ui;
+    FakeSoundDevice device;
+    {
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        EXPECT_DOUBLE_EQ(frame.Markers()[0], 1500.126);
+        EXPECT_DOUBLE_EQ(frame.Markers()[1], 0.0);
+        frame.Markers()[4] = 987.654;
+    }
+    const std::string ini = ReadFile(tmp / "Varkona.ini");
+    EXPECT_NE(ini.find("[Markers]\n0=1500.13\n1=0.00\n2=0.00\n3=0.00\n4=987.65\n"),
+              std::string::npos)
+        << ini;
+}
+
+TEST(MainFrameLogic, IdleThrottle) {
+    struct Case {
+        const char* idleEach;
+        std::vector<bool> due;
+    };
+    const Case cases[] = {
+        {"1", {true, true, true, true}},
+        {"0", {true, true, true, true}},  // treated as 1
+        {"3", {true, false, false, true, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        WriteFile(tmp / "Varkona.ini", std::string("[Misc]\nIdleEach=") + c.idleEach + "\n");
+        RecordingUi ui;
+        FakeSoundDevice device;
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        std::vector<bool> due;
+        for (std::size_t i = 0; i < c.due.size(); ++i) {
+            due.push_back(frame.IdleDue());
+        }
+        EXPECT_EQ(due, c.due) << "IdleEach=" << c.idleEach;
+    }
+}
+
+TEST(MainFrameLogic, AudioClockTicksEvery300MillisecondsOfAudio) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    frame.StartSound();
+    Feed(frame, device, std::vector<std::int16_t>(11025 * 3, 0));  // 64 blocks: 2.97 s
+    EXPECT_EQ(frame.TickCount(), 9u);
+    EXPECT_EQ(ui.spectrumLines, 16);  // one line per 2048 samples
+}
+
+// --- decoding through the frame ---
+
+struct DecodeRun {
+    int mode = 0;
+    double tuned = 1000.0;
+    bool afc = true;
+    bool squelch = false;
+    int threshold = 20;
+};
+
+std::unique_ptr<MainFrameLogic> MakeFrame(const TempDir& tmp, RecordingUi& ui,
+                                          FakeSoundDevice& device, const DecodeRun& run) {
+    MainFrameOptions o = Options(tmp);
+    o.transientSettings = true;
+    o.adjustSettings = [run](MainSettings& s) {
+        s.mode = run.mode;
+        s.lastFq = static_cast<float>(run.tuned);
+        s.afc = run.afc ? 1 : 0;
+        s.squelch = run.squelch ? 1 : 0;
+        s.sqThreshold = run.threshold;
+    };
+    auto frame = std::make_unique<MainFrameLogic>(ui, device, nullptr, o);
+    frame->StartSound();
+    frame->Tick();  // applies the mode
+    return frame;
+}
+
+const std::string kText = "CQ CQ de N0CALL N0CALL pse k the quick brown fox 0123456789 ";
+
+TEST(FrameDecoding, AfcPullsAnOffsetSignalIn) {
+    struct Case {
+        const char* name;
+        int mode;
+        double offset;
+    };
+    const Case cases[] = {{"BPSK31 6 Hz", 0, 6.0}, {"QPSK31 3 Hz", 1, 3.0}};
+    for (const auto& c : cases) {
+        TempDir tmp;
+        RecordingUi ui;
+        FakeSoundDevice device;
+        auto frame = MakeFrame(tmp, ui, device, {c.mode, 1000.0, true});
+        test::PskSignalOptions sig;
+        sig.frequency = 1000.0 + c.offset;
+        sig.snrDb = 20.0;
+        const auto phases =
+            c.mode == 1 ? test::QpskPhases(kText + kText, false) : test::BpskPhases(kText + kText);
+        Feed(*frame, device, test::SynthesizePsk(phases, sig));
+        EXPECT_NEAR(frame->ChannelFrequency(0), sig.frequency, 1.0) << c.name;
+        EXPECT_NE(ui.text[0].find(kText), std::string::npos) << c.name << ": " << ui.text[0];
+    }
+}
+
+TEST(FrameDecoding, AfcOffLeavesTheChannelWhereItWasTuned) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    auto frame = MakeFrame(tmp, ui, device, {0, 1000.0, false});
+    test::PskSignalOptions sig;
+    sig.frequency = 1006.0;
+    Feed(*frame, device, test::SynthesizePsk(test::BpskPhases(kText), sig));
+    EXPECT_NEAR(frame->ChannelFrequency(0), 1000.0, 1e-3);
+}
+
+TEST(FrameDecoding, DriftingBpsk63StaysDecoded) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    auto frame = MakeFrame(tmp, ui, device, {11, 1000.0, true});
+    std::string text;
+    while (text.size() < 480) {  // about 70 s at 62.5 baud
+        text += kText;
+    }
+    testing::DriftingPsk sig;
+    sig.baud = 62.5;
+    sig.driftHzPerSecond = 20.0 / 60.0;
+    sig.snrDb = 20.0;
+    const auto audio = testing::SynthesizeDrifting(test::BpskPhases(text), sig);
+    const double seconds = static_cast<double>(audio.size()) / 11025.0;
+    Feed(*frame, device, audio);
+    const double finalFrequency = 1000.0 + sig.driftHzPerSecond * seconds;
+    EXPECT_GT(seconds, 60.0);
+    EXPECT_NEAR(frame->ChannelFrequency(0), finalFrequency, 2.0);
+    // The last lines are still decoded cleanly.
+    EXPECT_NE(ui.text[0].rfind(kText), std::string::npos);
+    EXPECT_GT(ui.text[0].rfind(kText), ui.text[0].size() - 2 * kText.size()) << ui.text[0];
+}
+
+TEST(FrameDecoding, SquelchHoldsNoiseBackAndOpensOnASignal) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    auto frame = MakeFrame(tmp, ui, device, {0, 1000.0, true, true, 20});
+    Feed(*frame, device, testing::Noise(11025 * 10, 1000.0, 7));
+    EXPECT_EQ(ui.text[0], "");
+    test::PskSignalOptions sig;
+    sig.snrDb = 25.0;
+    Feed(*frame, device, test::SynthesizePsk(test::BpskPhases(kText + kText), sig));
+    EXPECT_NE(ui.text[0].find(kText), std::string::npos) << ui.text[0];
+}
+
+TEST(FrameDecoding, RetuneWithReplayDecodesTheHistoryAgain) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    auto frame = MakeFrame(tmp, ui, device, {0, 1500.0, false});
+    test::PskSignalOptions sig;
+    sig.snrDb = 25.0;
+    Feed(*frame, device, test::SynthesizePsk(test::BpskPhases(kText), sig));
+    EXPECT_EQ(ui.text[0].find("quick brown"), std::string::npos);  // tuned elsewhere
+    frame->TuneChannel(0, 1000.0, true);
+    Feed(*frame, device, std::vector<std::int16_t>(kCaptureBlockSamples * 4, 0));
+    EXPECT_NE(ui.text[0].find("\r\n..."), std::string::npos);
+    EXPECT_NE(ui.text[0].find("quick brown fox"), std::string::npos) << ui.text[0];
+}
+
+}  // namespace
+}  // namespace varkona
