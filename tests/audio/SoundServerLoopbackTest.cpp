@@ -3,12 +3,20 @@
 // scripts/services.d/pulseaudio.sh starts (CI does); skips without it.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "audio/ModemHost.h"
@@ -22,6 +30,67 @@ namespace {
 bool SoundServerRunning() {
     return std::getenv("VARKONA_SOUND_SERVER") != nullptr;
 }
+
+// A null sink of this test's own, made the default output and input of this
+// process, so tests running at the same time never hear each other.
+class PrivateSink {
+public:
+    PrivateSink() {
+        static int counter = 0;
+        name_ = "vk_test_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        const std::string command = "pactl load-module module-null-sink sink_name=" + name_ +
+                                    " rate=11025 channels=1 format=s16le 2>/dev/null";
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char line[64] = {};
+            if (std::fgets(line, sizeof line, p) != nullptr) {
+                module_ = std::atoi(line);
+            }
+            pclose(p);
+        }
+        if (module_ >= 0) {
+            setenv("PULSE_SINK", name_.c_str(), 1);
+            setenv("PULSE_SOURCE", (name_ + ".monitor").c_str(), 1);
+            // A silent stream keeps the idle null sink from running in 2 s steps.
+            std::string device = "--device=" + name_;
+            const char* argv[] = {"pacat",
+                                  "--playback",
+                                  "--raw",
+                                  "--rate=11025",
+                                  "--channels=1",
+                                  "--format=s16le",
+                                  "--latency-msec=20",
+                                  device.c_str(),
+                                  "/dev/zero",
+                                  nullptr};
+            if (posix_spawnp(&keeper_, "pacat", nullptr, nullptr, const_cast<char**>(argv),
+                             environ) != 0) {
+                keeper_ = -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    }
+    ~PrivateSink() {
+        if (keeper_ > 0) {
+            kill(keeper_, SIGTERM);
+            waitpid(keeper_, nullptr, 0);
+        }
+        unsetenv("PULSE_SINK");
+        unsetenv("PULSE_SOURCE");
+        if (module_ >= 0) {
+            const std::string command =
+                "pactl unload-module " + std::to_string(module_) + " 2>/dev/null";
+            [[maybe_unused]] const int rc = std::system(command.c_str());
+        }
+    }
+    PrivateSink(const PrivateSink&) = delete;
+    PrivateSink& operator=(const PrivateSink&) = delete;
+    bool Ok() const { return module_ >= 0; }
+
+private:
+    std::string name_;
+    int module_ = -1;
+    pid_t keeper_ = -1;
+};
 
 // Plays a tone for a number of buffers and keeps what comes back.
 struct ToneHost : SoundEngineHost {
@@ -88,6 +157,8 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
     if (!SoundServerRunning()) {
         GTEST_SKIP() << "no sound server (start it with scripts/services.d/pulseaudio.sh)";
     }
+    PrivateSink sink;
+    ASSERT_TRUE(sink.Ok());
     PortAudioDevice::Options options;
     options.deviceRate = GetParam();  // 0: the device runs at 11025 Hz itself
     PortAudioDevice device(options);
@@ -104,12 +175,19 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
     engine.Transmit();
     ASSERT_EQ(engine.State(), kSoundTransmit);
     ASSERT_TRUE(device.PlaybackOpen()) << device.LastError();
-    RunFor(engine, std::chrono::milliseconds(3500));
+    RunFor(engine, std::chrono::milliseconds(1000));
+    // Samples arrive at the program's rate whatever rate the device runs at.
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::size_t n0 = host.captured.size();
+    RunFor(engine, std::chrono::milliseconds(2000));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double rate = static_cast<double>(host.captured.size() - n0) / seconds;
+    EXPECT_NEAR(rate, 11025.0, 0.2 * 11025.0);
+    RunFor(engine, std::chrono::milliseconds(1000));
     EXPECT_EQ(engine.State(), kSoundReceive);  // the final buffer came back
     EXPECT_FALSE(device.PlaybackOpen());
     engine.SoundOff();
-    // About 3.8 s captured at 11025 Hz whatever rate the device ran at.
-    EXPECT_NEAR(static_cast<double>(host.captured.size()), 3.8 * 11025, 0.5 * 11025);
     EXPECT_EQ(LoudestBin(host.captured), 186);  // 1000 Hz
 }
 
@@ -119,6 +197,8 @@ TEST(SoundServerLoopbackText, TransmissionDecodesToTheSentText) {
     if (!SoundServerRunning()) {
         GTEST_SKIP() << "no sound server (start it with scripts/services.d/pulseaudio.sh)";
     }
+    PrivateSink sink;
+    ASSERT_TRUE(sink.Ok());
     PortAudioDevice device;
     testing::ModemHost host(testing::Bpsk31At(1000.0), testing::Bpsk31At(1000.0), "CQ VK7TST");
     host.keepCapturing = true;  // the loop needs capture while sending
