@@ -34,6 +34,7 @@ public:
     std::optional<int> TakePlayedBuffer() final;
     int WakeFd() const final { return wakeFd_; }
     void AcknowledgeWake() final;
+    void RearmWake() final { Wake(); }
 
     // Capture samples lost because the owner had no free buffer.
     std::uint64_t CaptureOverruns() const { return overruns_.load(std::memory_order_relaxed); }

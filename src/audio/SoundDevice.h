@@ -74,6 +74,8 @@ public:
     virtual int WakeFd() const = 0;
     // Clears the wake-up; call before taking what waits.
     virtual void AcknowledgeWake() = 0;
+    // Makes WakeFd() readable again (when the owner leaves blocks waiting).
+    virtual void RearmWake() {}
 
     // True once a capture source has no more audio (a file's end).
     virtual bool CaptureFinished() const { return false; }

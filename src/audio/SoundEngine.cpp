@@ -84,7 +84,11 @@ bool SoundEngine::ServiceDevice(int maxCaptureBlocks) {
         HandleCaptureBlock(*block);
     }
     servicing_ = false;
-    return device_.CaptureBlockWaiting();
+    if (device_.CaptureBlockWaiting()) {
+        device_.RearmWake();  // let the event loop run, then come back for the rest
+        return true;
+    }
+    return false;
 }
 
 bool SoundEngine::HandleCaptureBlock(const CaptureBlock& block) {

@@ -1,6 +1,7 @@
 #include "audio/SoundEngine.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <numeric>
 #include <string>
@@ -90,6 +91,19 @@ TEST_F(EngineFixture, CaptureBlocksFollowTheFixedOrder) {
     EXPECT_EQ(host.log, expected);
     EXPECT_EQ(history.WriteIndex(), 2048u);
     EXPECT_TRUE(analyser.FrameReady());
+}
+
+TEST_F(EngineFixture, ABacklogIsServedInPortionsWithTheWakeUpRearmed) {
+    engine.Start();
+    for (int i = 0; i < 6; ++i) {
+        device.Capture(Ramp(0, 512));
+    }
+    EXPECT_TRUE(engine.ServiceDevice(4));
+    pollfd p{device.WakeFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 1);
+    EXPECT_FALSE(engine.ServiceDevice(4));
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    EXPECT_EQ(host.seenA.size(), 6u * 512u);
 }
 
 TEST_F(EngineFixture, BeforeTheFirstRepaintBlocksAreRecordedNotDecoded) {
