@@ -97,17 +97,17 @@ std::optional<std::string> LinkClient::ReadLine(int timeoutMs) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
                     .count();
-            if (left <= 0) {
-                lastError_ = "no answer from Varkona";
-                return std::nullopt;
-            }
-            wait = static_cast<int>(left);
+            wait = left > 0 ? static_cast<int>(left) : 0;
         }
         pollfd pfd = {fd_, POLLIN, 0};
         const int r = poll(&pfd, 1, wait);
         if (r < 0 && errno == EINTR) {
             // A signal: let the caller look at it.
             lastError_ = "interrupted";
+            return std::nullopt;
+        }
+        if (r == 0 && timeoutMs >= 0 && Clock::now() >= deadline) {
+            lastError_ = "no answer from Varkona";
             return std::nullopt;
         }
         if (r <= 0) {

@@ -1,0 +1,189 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ChildProcess.h"
+
+namespace varkona {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChildProcess;
+
+struct TempFolder {
+    TempFolder() {
+        std::string tmpl = (fs::temp_directory_path() / "varkona-rig-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) != nullptr) {
+            path = tmpl;
+        }
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// The stand-in main program, listening on dir/link.sock.
+struct Host {
+    explicit Host(const fs::path& dir)
+        : socket((dir / "link.sock").string()), process({RIG_LINKHOST, socket}) {
+        ready = process.ReadLine() == "ready";
+    }
+    std::string socket;
+    ChildProcess process;
+    bool ready = false;
+};
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+Result RunLink(std::vector<std::string> args) {
+    args.insert(args.begin(), RIG_VARKONA_LINK);
+    ChildProcess p(args);
+    Result r{-1, {}, {}};
+    while (auto line = p.ReadLine(5000)) {
+        r.out += *line + "\n";
+    }
+    r.code = p.Wait(5000).value_or(-1);
+    r.err = p.Stderr();
+    return r;
+}
+
+TEST(ProgramsTest, VarkonaLinkRequestsPokesAdvisesAndListsTopics) {
+    TempFolder dir;
+    Host host(dir.path);
+    ASSERT_TRUE(host.ready);
+    const std::string sock = host.socket;
+
+    EXPECT_EQ(RunLink({"--socket", sock, "request", "Info", "Program"}).out, "Varkona\n");
+    EXPECT_EQ(RunLink({"--socket", sock, "request", "CAT", "Khz"}).out, "14070.0\n");
+    EXPECT_EQ(RunLink({"--socket", sock, "topics"}).out, "CAT\nQSO\nInfo\nSystem\n");
+
+    const Result unknown = RunLink({"--socket", sock, "request", "QSO", "Locator"});
+    EXPECT_NE(unknown.code, 0);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("unknown item"), std::string::npos) << unknown.err;
+
+    EXPECT_EQ(RunLink({"--socket", sock, "poke", "QSO", "Name", "Bob"}).code, 0);
+    EXPECT_EQ(RunLink({"--socket", sock, "request", "QSO", "Name"}).out, "Bob\n");
+    EXPECT_EQ(RunLink({"--socket", sock, "request", "QSO", "Changed"}).out, "Yes\n");
+
+    // The socket path can also come from the environment.
+    ChildProcess advise({RIG_VARKONA_LINK, "advise", "CAT", "Ptt"},
+                        {std::string("VARKONA_LINK_SOCKET=") + sock});
+    // Toggle until the advise link is in place, then read one clean round.
+    std::optional<std::string> first;
+    for (int i = 0; i < 50 && !first; ++i) {
+        host.process.Say("ptt 1");
+        host.process.Say("ptt 0");
+        first = advise.ReadLine(200);
+    }
+    ASSERT_TRUE(first) << advise.Stderr();
+    while (advise.ReadLine(300)) {
+    }
+    host.process.Say("ptt 1");
+    host.process.Say("ptt 0");
+    EXPECT_EQ(advise.ReadLine(), "1");
+    EXPECT_EQ(advise.ReadLine(), "0");
+    // When the program goes away, the advise ends with an error.
+    host.process.Say("quit");
+    EXPECT_EQ(advise.Wait(5000), 1);
+    EXPECT_NE(advise.Stderr().find("closed"), std::string::npos);
+
+    const Result none = RunLink({"--socket", (dir.path / "nothing.sock").string(), "topics"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("cannot reach Varkona"), std::string::npos) << none.err;
+    EXPECT_EQ(RunLink({"request", "CAT"}).code, 2);
+}
+
+// One question to rigctld, its one-line answer.
+std::string AskRig(const std::string& address, const std::string& command) {
+    const auto colon = address.rfind(':');
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1))));
+    inet_pton(AF_INET, address.substr(0, colon).c_str(), &addr.sin_addr);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string line = command + "\n";
+        [[maybe_unused]] const auto n = send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+        char c;
+        while (recv(fd, &c, 1, 0) == 1 && c != '\n') {
+            answer += c;
+        }
+    }
+    close(fd);
+    return answer;
+}
+
+// Polls the rig until it answers `want`; returns the last answer.
+std::string WaitForRig(const std::string& address, const std::string& command,
+                       const std::string& want, int timeoutMs = 8000) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        got = AskRig(address, command);
+        if (got == want) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return got;
+}
+
+TEST(ProgramsTest, KamrigKeysAndTunesARealHamlibRig) {
+    const char* rigctld = std::getenv("VARKONA_RIGCTLD");
+    if (rigctld == nullptr || *rigctld == '\0') {
+        GTEST_SKIP() << "no rigctld: scripts/services.d/rigctld.sh exports VARKONA_RIGCTLD";
+    }
+    const std::string rig = rigctld;
+    ASSERT_EQ(AskRig(rig, "T 0"), "RPRT 0") << "rigctld at " << rig << " does not answer";
+    AskRig(rig, "F 3580000");
+
+    TempFolder dir;
+    std::ofstream(dir.path / "kamrig.ini")
+        << "[Rig]\nModel=2\nDevice=" << rig << "\nSpeed=0\nPttType=RIG\n";
+    Host host(dir.path);
+    ASSERT_TRUE(host.ready);
+    ChildProcess kamrig({RIG_KAMRIG}, {"VARKONA_LINK_SOCKET=" + host.socket,
+                                       "KAMRIG_CONFIG=" + (dir.path / "kamrig.ini").string()});
+    ASSERT_TRUE(kamrig.Started());
+
+    // On start it tunes to the current band.
+    EXPECT_EQ(WaitForRig(rig, "f", "14070000"), "14070000") << kamrig.Stderr();
+    host.process.Say("ptt 1");
+    EXPECT_EQ(WaitForRig(rig, "t", "1"), "1");
+    host.process.Say("ptt 0");
+    EXPECT_EQ(WaitForRig(rig, "t", "0"), "0");
+    host.process.Say("khz 7070.0");
+    EXPECT_EQ(WaitForRig(rig, "f", "7070000"), "7070000");
+
+    // The main program dies while transmitting: the radio is unkeyed.
+    host.process.Say("ptt 1");
+    EXPECT_EQ(WaitForRig(rig, "t", "1"), "1");
+    kill(host.process.Pid(), SIGKILL);
+    EXPECT_EQ(WaitForRig(rig, "t", "0"), "0");
+    EXPECT_EQ(kamrig.Wait(5000), 0) << kamrig.Stderr();
+
+    // The main program ends kamrig (switching to a COM port, or quitting)
+    // while transmitting: kamrig unkeys before it goes.
+    Host host2(dir.path);
+    ASSERT_TRUE(host2.ready);
+    ChildProcess kamrig2({RIG_KAMRIG}, {"VARKONA_LINK_SOCKET=" + host2.socket,
+                                        "KAMRIG_CONFIG=" + (dir.path / "kamrig.ini").string()});
+    host2.process.Say("ptt 1");
+    ASSERT_EQ(WaitForRig(rig, "t", "1"), "1") << kamrig2.Stderr();
+    kill(kamrig2.Pid(), SIGTERM);
+    EXPECT_EQ(kamrig2.Wait(5000), 0);
+    EXPECT_EQ(AskRig(rig, "t"), "0");
+}
+}  // namespace
+}  // namespace varkona
