@@ -120,8 +120,11 @@ void Transmitter::SymbolStep(const std::int16_t* buffer) {
     if (ready_) {
         StateAdvance(buffer);
     }
-    const bool cwIdle = morsePattern_ == 0 && cwPos_ >= cwText_.size() && elementCountdown_ == 0;
-    if (counter_ >= 5 && counter_ < P + 10 && cwIdle) {
+    // Below P + 10 no Morse element has started yet, so a pending CW text
+    // still gets the postamble's idle symbols (and with them the "00" that
+    // ends the last character).
+    const bool noElement = morsePattern_ == 0 && elementCountdown_ == 0;
+    if (counter_ >= 5 && counter_ < P + 10 && noElement) {
         int symbol = encoder_->NextSymbol();
         ready_ = encoder_->CharacterDone();
         if (mode_ == 2 || mode_ == 4) {

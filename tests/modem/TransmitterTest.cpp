@@ -143,12 +143,18 @@ std::vector<int> CwSymbols(const std::string& cwId, int u) {
 
 TEST(Transmitter, CwIdentificationInMorseAtBothSpeeds) {
     for (const int fast : {0, 1}) {
-        Rig rig("\xB0typed later");
+        Rig rig("k\xB0typed later");
         rig.tx.SetCwId(true, "de K1", fast);
         const auto run = RunSymbols(rig.tx, rig.mod);
         ASSERT_TRUE(run.finished);
-        const std::size_t cwStart = 4 + 36 + 10;
+        // Lead-in, preamble, 'k', 10 idle symbols, then the Morse part.
+        const std::size_t cwStart = 4 + 36 + 10 + 10;  // 'k' is "00" + 10111101
         const auto expected = CwSymbols("de K1", fast == 1 ? 2 : 1);
+        int phase = run.symbols[cwStart - 11];
+        const auto idle = Reversals(10, phase);
+        EXPECT_EQ(
+            std::vector<int>(run.symbols.begin() + cwStart - 10, run.symbols.begin() + cwStart),
+            idle);
         ASSERT_GE(run.symbols.size(), cwStart + expected.size());
         EXPECT_EQ(std::vector<int>(run.symbols.begin() + cwStart,
                                    run.symbols.begin() + cwStart + expected.size()),
@@ -158,7 +164,7 @@ TEST(Transmitter, CwIdentificationInMorseAtBothSpeeds) {
             EXPECT_EQ(run.symbols[n], 4) << n;
         }
         // Text typed after the request is dropped, never sent.
-        EXPECT_EQ(rig.listener.sent, "");
+        EXPECT_EQ(rig.listener.sent, "k");
         EXPECT_TRUE(rig.source.queue.empty());
         EXPECT_EQ(rig.listener.cwId, "CWID: de K1");
     }
