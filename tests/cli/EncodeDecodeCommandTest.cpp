@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CliRunner.h"
+
+namespace varkona {
+namespace {
+
+using test::RunCli;
+using test::TempDir;
+
+// `out` without the one stray character a receiver may decode from the
+// lead-in carrier (at most two bytes of UTF-8) when the rest is `text`.
+std::string WithoutLeadIn(const std::string& out, const std::string& text) {
+    if (out.size() > text.size() && out.size() <= text.size() + 2 &&
+        out.compare(out.size() - text.size(), text.size(), text) == 0) {
+        return text;
+    }
+    return out;
+}
+
+struct Audio {
+    SF_INFO info{};
+    std::vector<float> samples;  // interleaved
+};
+
+Audio ReadAudio(const std::string& path) {
+    Audio a;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &a.info);
+    if (f == nullptr) {
+        return a;
+    }
+    a.samples.resize(static_cast<std::size_t>(a.info.frames * a.info.channels));
+    sf_readf_float(f, a.samples.data(), a.info.frames);
+    sf_close(f);
+    return a;
+}
+
+bool WriteAudio(const std::string& path, int format, int rate, int channels,
+                const std::vector<float>& samples) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (f == nullptr) {
+        return false;
+    }
+    sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()) / channels);
+    sf_close(f);
+    return true;
+}
+
+TEST(CliCodec, EncodedTextDecodesUnchanged) {
+    const TempDir dir;
+    const std::string wav = dir.File("qso.wav");
+    const struct {
+        std::vector<std::string> encodeExtra;
+        std::vector<std::string> decodeExtra;
+    } cases[] = {
+        {{"--mode", "bpsk31", "--freq", "1000"}, {"--mode", "bpsk31", "--freq", "1000"}},
+        {{"--mode", "BPSK63", "--freq", "1500", "--rate", "8000"},
+         {"--mode", "bpsk63", "--freq", "1500"}},
+        {{"--mode", "qpsk31", "--freq", "700", "--cwid", "de K1ABC"},
+         {"--mode", "qpsk31", "--freq", "700"}},
+        {{"--mode", "qpsk31", "--inverted", "--freq=900"},
+         {"--mode", "qpsk31", "--freq", "900", "--inverted"}},
+    };
+    const std::string text =
+        "CQ CQ de K1ABC\nGr\xC3\xBC\xC3\x9F"
+        "e aus M\xC3\xBCnchen 73";
+    for (const auto& c : cases) {
+        auto encode = c.encodeExtra;
+        encode.insert(encode.begin(), "encode");
+        encode.insert(encode.end(), {"--text", text, wav});
+        const auto e = RunCli(encode);
+        ASSERT_EQ(e.exitCode, 0) << e.err;
+        EXPECT_EQ(e.out + e.err, "");
+        auto decode = c.decodeExtra;
+        decode.insert(decode.begin(), "decode");
+        decode.push_back(wav);
+        const auto d = RunCli(decode);
+        EXPECT_EQ(d.exitCode, 0) << d.err;
+        if (c.encodeExtra.size() > 4 && c.encodeExtra[4] == "--cwid") {
+            // The Morse that follows decodes as PSK junk after the text.
+            EXPECT_EQ(d.out.substr(0, text.size()), text);
+        } else {
+            EXPECT_EQ(WithoutLeadIn(d.out, text), text) << c.encodeExtra[1];
+        }
+    }
+}
+
+TEST(CliCodec, WritesSixteenBitMonoWavAndReadsTextFromFileOrStdin) {
+    const TempDir dir;
+    const std::string wav = dir.File("out.wav");
+    const std::string textFile = dir.File("text.txt");
+    std::ofstream(textFile) << "from a file";
+    ASSERT_EQ(RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "--rate", "12000", "--file",
+                      textFile, wav})
+                  .exitCode,
+              0);
+    const Audio a = ReadAudio(wav);
+    EXPECT_EQ(a.info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(a.info.channels, 1);
+    EXPECT_EQ(a.info.samplerate, 12000);
+    EXPECT_EQ(a.info.frames % 1024, 0);  // whole transmit buffers
+    ASSERT_FALSE(a.samples.empty());
+    EXPECT_LT(std::abs(a.samples.front()), 0.01f);  // the carrier rises from silence
+    EXPECT_EQ(a.samples.back(), 0.0f);              // and ends in silence
+    EXPECT_EQ(RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", wav}).out, "from a file");
+
+    ASSERT_EQ(
+        RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "-", wav}, "from stdin").exitCode,
+        0);
+    std::ifstream in(wav, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const auto d = RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", "-"}, bytes.str());
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_EQ(d.out, "from stdin");
+}
+
+TEST(CliCodec, DecodesOtherFormatsAndRates) {
+    const TempDir dir;
+    const std::string wav = dir.File("hi.wav");
+    ASSERT_EQ(RunCli({"encode", "--mode", "bpsk63", "--freq", "1200", "--rate", "44100", "--text",
+                      "resampled copy", wav})
+                  .exitCode,
+              0);
+    // Stereo 32-bit float FLAC at 44.1 kHz: mixed to mono and converted to 11025 Hz.
+    const Audio a = ReadAudio(wav);
+    std::vector<float> stereo;
+    for (const float s : a.samples) {
+        stereo.push_back(s * 0.5f);
+        stereo.push_back(s * 0.5f);
+    }
+    const std::string flac = dir.File("hi.flac");
+    ASSERT_TRUE(WriteAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100, 2, stereo));
+    const auto d = RunCli({"decode", "--mode", "bpsk63", "--freq", "1200", flac});
+    EXPECT_EQ(d.exitCode, 0) << d.err;
+    EXPECT_EQ(WithoutLeadIn(d.out, "resampled copy"), "resampled copy");
+}
+
+TEST(CliCodec, TwoChannelsAreLabelled) {
+    const TempDir dir;
+    ASSERT_EQ(RunCli({"encode", "--mode", "bpsk31", "--freq", "800", "--text",
+                      "first station calling", dir.File("a.wav")})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunCli({"encode", "--mode", "bpsk31", "--freq", "1600", "--text",
+                      "second station answers", dir.File("b.wav")})
+                  .exitCode,
+              0);
+    const Audio a = ReadAudio(dir.File("a.wav"));
+    const Audio b = ReadAudio(dir.File("b.wav"));
+    std::vector<float> mix(std::max(a.samples.size(), b.samples.size()), 0.0f);
+    for (std::size_t n = 0; n < mix.size(); ++n) {
+        mix[n] = 0.5f * ((n < a.samples.size() ? a.samples[n] : 0.0f) +
+                         (n < b.samples.size() ? b.samples[n] : 0.0f));
+    }
+    ASSERT_TRUE(WriteAudio(dir.File("mix.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 11025, 1, mix));
+    const auto d = RunCli(
+        {"decode", "--mode", "bpsk31", "--freq", "800", "--freq-b", "1600", dir.File("mix.wav")});
+    ASSERT_EQ(d.exitCode, 0) << d.err;
+    std::string textA;
+    std::string textB;
+    std::istringstream lines(d.out);
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_GE(line.size(), 3u) << d.out;
+        const std::string label = line.substr(0, 3);
+        ASSERT_TRUE(label == "A: " || label == "B: ") << d.out;
+        (label == "A: " ? textA : textB) += line.substr(3);
+    }
+    EXPECT_EQ(textA, "first station calling");
+    EXPECT_EQ(textB, "second station answers");
+}
+
+TEST(CliCodec, BadInputGetsOneClearLine) {
+    const TempDir dir;
+    const std::string wav = dir.File("ok.wav");
+    ASSERT_EQ(RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "--text", "x", wav}).exitCode,
+              0);
+    const std::string notAudio = dir.File("notes.txt");
+    std::ofstream(notAudio) << "this is not audio at all, just some text in a file\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"decode", "--mode", "bpsk31", "--freq", "1000", dir.File("missing.wav")}, "cannot open"},
+        {{"decode", "--mode", "bpsk31", "--freq", "1000", notAudio}, "not an audio file"},
+        {{"decode", "--mode", "bpsk31", "--freq", "1000", dir.File("")}, "folder"},
+        {{"decode", "--mode", "rtty", "--freq", "1000", wav}, "unknown mode"},
+        {{"decode", "--freq", "1000", wav}, "--mode is required"},
+        {{"decode", "--mode", "bpsk31", "--freq", "5500", wav}, "cannot be carried"},
+        {{"decode", "--mode", "bpsk31", "--freq", "1000", "--freq-b", "-3", wav},
+         "cannot be carried"},
+        {{"decode", "--mode", "bpsk31", "--freq", "1000"}, "missing"},
+        {{"decode", "--mode", "bpsk31", "--freq", "1000", "--speed", "2", wav}, "unknown option"},
+        {{"encode", "--mode", "psk500", "--freq", "1000", "--text", "x", wav}, "unknown mode"},
+        {{"encode", "--mode", "bpsk31", "--freq", "6000", "--text", "x", wav}, "cannot be carried"},
+        {{"encode", "--mode", "bpsk31", "--freq", "1k", "--text", "x", wav}, "not a number"},
+        {{"encode", "--mode", "bpsk31", "--freq", "1000", "--rate", "3000", "--text", "x", wav},
+         "--rate"},
+        {{"encode", "--mode", "bpsk31", "--freq", "1000", "--text", "x"}, "missing"},
+        {{"encode", "--mode", "bpsk31", "--freq", "1000", "--text", "x", "--file", notAudio, wav},
+         "exactly one"},
+        {{"encode", "--mode", "bpsk31", "--freq", "1000", "--file", dir.File("none.txt"), wav},
+         "cannot read"},
+        {{"encode", "--mode", "bpsk31", "--freq", "1000", "--text", "x", dir.File("no/dir.wav")},
+         "cannot write"},
+        {{"encode", "--mode", "bpsk31", "--mode", "bpsk63", "--freq", "1000", "--text", "x", wav},
+         "twice"},
+        {{"encode", "--mode"}, "needs a value"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunCli(c.args);
+        std::string joined;
+        for (const auto& a : c.args) {
+            joined += a + " ";
+        }
+        EXPECT_NE(r.exitCode, 0) << joined;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << joined << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << joined << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << joined;
+    }
+}
+
+TEST(CliCodec, HelpDocumentsEveryOption) {
+    const struct {
+        const char* command;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"encode",
+         {"--mode", "--freq", "--inverted", "--rate", "--cwid", "--text", "--file", "  -  "}},
+        {"decode", {"--mode", "--freq", "--freq-b", "--inverted", "--no-afc", "IN.wav|-"}},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunCli({c.command, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        for (const auto& o : c.options) {
+            EXPECT_NE(r.out.find(o), std::string::npos) << c.command << " " << o;
+        }
+    }
+    const auto all = RunCli({"--help"});
+    EXPECT_NE(all.out.find("encode"), std::string::npos);
+    EXPECT_NE(all.out.find("decode"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varkona
