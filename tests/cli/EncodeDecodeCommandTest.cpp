@@ -25,6 +25,15 @@ std::string WithoutLeadIn(const std::string& out, const std::string& text) {
     return out;
 }
 
+// Decoded text without the line end the decoder adds when it finishes.
+std::string Text(const test::CliResult& r) {
+    std::string t = r.out;
+    if (!t.empty() && t.back() == '\n') {
+        t.pop_back();
+    }
+    return t;
+}
+
 struct Audio {
     SF_INFO info{};
     std::vector<float> samples;  // interleaved
@@ -89,9 +98,9 @@ TEST(CliCodec, EncodedTextDecodesUnchanged) {
         EXPECT_EQ(d.exitCode, 0) << d.err;
         if (c.encodeExtra.size() > 4 && c.encodeExtra[4] == "--cwid") {
             // The Morse that follows decodes as PSK junk after the text.
-            EXPECT_EQ(d.out.substr(0, text.size()), text);
+            EXPECT_EQ(Text(d).substr(0, text.size()), text);
         } else {
-            EXPECT_EQ(WithoutLeadIn(d.out, text), text) << c.encodeExtra[1];
+            EXPECT_EQ(WithoutLeadIn(Text(d), text), text) << c.encodeExtra[1];
         }
     }
 }
@@ -113,7 +122,7 @@ TEST(CliCodec, WritesSixteenBitMonoWavAndReadsTextFromFileOrStdin) {
     ASSERT_FALSE(a.samples.empty());
     EXPECT_LT(std::abs(a.samples.front()), 0.01f);  // the carrier rises from silence
     EXPECT_EQ(a.samples.back(), 0.0f);              // and ends in silence
-    EXPECT_EQ(RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", wav}).out, "from a file");
+    EXPECT_EQ(Text(RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", wav})), "from a file");
 
     ASSERT_EQ(
         RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "-", wav}, "from stdin").exitCode,
@@ -123,7 +132,7 @@ TEST(CliCodec, WritesSixteenBitMonoWavAndReadsTextFromFileOrStdin) {
     bytes << in.rdbuf();
     const auto d = RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", "-"}, bytes.str());
     EXPECT_EQ(d.exitCode, 0) << d.err;
-    EXPECT_EQ(d.out, "from stdin");
+    EXPECT_EQ(Text(d), "from stdin");
 }
 
 TEST(CliCodec, DecodesOtherFormatsAndRates) {
@@ -144,7 +153,7 @@ TEST(CliCodec, DecodesOtherFormatsAndRates) {
     ASSERT_TRUE(WriteAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100, 2, stereo));
     const auto d = RunCli({"decode", "--mode", "bpsk63", "--freq", "1200", flac});
     EXPECT_EQ(d.exitCode, 0) << d.err;
-    EXPECT_EQ(WithoutLeadIn(d.out, "resampled copy"), "resampled copy");
+    EXPECT_EQ(WithoutLeadIn(Text(d), "resampled copy"), "resampled copy");
 }
 
 TEST(CliCodec, TwoChannelsAreLabelled) {
@@ -238,7 +247,7 @@ TEST(CliCodec, HelpDocumentsEveryOption) {
     } cases[] = {
         {"encode",
          {"--mode", "--freq", "--inverted", "--rate", "--cwid", "--text", "--file", "  -  "}},
-        {"decode", {"--mode", "--freq", "--freq-b", "--inverted", "--no-afc", "IN.wav|-"}},
+        {"decode", {"--mode", "--freq", "--freq-b", "--inverted", "IN.wav|-"}},
     };
     for (const auto& c : cases) {
         const auto r = RunCli({c.command, "--help"});
