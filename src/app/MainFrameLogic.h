@@ -118,6 +118,11 @@ public:
     void StopSound();
 
     // --- state ---
+    // The settings. While the frame runs, the modem engine's own copy
+    // (Modem().Settings()) holds the live mode, inverted flag, dual flag, net,
+    // AFC, squelch, threshold, last frequency, offset and frequency mode; they
+    // are copied back here at shutdown, so change them there (commands may set
+    // both). Every other setting lives here alone.
     MainSettings& Settings() { return *settings_; }
     SettingsStore& Store() { return store_; }
     ModemEngine& Modem() { return *modem_; }
