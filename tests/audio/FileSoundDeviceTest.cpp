@@ -10,6 +10,7 @@
 #include <iterator>
 #include <numbers>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "audio/WavFileWriter.h"
@@ -58,6 +59,32 @@ TEST(FileSoundDevice, CapturesARecordingInFullBlocksAndAShortLastOne) {
     }
     EXPECT_EQ(joined, ramp);
     device.StopCapture();
+    std::filesystem::remove(in);
+}
+
+TEST(FileSoundDevice, CaptureStartedAgainResumesTheRecording) {
+    std::vector<std::int16_t> ramp(512 * 200);
+    std::iota(ramp.begin(), ramp.end(), std::int16_t{-30000});
+    const auto in = TempPath("resume.wav");
+    ASSERT_EQ(WriteWavFile(ramp.data(), 11025, ramp.size(), in.string(), 0), 0);
+    FileSoundDevice device({in.string(), "", false});
+    ASSERT_TRUE(device.StartCapture(kPreferredSoundDevice, 11025));
+    std::int16_t first = 0;
+    for (int spins = 0; spins < 1000; ++spins) {
+        if (auto block = device.TakeCaptureBlock()) {
+            first = block->samples[0];
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(first, ramp[0]);
+    device.StopCapture();
+    ASSERT_TRUE(device.StartCapture(kPreferredSoundDevice, 11025));
+    const auto blocks = CaptureAll(device);
+    ASSERT_FALSE(blocks.empty());
+    // Later audio, continuing in order to the end of the recording.
+    EXPECT_GT(blocks.front()[0], ramp[512]);
+    EXPECT_EQ(blocks.back().back(), ramp.back());
     std::filesystem::remove(in);
 }
 

@@ -57,6 +57,9 @@ bool FileSoundDevice::OnStartCapture(int deviceId, int sampleRate) {
         sf_close(file);
         return false;
     }
+    if (resumeAt_ > 0 && sf_seek(file, resumeAt_, SEEK_SET) < 0) {
+        resumeAt_ = 0;  // a recording that cannot seek starts over
+    }
     finished_.store(false, std::memory_order_release);
     captureRunning_.store(true, std::memory_order_release);
     captureThread_ = std::thread(&FileSoundDevice::CaptureLoop, this, file, info.channels,
@@ -108,6 +111,10 @@ void FileSoundDevice::CaptureLoop(void* handle, int channels, int fileRate, int 
         } else {
             deliver(mono.data(), frames);
         }
+    }
+    const sf_count_t position = sf_seek(file, 0, SEEK_CUR);
+    if (position >= 0) {
+        resumeAt_ = position;
     }
     sf_close(file);
     if (captureRunning_.load(std::memory_order_acquire)) {

@@ -15,6 +15,9 @@ namespace varkona {
 // is converted), playback writes a 16-bit mono WAV file. Paced, it runs in
 // real time like a sound card; unpaced, capture runs as fast as the owner
 // takes the blocks and playback returns buffers as soon as they are written.
+// Capture stopped and started again (a transmission in between) resumes the
+// recording where it was stopped, dropping what was captured but not taken,
+// as a sound card does.
 class FileSoundDevice final : public BufferedSoundDevice {
 public:
     struct Options {
@@ -52,6 +55,7 @@ private:
     std::atomic<bool> playbackRunning_{false};
     std::atomic<bool> playbackDraining_{false};
     std::atomic<bool> finished_{false};
+    long long resumeAt_ = 0;  // next frame of the recording to read
     WavFileWriter writer_;
     std::size_t samplesPlayed_ = 0;
 };
