@@ -70,12 +70,12 @@ TEST(Loopback, QpskWithOneEndInvertedIsCorrupted) {
 }
 
 TEST(Loopback, CopiesThroughNoise) {
-    // SNR in 3 kHz. BPSK63 sends twice the bits in the same noise, so it needs
-    // 3 dB more for the same energy per bit.
+    // SNR in 3 kHz. BPSK63 sends twice the bits in the same noise, so it has
+    // 3 dB less energy per bit: it needs about -6 dB for 1 %.
     const struct {
         Case c;
         double snrDb;
-    } cases[] = {{kCases[0], -8.0}, {kCases[2], -8.0}, {kCases[1], -5.0}};
+    } cases[] = {{kCases[0], -8.0}, {kCases[2], -8.0}, {kCases[1], -6.0}};
     for (const auto& [c, snrDb] : cases) {
         AirOptions o = OptionsOf(c);
         const auto clean = test::Transmit(kQso, o);
