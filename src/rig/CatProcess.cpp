@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -23,6 +24,9 @@ CatProcess::~CatProcess() {
 }
 
 std::string CatProcess::DefaultCatProgramPath() {
+    if (const char* env = std::getenv("VARKONA_KAMRIG"); env != nullptr && *env != '\0') {
+        return env;
+    }
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {

@@ -40,8 +40,8 @@ public:
     pid_t Pid() const { return pid_; }
     const std::string& Program() const { return program_; }
 
-    // "kamrig" beside the running executable when it is there, else "kamrig"
-    // looked up on PATH.
+    // $VARKONA_KAMRIG when set; else "kamrig" beside the running executable
+    // when it is there, else "kamrig" looked up on PATH.
     static std::string DefaultCatProgramPath();
 
 private:
