@@ -41,7 +41,7 @@ void PrintHelp() {
         "  --help          show this help\n"
         "\n"
         "Text is printed as UTF-8; received CR LF line ends become line feeds.\n",
-        kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, FrameRunHelp());
+        kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, FrameRunHelp().c_str());
 }
 
 int Usage(std::string_view message) {

@@ -2,8 +2,9 @@
 
 namespace varkona::cli {
 
-const char* FrameRunHelp() {
-    return "  --mode MODE     bpsk31, bpsk63 or qpsk31\n"
+std::string FrameRunHelp() {
+    return "  --mode MODE     " + std::string(ModeNames()) +
+           "\n"
            "  --freq HZ       audio frequency of channel A\n"
            "  --freq-b HZ     also decode channel B there (lines start with \"A: \" / \"B: \")\n"
            "  --inverted      QPSK31 with the sideband-inverted symbol map\n"

@@ -29,7 +29,7 @@ inline constexpr std::array<OptionSpec, 6> kFrameRunSpecs = {{{"mode", true},
                                                               {"squelch", true}}};
 
 // Help lines for the shared options.
-const char* FrameRunHelp();
+std::string FrameRunHelp();
 
 // Reads the shared options; an empty string, or a one-line usage error.
 std::string ReadFrameRunOptions(const ParsedOptions& parsed, FrameRunOptions& run);

@@ -47,7 +47,7 @@ void PrintHelp() {
         "  --help          show this help\n"
         "\n"
         "Without a sound device the command says so and waits for one.\n",
-        FrameRunHelp(), kMinSampleRate, kMaxSampleRate, kDefaultSampleRate);
+        FrameRunHelp().c_str(), kMinSampleRate, kMaxSampleRate, kDefaultSampleRate);
 }
 
 int Usage(std::string_view message) {
