@@ -31,6 +31,10 @@ void RxLog::Write(std::uint8_t c) {
         std::fputc('\r', file_);
     }
     std::fputc(c, file_);
+    // Whole lines reach the disk at once, so a crash or power cut loses little.
+    if (c == '\n' || c == '\r') {
+        std::fflush(file_);
+    }
 }
 
 void RxLog::Flush() {

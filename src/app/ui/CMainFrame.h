@@ -1,0 +1,270 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "app/FrameUi.h"
+#include "app/MainFrameLogic.h"
+#include "modem/TransmitTextSource.h"
+#include "spectrum/SpectrumHost.h"
+#include "spectrum/WaterfallPalette.h"
+#include "textwin/RxTextRules.h"
+
+class QSplitter;
+class QSocketNotifier;
+class QTimer;
+class QLabel;
+
+namespace varkona {
+
+class CKbdBufferView;
+class CRxView;
+class CSpectrumView;
+
+// Command identifiers shared by menus, accelerators and macros.
+namespace cmd {
+enum : int {
+    Print = 57607,
+    OpenRxLog = 32871,
+    CloseRxLog = 32872,
+    SaveLastSeconds = 33028,
+    Exit = 57665,
+    Undo = 57643,
+    Cut = 57635,
+    Copy = 57634,
+    Paste = 57637,
+    InsertEnd = 32800,
+    ClearA = 33036,
+    ClearB = 33037,
+    ClearTx = 33038,
+    ClearAll = 33044,
+    ClearCurrent = 32916,
+    Bpsk31 = 32773,
+    Qpsk31 = 32774,
+    Fsk31 = 32781,
+    Bpsk63 = 33054,
+    Fsk63 = 33052,
+    Pactor = 33051,
+    Inverted = 32775,
+    Tune = 32978,
+    Imd = 32786,
+    Afc = 32820,
+    Snap = 32819,
+    Squelch = 32776,
+    Rx = 32783,
+    Tx = 32784,
+    SoundOff = 32785,
+    ContinuousSeek = 32986,
+    ArrowsForSeek = 32987,
+    StatusBar = 59393,
+    Utc = 32778,
+    FlashingTx = 32934,
+    ShowFrequencies = 33025,
+    UnderlineSent = 32945,
+    SingleChannel = 33043,
+    DualChannel = 33024,
+    TransmitA = 33039,
+    TransmitB = 33040,
+    LockTx = 33041,
+    UnlockTx = 33042,
+    SoundCard = 33001,
+    SoundHistory = 32997,
+    About = 57664,
+    ToggleTxRx = 33032,
+    Escape = 32801,
+    FocusNext = 32879,
+    FocusPrevious = 32976,
+    SwapCursors = 33027,
+    TransmitSwap = 33004,
+    TxLockToggle = 33022,
+    SecondChannelLayout = 33005,
+    SingleChannelCommand = 33006,
+    NudgeDown1 = 32807,
+    NudgeUp1 = 32808,
+    NudgeDown10 = 32809,
+    NudgeUp10 = 32810,
+    SeekLeft = 32983,
+    SeekRight = 32984,
+    StopSeek = 32985,
+};
+}  // namespace cmd
+
+// Everything CMainFrame needs to start.
+struct MainWindowOptions {
+    MainFrameOptions frame;
+    // The sound device; null: the sound card through PortAudio.
+    std::unique_ptr<SoundDevice> device;
+    // Do not start the 300 ms timer (tests drive Tick()).
+    bool manualTimer = false;
+    // When set, message boxes are handed here instead of shown (tests).
+    std::function<void(const std::string&)> messageHook;
+};
+
+// The terminal's main window: receive views, transmit view and waterfall in
+// splitters, the menus and accelerators, the 300 ms timer, and the routing
+// between the headless main frame and the views.
+class CMainFrame : public QMainWindow,
+                   public FrameUi,
+                   public SpectrumHost,
+                   public TransmitTextSource {
+    Q_OBJECT
+public:
+    explicit CMainFrame(MainWindowOptions options, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Starts the sound and the timer; call once after show().
+    void Start();
+
+    MainFrameLogic& logic() { return *logic_; }
+    CSpectrumView* spectrumView() const { return spectrum_; }
+    CRxView* rxView(int index) const { return rx_[index & 1]; }
+    CKbdBufferView* kbdView() const { return kbd_; }
+    QSplitter* splitter(int n) const;
+    // The action of a command identifier (null when the program has no such command).
+    QAction* action(int id) const;
+    // Runs a command as a menu, key or macro would.
+    void Perform(int id);
+    // Re-evaluates every check and enable rule (menus do this as they open).
+    void UpdateCommandStates();
+    // One main-timer step, as the timer runs it.
+    void TickNow();
+    // The fields word capture has filled.
+    const QsoTextFields& qsoFields() const { return qso_; }
+
+    // FrameUi
+    void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
+    bool AskYesNo(std::string_view text, std::string_view caption) override;
+    std::optional<std::string> ChooseOpenFile(std::string_view title, std::string_view filter,
+                                              std::string_view initial) override;
+    std::optional<std::string> ChooseSaveFile(std::string_view title, std::string_view filter,
+                                              std::string_view initial) override;
+    void SetCaption(std::string_view caption) override;
+    void RestoreWindowState(bool minimized, bool maximized) override;
+    void ModeSelected(int mode) override;
+    void ClearReceiveViews() override;
+    void ApplySecondChannelLayout() override;
+    void UpdateStatusBar() override;
+    void RecalcLayout() override;
+    bool PaintsSpectrum() const override { return true; }
+    void SpectrumFrameReady() override;
+    void ChannelFrequenciesChanged() override;
+    void InvalidateWaterfall() override;
+    void DrawTransmitSeparator() override;
+    bool ViewHasFocus(int view) const override;
+    void AppendToView(int view, std::uint8_t code) override;
+    void ServicePendingEvents() override;
+
+    // SpectrumHost
+    int SoundState() const override;
+    bool ImdMeasurement() const override;
+    bool CursorsSwapped() const override;
+    bool TransmitSwapped() const override;
+    bool DualChannel() const override;
+    bool TxLocked() const override;
+    bool Pactor() const override;
+    bool Bpsk63() const override;
+    bool SnapOn() const override;
+    int SampleRate() const override;
+    int FreqMode() const override;
+    double ChannelFrequency(int channel) const override;
+    double TransmitFrequency() const override;
+    bool Seeking() const override;
+    bool Scanning() const override { return false; }
+    void SetChannelFrequency(int channel, double hz, int flags, bool replay) override;
+    void StopSeekAndScan() override;
+    void UnlockTx() override;
+    void SwitchDualOn() override;
+    void NoteFrequency(int, bool) override {}
+    int FftWindow() const override;
+    bool SeekAnimation() const override;
+    int AnimationSpeed() const override;
+    const double* Markers(int& count) const override;
+    void DiscardTransmitChannelText() override;
+    void CursorMeasured(const CursorMeasurement& m) override { measure_ = m; }
+    void SpectrumHeightChanged(int height) override;
+
+    // TransmitTextSource
+    std::optional<std::uint8_t> NextCharacter() override;
+    void Clear() override;
+
+    // The last signal measures at the cursor.
+    const CursorMeasurement& measure() const { return measure_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Command {
+        QAction* action = nullptr;
+        std::function<void()> run;
+        std::function<void(QAction*)> rule;
+    };
+
+    void BuildViews();
+    void BuildMenus();
+    QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys,
+                        std::function<void()> run, std::function<void(QAction*)> rule = {});
+    void ConnectSound();
+    void ServiceSoundNow();
+    void ApplyColours();
+    void RestoreBarState();
+    void SaveBarState();
+    QString BarStateKey() const;
+
+    // Commands.
+    void SelectMode(int mode);
+    void ToggleDual();
+    void SingleChannel();
+    void SecondChannelLayout();
+    void ToggleTransmitSwap();
+    void ToggleTxLock();
+    void SwapCursors();
+    void Nudge(int id);
+    void Seek(int direction);
+    void ClearCurrentWindow();
+    void FocusKey(bool backwards);
+    void ActivateTransmitView();
+    int TransmitViewIndex() const;
+    void OpenRxLog();
+    void CloseRxLog();
+    void SaveLastSeconds();
+    void TuneCarrier();
+    void SoundCardDialog();
+    void SoundHistoryDialog();
+    void AboutBox();
+    void Capture(QsoField field, const std::string& word, bool addCall);
+
+    std::unique_ptr<SoundDevice> device_;
+    std::unique_ptr<MainFrameLogic> logic_;
+    WaterfallPalette palette_;
+    QSplitter* s1_ = nullptr;
+    QSplitter* s2_ = nullptr;
+    QSplitter* s3_ = nullptr;
+    CRxView* rx_[2] = {nullptr, nullptr};
+    CKbdBufferView* kbd_ = nullptr;
+    CSpectrumView* spectrum_ = nullptr;
+    QTimer* timer_ = nullptr;
+    QTimer* soundPoll_ = nullptr;
+    QSocketNotifier* soundNotifier_ = nullptr;
+    std::map<int, Command> commands_;
+    Qt::KeyboardModifiers lastMods_ = Qt::NoModifier;
+    int resizeSkip_ = 1;
+    bool trackTxHeight_ = false;
+    bool manualTimer_ = false;
+    bool started_ = false;
+    bool closing_ = false;
+    std::function<void(const std::string&)> messageHook_;
+    CursorMeasurement measure_;
+    QsoTextFields qso_;
+    QLabel* statusMode_ = nullptr;
+    QLabel* statusFreq_ = nullptr;
+    QLabel* statusSignal_ = nullptr;
+};
+
+}  // namespace varkona

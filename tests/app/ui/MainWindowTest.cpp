@@ -1,0 +1,231 @@
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "app/ui/CMainFrame.h"
+#include "audio/BufferedSoundDevice.h"
+#include "audio/devices/FileSoundDevice.h"
+#include "spectrum/ui/CSpectrumView.h"
+#include "support/QtTestApp.h"
+#include "textwin/ui/CKbdBufferView.h"
+#include "textwin/ui/CRxView.h"
+
+VARKONA_QT_TEST_APPLICATION();
+
+namespace varkona {
+namespace {
+
+constexpr double kHzPerBin = 11025 / 2048.0;
+
+// A capture device fed by hand, with no playback.
+class HandDevice final : public BufferedSoundDevice {
+public:
+    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
+    std::vector<std::string> OutputDeviceNames() override { return {}; }
+
+protected:
+    bool OnStartCapture(int, int) override { return true; }
+    void OnStopCapture() override {}
+    bool OnOpenPlayback(int, int) override { return false; }
+    void OnClosePlayback() override {}
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("varkona-ui-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ini_ = dir_ / "Varkona.ini";
+        std::ofstream(ini_) << "[Station]\nCall=VK0TST\n";
+    }
+    void TearDown() override {
+        frame_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    void Open(std::unique_ptr<SoundDevice> device = nullptr) {
+        MainWindowOptions o;
+        o.frame.settingsFile = ini_;
+        o.frame.dataDir = dir_;
+        o.device = device ? std::move(device) : std::make_unique<HandDevice>();
+        o.manualTimer = true;
+        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
+        frame_ = std::make_unique<CMainFrame>(std::move(o));
+        frame_->resize(800, 600);
+        frame_->show();
+        frame_->Start();
+        frame_->TickNow();  // the first tick applies the saved mode and layout
+        QApplication::processEvents();
+    }
+
+    // Paints waterfall lines of tones at the given bins until the history holds them.
+    void ShowTones(std::initializer_list<int> bins) {
+        SpectrumAnalyser& a = frame_->logic().Analyser();
+        std::vector<std::int16_t> block(512);
+        for (int line = 0; line < 8; ++line) {
+            while (!a.FrameReady()) {
+                for (auto& s : block) {
+                    double v = 0;
+                    for (int b : bins) {
+                        v += 6000 * std::sin(2 * M_PI * b * n_ / 2048.0);
+                    }
+                    s = static_cast<std::int16_t>(v);
+                    ++n_;
+                }
+                a.Collect(block);
+            }
+            frame_->spectrumView()->repaint();
+        }
+    }
+
+    QPoint Column(int x) const { return {x, frame_->spectrumView()->height() / 2 + 10}; }
+
+    std::filesystem::path dir_, ini_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::string> messages_;
+    long n_ = 0;
+};
+
+TEST_F(MainWindowTest, ClicksOnTheWaterfallTuneChannels) {
+    Open();
+    ShowTones({300, 500});
+    CSpectrumView* w = frame_->spectrumView();
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Column(302));
+    EXPECT_NEAR(frame_->ChannelFrequency(0) / kHzPerBin, 300.0, 0.3);  // snapped
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Column(400));
+    EXPECT_DOUBLE_EQ(frame_->ChannelFrequency(0), 400 * kHzPerBin);  // nothing near: exact
+
+    frame_->Perform(cmd::DualChannel);
+    ASSERT_TRUE(frame_->DualChannel());
+    const double a = frame_->ChannelFrequency(0);
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, Column(498));
+    EXPECT_NEAR(frame_->ChannelFrequency(1) / kHzPerBin, 500.0, 0.3);
+    EXPECT_DOUBLE_EQ(frame_->ChannelFrequency(0), a);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainWindowTest, SeekMovesToTheNextSignal) {
+    Open();
+    ShowTones({300, 500});
+    frame_->SetChannelFrequency(0, 350 * kHzPerBin, 3, false);
+    frame_->Perform(cmd::SeekRight);
+    EXPECT_TRUE(frame_->Seeking());
+    frame_->spectrumView()->repaint();
+    EXPECT_FALSE(frame_->Seeking());
+    EXPECT_NEAR(frame_->ChannelFrequency(0) / kHzPerBin, 500.0, 0.3);
+    frame_->Perform(cmd::SeekLeft);
+    frame_->spectrumView()->repaint();
+    EXPECT_NEAR(frame_->ChannelFrequency(0) / kHzPerBin, 300.0, 0.3);
+}
+
+TEST_F(MainWindowTest, ReceiveViewShowsARecording) {
+    std::ofstream(ini_) << "[Station]\nCall=VK0TST\n[Sound]\nLastFq=1000\n";
+    Open(std::make_unique<FileSoundDevice>(
+        FileSoundDevice::Options{std::string(VARKONA_TEST_DATA) + "/cq1000.wav", "", false}));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (frame_->rxView(0)->toPlainText().indexOf("VK0TST") < 0 &&
+           std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(frame_->rxView(0)->toPlainText().contains("CQ de VK0TST"))
+        << frame_->rxView(0)->toPlainText().toStdString();
+}
+
+TEST_F(MainWindowTest, TypingFeedsTheTransmitterInBothStyles) {
+    Open();
+    CKbdBufferView* kbd = frame_->kbdView();
+    auto drain = [&] {
+        std::string s;
+        while (auto c = frame_->NextCharacter()) {
+            s.push_back(static_cast<char>(*c));
+        }
+        return s;
+    };
+    kbd->setFocus();
+    QTest::keyClicks(kbd, "ab");
+    QTest::keyClick(kbd, Qt::Key_Backspace);
+    QTest::keyClicks(kbd, "c");
+    frame_->Perform(cmd::InsertEnd);
+    EXPECT_EQ(drain(), "ac\xae\r");
+
+    frame_->Perform(cmd::UnderlineSent);  // underline style, view cleared
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(cmd::UnderlineSent)->isChecked());
+    EXPECT_TRUE(kbd->toPlainText().isEmpty());
+    QTest::keyClicks(kbd, "de");
+    EXPECT_EQ(drain(), "de");
+    QTest::keyClick(kbd, Qt::Key_Backspace);
+    QTest::keyClicks(kbd, "x");
+    EXPECT_EQ(drain(), "\bx");
+    EXPECT_EQ(kbd->toPlainText(), "dx");
+}
+
+TEST_F(MainWindowTest, ModeItemsFollowTheRules) {
+    Open();
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(cmd::Bpsk31)->isChecked());
+    EXPECT_FALSE(frame_->action(cmd::Inverted)->isEnabled());
+    frame_->Perform(cmd::Qpsk31);
+    frame_->UpdateCommandStates();
+    EXPECT_FALSE(frame_->action(cmd::Bpsk31)->isChecked());
+    EXPECT_TRUE(frame_->action(cmd::Qpsk31)->isChecked());
+    EXPECT_TRUE(frame_->action(cmd::Inverted)->isEnabled());
+    frame_->Perform(cmd::Inverted);
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(cmd::Inverted)->isChecked());
+
+    // Single and dual channel items share one toggle.
+    EXPECT_TRUE(frame_->action(cmd::SingleChannel)->isChecked());
+    EXPECT_FALSE(frame_->action(cmd::TransmitB)->isEnabled());
+    frame_->Perform(cmd::SingleChannel);
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(cmd::DualChannel)->isChecked());
+    EXPECT_TRUE(frame_->rxView(1)->isVisible());
+    EXPECT_TRUE(frame_->action(cmd::TransmitA)->isChecked());
+    frame_->Perform(cmd::TransmitB);
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(cmd::TransmitB)->isChecked());
+
+    // Commands of features this build does not have are absent.
+    EXPECT_EQ(frame_->action(32964), nullptr);  // bookmarks
+    EXPECT_EQ(frame_->action(32993), nullptr);  // scan
+}
+
+TEST_F(MainWindowTest, PaneHeightsSurviveARestart) {
+    Open();
+    QSplitter* s1 = frame_->splitter(1);
+    QSplitter* s2 = frame_->splitter(2);
+    const int h1 = s1->sizes()[0] + s1->sizes()[1];
+    s1->setSizes({h1 - 150, 150});
+    const int h2 = s2->sizes()[0] + s2->sizes()[1];
+    s2->setSizes({h2 - 90, 90});
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->spectrumView()->height(), 150);
+    EXPECT_EQ(frame_->kbdView()->height(), 90);
+    frame_->move(40, 30);
+    frame_->close();
+    frame_.reset();  // settings written back
+
+    Open();
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->spectrumView()->height(), 150);
+    EXPECT_EQ(frame_->kbdView()->height(), 90);
+    frame_->resize(900, 700);  // extra height goes to the receive panes
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->spectrumView()->height(), 150);
+    EXPECT_EQ(frame_->kbdView()->height(), 90);
+}
+
+}  // namespace
+}  // namespace varkona
