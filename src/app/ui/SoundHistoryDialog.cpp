@@ -30,12 +30,13 @@ void SoundHistoryDialog::SetValue(int seconds) {
 }
 
 void SoundHistoryDialog::accept() {
-    const int value = seconds_->text().toInt();
-    if (value > SoundHistory::kMaxSeconds) {
-        QMessageBox::warning(this, QStringLiteral("Varkona"), tr("Too big value"));
+    const auto accepted = SoundHistory::AcceptSeconds(seconds_->text().toInt());
+    if (!accepted) {
+        QMessageBox::warning(this, QStringLiteral("Varkona"),
+                             QString::fromLatin1(SoundHistory::kTooBigValueText));
         return;
     }
-    const int seconds = std::max(value, 0);
+    const int seconds = *accepted;
     frame_.History().Discard();
     frame_.Settings().soundHistory = seconds;
     if (seconds > 0 && !frame_.History().Create(seconds, frame_.SampleRate())) {
