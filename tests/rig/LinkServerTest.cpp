@@ -356,6 +356,30 @@ TEST(LinkServerTest, OversizeAndHalfOpenLinesEndTheConnectionOnly) {
     EXPECT_TRUE(bystander.Call({{"op", "connect"}})["ok"]);
 }
 
+TEST(LinkServerTest, ClientThatNeverReadsIsDroppedNotBuffered) {
+    LinkRegistry registry;
+    ProgramLink link(registry);
+    LinkServer::Limits limits;
+    limits.maxPendingOutput = 64 * 1024;
+    LinkServer server(registry, limits);
+    const fs::path dir = FreshDir();
+    ASSERT_TRUE(server.ListenUnix(dir / "s"));
+    Peer sleeper(server, dir / "s");
+    Peer reader(server, dir / "s");
+    ASSERT_TRUE(sleeper.Call({{"op", "advise"}, {"topic", "CAT"}, {"item", "Ptt"}})["ok"]);
+    // Far more than the socket buffer and the pending-output limit together.
+    for (int i = 0; i < 40000 && server.ClientCount() == 2; ++i) {
+        link.SetPtt(i % 2 == 0);
+        server.Step();
+    }
+    EXPECT_EQ(server.ClientCount(), 1u);
+    EXPECT_EQ(
+        reader.Call({{"op", "request"}, {"topic", "CAT"}, {"item", "Ptt"}}).value("ok", false),
+        true);
+    server.Stop();
+    fs::remove_all(dir);
+}
+
 TEST(LinkServerTest, LastLineWithoutNewlineIsAnsweredBeforeClosing) {
     Frame f;
     const int fd = ConnectTo(f.path);
