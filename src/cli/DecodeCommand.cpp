@@ -161,7 +161,7 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
-const CliCommandRegistrar kRegistrar({kName, "decode a BPSK31, BPSK63 or QPSK31 recording", &Run});
+const CliCommandRegistrar kRegistrar({kName, "decode a PSK, FSK or PACTOR recording", &Run});
 
 }  // namespace
 

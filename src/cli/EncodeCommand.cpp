@@ -34,7 +34,7 @@ void PrintHelp() {
         "the text, 10 reversals, 36 symbols of carrier, a ramp down and silence.\n"
         "\n"
         "Options:\n"
-        "  --mode MODE     bpsk31, bpsk63 or qpsk31\n"
+        "  --mode MODE     bpsk31, bpsk63, qpsk31, fsk31 or fsk63\n"
         "  --freq HZ       audio frequency of the signal (for example 1000)\n"
         "  --inverted      QPSK31 with the sideband-inverted symbol map\n"
         "  --rate HZ       sample rate of OUT.wav, %d to %d (default 11025)\n"
@@ -93,9 +93,12 @@ int Run(int argc, char** argv) {
     if (modeName == nullptr) {
         return Usage("--mode is required");
     }
-    const auto mode = FindMode(*modeName);
+    const auto mode = FindMode(*modeName, true);
     if (!mode) {
-        return Usage("unknown mode '" + *modeName + "' (use " + std::string(ModeNames()) + ")");
+        if (FindMode(*modeName)) {
+            return Usage("'" + *modeName + "' is receive only");
+        }
+        return Usage("unknown mode '" + *modeName + "' (use " + std::string(ModeNames(true)) + ")");
     }
     const std::string* freqText = options->Value("freq");
     if (freqText == nullptr) {
@@ -203,8 +206,7 @@ int Run(int argc, char** argv) {
     return 0;
 }
 
-const CliCommandRegistrar kRegistrar({kName,
-                                      "send text as BPSK31, BPSK63 or QPSK31 into a WAV file",
+const CliCommandRegistrar kRegistrar({kName, "send text as PSK or FSK audio into a WAV file",
                                       &Run});
 
 }  // namespace

@@ -13,17 +13,21 @@ namespace varkona::cli {
 
 namespace {
 
-constexpr std::array<ModeOption, 3> kModes = {{
+constexpr std::array<ModeOption, 6> kModes = {{
     {"bpsk31", ModemEngine::kBpsk31, 31.25},
     {"bpsk63", ModemEngine::kBpsk63, 62.5},
     {"qpsk31", ModemEngine::kQpsk31, 31.25},
+    {"fsk31", ModemEngine::kFsk31, 31.25},
+    {"fsk63", ModemEngine::kFsk63, 62.5},
+    // Tones 100 Hz either side of the frequency, up to 200 baud: 200 Hz of room each side.
+    {"pactor", ModemEngine::kPactor, 200.0, false},
 }};
 
 }  // namespace
 
-std::optional<ModeOption> FindMode(std::string_view name) {
+std::optional<ModeOption> FindMode(std::string_view name, bool transmitting) {
     for (const ModeOption& m : kModes) {
-        if (m.name.size() == name.size() &&
+        if ((m.transmits || !transmitting) && m.name.size() == name.size() &&
             std::equal(name.begin(), name.end(), m.name.begin(), [](char a, char b) {
                 return std::tolower(static_cast<unsigned char>(a)) == b;
             })) {
@@ -33,8 +37,9 @@ std::optional<ModeOption> FindMode(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view ModeNames() {
-    return "bpsk31|bpsk63|qpsk31";
+std::string_view ModeNames(bool transmitting) {
+    return transmitting ? "bpsk31|bpsk63|qpsk31|fsk31|fsk63"
+                        : "bpsk31|bpsk63|qpsk31|fsk31|fsk63|pactor";
 }
 
 std::string CheckFrequency(double hz, int rate, double baud) {

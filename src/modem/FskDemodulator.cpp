@@ -107,6 +107,15 @@ void FskDemodulator::Step(std::int32_t i, std::int32_t q) {
         UpdateQuality(d);
         std::int32_t& average = tone ? average1_ : average0_;
         average = average - (average >> 2) + (d >> 2);
+        // A wild phase step (a signal starting out of silence) can leave the other tone's
+        // average beyond every phase change the signal makes; that tone is then never seen
+        // and never updated again. No transmission holds one tone this long, so restart the
+        // unseen average from the seen one and let the two separate again.
+        sameToneBits_ = tone == previousTone_ ? sameToneBits_ + 1 : 0;
+        if (sameToneBits_ >= kStaleToneBits) {
+            (tone ? average0_ : average1_) = average;
+            sameToneBits_ = 0;
+        }
         previousTone_ = tone;
     }
 

@@ -56,6 +56,10 @@ private:
     void Step(std::int32_t i, std::int32_t q);
     void UpdateQuality(std::int32_t d);
 
+    // Bits of one tone after which the other tone's average counts as stale: longer than the
+    // 36 symbols of steady carrier that end a transmission.
+    static constexpr int kStaleToneBits = 48;
+
     Kind kind_;
     ReceiverFrontEnd frontEnd_;
     DesignedFir firI_;
@@ -70,6 +74,7 @@ private:
     std::int32_t bitClock_ = 0;
     bool previousTone_ = false;
     bool lastTone_ = false;
+    int sameToneBits_ = 0;
     std::int32_t qualitySum_ = 0;
     int qualityCount_ = 0;
     int signalQuality_ = 0;

@@ -69,6 +69,31 @@ TEST(FskReceiverTest, LoopsBackFromAnyStartingPhaseWithEitherToneOrder) {
     }
 }
 
+TEST(FskReceiverTest, LocksOnASignalStartingOutOfSilenceAtAnyOffset) {
+    // The step out of digital silence gives wild phase changes that must not leave a tone
+    // average where the signal never reaches it.
+    const std::string text = "CQ CQ de DL1ABC DL1ABC pse k";
+    for (const int mode : {2, 4}) {
+        const auto signal = TransmitFsk(mode, text, 1200.0);
+        int failures = 0;
+        for (std::size_t silence = 0; silence < 360; silence += 4) {
+            std::vector<std::int16_t> samples(silence, 0);
+            samples.insert(samples.end(), signal.begin(), signal.end());
+            Chain chain(mode);
+            chain.demod.SetFrequency(1200.0);
+            chain.Feed(samples);
+            if (chain.out.text.find(text) == std::string::npos) {
+                ++failures;
+                ADD_FAILURE() << ModeName(mode) << " after " << silence
+                              << " samples of silence: " << chain.out.text;
+            }
+            if (failures > 3) {
+                break;
+            }
+        }
+    }
+}
+
 TEST(FskReceiverTest, DecodesThroughNoise) {
     // Below these SNRs (3 kHz bandwidth) the error rate rises past 1 %.
     struct Case {
