@@ -1,0 +1,231 @@
+#include "logbook/ui/CLogBar.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <algorithm>
+
+#include "logbook/CurrentQso.h"
+#include "logbook/ui/LogBarEdit.h"
+
+namespace varkona {
+
+namespace {
+
+QToolButton* MakeButton(const QString& text, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    return button;
+}
+
+}  // namespace
+
+CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) {
+    setObjectName("LogBar");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(4);
+
+    struct Spec {
+        Field field;
+        const char* label;
+        const char* tip;
+        int chars;
+    };
+    const auto addEdit = [&](const Spec& spec) {
+        auto* edit = new LogBarEdit(this);
+        edit->setToolTip(tr(spec.tip));
+        edit->setObjectName(spec.label);
+        const int width = edit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * spec.chars;
+        edit->setMinimumWidth(width);
+        auto* label = new QLabel(tr(spec.label), this);
+        label->setBuddy(edit);
+        row->addWidget(label);
+        row->addWidget(edit, spec.chars);
+        edits_[spec.field] = edit;
+        connect(edit, &QLineEdit::textEdited, this, &CLogBar::OnEdited);
+        connect(edit, &LogBarEdit::TextDropped, this, [this] {
+            OnEdited();
+            emit TabCommand();
+        });
+        edit->installEventFilter(this);
+    };
+    addEdit({CallField, "&Call:", "Enter a call", 7});
+    addEdit({NameField, "&Name:", "Enter a name", 6});
+    addEdit({QthField, "&QTH:", "Enter a QTH", 7});
+    addEdit({RstReceivedField, "Rec'&d:", "Enter received RST", 3});
+    addEdit({RstSentField, "Sen&t:", "Enter sent RST", 3});
+    edits_[CallField]->SetUpperCase(true);
+    edits_[RstReceivedField]->SetDigitsOnly(true);
+    edits_[RstSentField]->SetDigitsOnly(true);
+
+    bandList_ = new QComboBox(this);
+    bandList_->setToolTip(tr("Choose a band"));
+    bandList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bandList_->installEventFilter(this);
+    auto* bandLabel = new QLabel(tr("&Band:"), this);
+    bandLabel->setBuddy(bandList_);
+    row->addWidget(bandLabel);
+    row->addWidget(bandList_);
+    connect(bandList_, &QComboBox::activated, this, &CLogBar::OnBandActivated);
+
+    addEdit({NotesField, "N&otes:", "Enter notes", 12});
+
+    mark_ = new QLabel(QStringLiteral(" "), this);
+    mark_->setMinimumWidth(mark_->fontMetrics().horizontalAdvance(QLatin1Char('*')) * 2);
+    mark_->setAlignment(Qt::AlignCenter);
+    mark_->setToolTip(tr("Changed since last saved"));
+    row->addWidget(mark_);
+
+    save_ = MakeButton(tr("SAVE"), tr("Save QSO data (Alt-A)"), this);
+    clear_ = MakeButton(tr("CLEAR"), tr("Clear all fields (Alt-L)"), this);
+    search_ = MakeButton(tr("SEARCH"), tr("Search in logfile (Alt-S)"), this);
+    row->addWidget(save_);
+    row->addWidget(clear_);
+    row->addWidget(search_);
+    connect(save_, &QToolButton::clicked, this, [this] {
+        if (qso_.CanSave()) {
+            qso_.SaveCommand();
+        }
+        RefreshState();
+    });
+    connect(clear_, &QToolButton::clicked, this, [this] {
+        qso_.ClearCommand();
+        ShowQso();
+    });
+    connect(search_, &QToolButton::clicked, this, [this] {
+        RefreshState();
+        if (search_->isEnabled()) {
+            emit SearchRequested();
+        }
+    });
+
+    setTabOrder(edits_[CallField], edits_[NameField]);
+    setTabOrder(edits_[NameField], edits_[QthField]);
+    setTabOrder(edits_[QthField], edits_[RstReceivedField]);
+    setTabOrder(edits_[RstReceivedField], edits_[RstSentField]);
+    setTabOrder(edits_[RstSentField], bandList_);
+    setTabOrder(bandList_, edits_[NotesField]);
+
+    ShowQso();
+}
+
+void CLogBar::ShowQso() {
+    const std::string* values[6] = {&qso_.call,        &qso_.name,    &qso_.qth,
+                                    &qso_.rstReceived, &qso_.rstSent, &qso_.notes};
+    for (int i = 0; i < 6; ++i) {
+        const QString text = QString::fromStdString(*values[i]);
+        if (edits_[i]->text() != text) {
+            // setText never emits textEdited, so this is no edit of the contact.
+            edits_[i]->setText(text);
+        }
+    }
+    RefreshState();
+}
+
+void CLogBar::RefreshState() {
+    mark_->setText(QString::fromStdString(qso_.UnsavedMark()));
+    save_->setEnabled(qso_.CanSave());
+    clear_->setEnabled(qso_.CanClear());
+    searchWindows_.erase(std::remove_if(searchWindows_.begin(), searchWindows_.end(),
+                                        [](const QPointer<QWidget>& w) { return w.isNull(); }),
+                         searchWindows_.end());
+    search_->setEnabled(searchWindows_.empty());
+}
+
+void CLogBar::SetBands(const std::vector<std::string>& names, int position) {
+    const QSignalBlocker block(bandList_);
+    bandList_->clear();
+    for (const auto& name : names) {
+        bandList_->addItem(QString::fromStdString(name));
+    }
+    bandList_->setCurrentIndex(position >= 0 && position < bandList_->count() ? position : -1);
+}
+
+void CLogBar::FocusField(Field field) {
+    LogBarEdit* edit = edits_[field];
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->deselect();
+    edit->end(false);
+}
+
+void CLogBar::FocusBandList() {
+    bandList_->setFocus(Qt::OtherFocusReason);
+}
+
+void CLogBar::TrackSearchWindow(QWidget* window) {
+    searchWindows_.emplace_back(window);
+    // A widget announces its end before its guards clear, so drop it by hand.
+    connect(window, &QObject::destroyed, this, [this](QObject* gone) {
+        std::erase_if(searchWindows_, [gone](const QPointer<QWidget>& w) {
+            return static_cast<QObject*>(w.data()) == gone;
+        });
+        RefreshState();
+    });
+    RefreshState();
+}
+
+bool CLogBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool noModifiers = (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == 0;
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (watched == edits_[CallField]) {
+                qso_.LookUpCall();
+                qso_.UpdateBar();
+                ShowQso();
+            }
+            emit LeaveBar();
+            return true;
+        case Qt::Key_Escape:
+            // An open band list closes first; Esc on the closed list leaves.
+            emit LeaveBar();
+            return true;
+        case Qt::Key_Tab:
+            if (noModifiers && !(key->modifiers() & Qt::ShiftModifier) &&
+                watched == edits_[NotesField]) {
+                emit TabOutForward();
+                return true;
+            }
+            break;
+        case Qt::Key_Backtab:
+            if (watched == edits_[CallField]) {
+                emit TabOutBackward();
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CLogBar::OnEdited() {
+    qso_.SetFromBar(
+        edits_[CallField]->text().toStdString(), edits_[NameField]->text().toStdString(),
+        edits_[QthField]->text().toStdString(), edits_[RstReceivedField]->text().toStdString(),
+        edits_[RstSentField]->text().toStdString(), edits_[NotesField]->text().toStdString());
+    RefreshState();
+}
+
+void CLogBar::OnBandActivated(int position) {
+    emit BandChosen(position);
+    qso_.TouchQso();
+    RefreshState();
+}
+
+}  // namespace varkona

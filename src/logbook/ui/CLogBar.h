@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+namespace varkona {
+
+class CurrentQso;
+class LogBarEdit;
+
+// The log bar: the contact being entered (`CurrentQso`), the band list, the
+// unsaved mark and the SAVE, CLEAR and SEARCH buttons, in one row meant to be
+// docked at the top of the main window.
+//
+// Edits of the six fields go straight to the contact. The main window keeps
+// the bar in step by calling ShowQso when the contact's values change
+// (QsoHost::ShowQsoInBar) and RefreshState when only its state does
+// (QsoHost::NotifyQsoItems); it carries out the band choice, the search and
+// the focus moves the bar asks for through its signals.
+class CLogBar : public QWidget {
+    Q_OBJECT
+public:
+    // The bar's command identifier (the "Log Bar" view toggle).
+    static constexpr int kCommandId = 118;
+
+    enum Field { CallField, NameField, QthField, RstReceivedField, RstSentField, NotesField };
+
+    explicit CLogBar(CurrentQso& qso, QWidget* parent = nullptr);
+
+    // Sets the six fields from the contact (not counted as edits), then the mark
+    // and the buttons.
+    void ShowQso();
+    // The "*" mark and the enabling of SAVE, CLEAR and SEARCH.
+    void RefreshState();
+
+    // The band list's entries and the selected position.
+    void SetBands(const std::vector<std::string>& names, int position);
+    // Focuses a field with the caret at the end of its text.
+    void FocusField(Field field);
+    void FocusBandList();
+
+    // SEARCH stays disabled while `window` (a search result window) is open.
+    void TrackSearchWindow(QWidget* window);
+
+    LogBarEdit* Edit(Field field) const { return edits_[field]; }
+    QComboBox* BandList() const { return bandList_; }
+    QLabel* UnsavedMark() const { return mark_; }
+    QToolButton* SaveButton() const { return save_; }
+    QToolButton* ClearButton() const { return clear_; }
+    QToolButton* SearchButton() const { return search_; }
+
+signals:
+    // The operator chose the band at this list position; the contact has
+    // already been touched when the signal returns.
+    void BandChosen(int position);
+    // SEARCH was clicked: open the log search.
+    void SearchRequested();
+    // Enter or Esc: the focus leaves the bar for the transmit pane.
+    void LeaveBar();
+    // Tab in Notes: the focus goes on to the receive pane of the transmitting
+    // channel.
+    void TabOutForward();
+    // Shift+Tab in Call: the focus goes back to the transmit pane.
+    void TabOutBackward();
+    // A drop replaced a field's text: the focus moves on as the main window's
+    // Tab command moves it.
+    void TabCommand();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnEdited();
+    void OnBandActivated(int position);
+
+    CurrentQso& qso_;
+    LogBarEdit* edits_[6] = {};
+    QComboBox* bandList_ = nullptr;
+    QLabel* mark_ = nullptr;
+    QToolButton* save_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QToolButton* search_ = nullptr;
+    std::vector<QPointer<QWidget>> searchWindows_;
+    bool showing_ = false;
+};
+
+}  // namespace varkona

@@ -1,0 +1,233 @@
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include "logbook/LogDate.h"
+#include "logbook/LogTestUtil.h"
+#include "logbook/ui/CLogBrowser.h"
+#include "logbook/ui/EditQsoDialog.h"
+#include "logbook/ui/SearchLogDialog.h"
+#include "support/QtTestApp.h"
+
+namespace varkona {
+namespace {
+
+const char* const kLog =
+    "0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;John;Kiev;tnx;;;\n"
+    "0;DL1ABC;20030106100000;;;;0;7035000;;QPSK;599;599;;;Hans;Bonn;;;;\n"
+    "0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;Twin;;;;;\n"
+    "0;G4XYZ;20030107080000;;;;0;3580000;;BPSK;559;569;;;Pat;;met n0call;;;\n";
+
+// A result window with scripted answers in place of the message boxes.
+class BrowserTest : public ::testing::Test {
+protected:
+    BrowserTest() : log(dir / "Varkona.log") { test::WriteFile(log, test::Crlf(kLog)); }
+
+    std::unique_ptr<CLogBrowser> Open(const std::string& text) {
+        auto w = std::make_unique<CLogBrowser>(log, text);
+        LogBrowserPrompts p;
+        p.information = [this](const QString& t) { messages.push_back("info: " + t); };
+        p.warning = [this](const QString& t) { messages.push_back("warn: " + t); };
+        p.askYesNo = [this](const QString& t) {
+            messages.push_back("ask: " + t);
+            return yes;
+        };
+        p.inputText = [this](const QString&, const QString& t) -> std::optional<QString> {
+            if (!fileName) {
+                return std::nullopt;
+            }
+            return fileName->isEmpty() ? t : *fileName;
+        };
+        p.editQso = [this](QsoRecord& r) { return edit ? edit(r) : false; };
+        w->SetPrompts(std::move(p));
+        return w;
+    }
+
+    static void Select(CLogBrowser& w, std::initializer_list<int> rows) {
+        w.List()->clearSelection();
+        for (int row : rows) {
+            w.List()->selectionModel()->select(
+                w.List()->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    static QString Cell(CLogBrowser& w, int row, int col) {
+        return w.List()->item(row, col)->text();
+    }
+
+    test::TempDir dir;
+    std::filesystem::path log;
+    QStringList messages;
+    bool yes = true;
+    std::optional<QString> fileName = QString();  // empty: take the offered name
+    std::function<bool(QsoRecord&)> edit;
+};
+
+TEST_F(BrowserTest, ListsMatchesInLogOrder) {
+    auto w = Open("n0cal");
+    ASSERT_EQ(w->List()->rowCount(), 3);
+    ASSERT_EQ(w->List()->columnCount(), CLogBrowser::ColumnCount);
+    EXPECT_EQ(w->List()->horizontalHeaderItem(0)->text(), " UTC");
+    EXPECT_EQ(w->List()->horizontalHeaderItem(8)->text(), "Info");
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::KilohertzColumn), "  14070.000");
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::NameColumn), "John");
+    EXPECT_EQ(Cell(*w, 2, CLogBrowser::CallColumn), "G4XYZ");
+    EXPECT_EQ(Cell(*w, 2, CLogBrowser::InfoColumn), "met n0call");
+    EXPECT_EQ(w->windowTitle(), "Search results");
+
+    EXPECT_EQ(Open("/")->List()->rowCount(), 4);
+    EXPECT_EQ(Open("")->List()->rowCount(), 4);
+    auto none = Open("ZZ9ZZ");
+    EXPECT_EQ(none->List()->rowCount(), 0);
+    EXPECT_EQ(none->List()->columnCount(), 0);
+}
+
+TEST_F(BrowserTest, EditRewritesTheLineInPlace) {
+    auto w = Open("/");
+    w->EditSelected();
+    EXPECT_EQ(messages, QStringList{"info: Select single entry to edit"});
+
+    // Cancelled: the log is not touched at all.
+    const std::string before = test::ReadFile(log);
+    Select(*w, {1});
+    w->EditSelected();
+    EXPECT_EQ(test::ReadFile(log), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Varkona.log.old"));
+
+    std::string published;
+    w->SetEditingHook([&](const QsoRecord& r) { published = r.call; });
+    edit = [](QsoRecord& r) {
+        r.name = "Hans-Peter";
+        r.start = logdate::FromCivil(2004, 2, 2, 2, 2, 2);
+        return true;
+    };
+    w->EditSelected();
+    EXPECT_EQ(published, "DL1ABC");
+    EXPECT_EQ(
+        test::ReadFile(log),
+        test::Crlf("0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;John;Kiev;tnx;;;\n"
+                   "0;DL1ABC;20040202020202;;;;0;7035000;;QPSK;599;599;;;Hans-Peter;Bonn;;;;\n"
+                   "0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;Twin;;;;;\n"
+                   "0;G4XYZ;20030107080000;;;;0;3580000;;BPSK;559;569;;;Pat;;met n0call;;;\n"));
+    EXPECT_EQ(test::ReadFile(dir / "Varkona.log.old"), before);
+    EXPECT_EQ(Cell(*w, 1, CLogBrowser::NameColumn), "Hans-Peter");
+
+    // The row now finds its changed line again.
+    edit = [](QsoRecord& r) {
+        r.notes = "second edit";
+        return true;
+    };
+    w->EditSelected();
+    EXPECT_NE(test::ReadFile(log).find("Hans-Peter;Bonn;second edit;"), std::string::npos);
+}
+
+TEST_F(BrowserTest, DeleteRemovesOneLinePerSelectedRow) {
+    auto w = Open("N0CALL");  // the two twins and G4XYZ's notes
+    w->DeleteSelected();
+    EXPECT_EQ(messages.back(), "info: Nothing selected");
+
+    Select(*w, {0, 2});
+    yes = false;
+    w->DeleteSelected();
+    EXPECT_EQ(messages.back(), "ask: Delete 2 lines from the log?");
+    EXPECT_EQ(w->List()->rowCount(), 3);
+
+    // Twins: the selected second row takes the first matching line.
+    yes = true;
+    Select(*w, {1});
+    w->DeleteSelected();
+    EXPECT_EQ(messages.back(), "ask: Delete selected QSO?");
+    EXPECT_EQ(
+        test::ReadFile(log),
+        test::Crlf("0;DL1ABC;20030106100000;;;;0;7035000;;QPSK;599;599;;;Hans;Bonn;;;;\n"
+                   "0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;Twin;;;;;\n"
+                   "0;G4XYZ;20030107080000;;;;0;3580000;;BPSK;559;569;;;Pat;;met n0call;;;\n"));
+    ASSERT_EQ(w->List()->rowCount(), 2);
+    EXPECT_EQ(Cell(*w, 1, CLogBrowser::CallColumn), "G4XYZ");
+}
+
+TEST_F(BrowserTest, ExportWritesSelectedRowsBesideTheLog) {
+    auto w = Open("/");
+    w->ExportSelected();
+    EXPECT_EQ(messages.back(), "info: Nothing selected");
+
+    Select(*w, {0, 3});
+    w->ExportSelected();
+    const std::string text = test::ReadFile(dir / "export.txt");
+    EXPECT_EQ(text.rfind("05-Jan-2003 14:30:00   14070.000 BPSK   N0CALL", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n07-Jan-2003 08:00:00    3580.000"), std::string::npos) << text;
+
+    fileName = QString::fromStdString((dir / "no-such-folder" / "x.txt").string());
+    w->ExportSelected();
+    EXPECT_EQ(messages.back(), "warn: Cannot create file " + *fileName);
+
+    fileName.reset();  // cancelled
+    const auto count = messages.size();
+    w->ExportSelected();
+    EXPECT_EQ(messages.size(), count);
+}
+
+TEST_F(BrowserTest, OpenWindowsAreCountedUntilClosed) {
+    EXPECT_EQ(CLogBrowser::OpenCount(), 0);
+    auto* w = new CLogBrowser(log, "/");
+    w->show();
+    EXPECT_EQ(CLogBrowser::OpenCount(), 1);
+    EXPECT_EQ(CLogBrowser::Search(log, "N0CALL", nullptr), nullptr);  // no second search
+    w->CloseButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CLogBrowser::OpenCount(), 0);
+}
+
+TEST(EditQsoDialog, RefusesUnreadableValuesAndTakesGoodOnes) {
+    QsoRecord record(logdate::FromCivil(2003, 1, 5, 14, 30, 0));
+    record.call = "N0CALL";
+    record.frequency = record.frequency2 = 14070000;
+    record.text1 = "kept";
+    EditQsoDialog dialog(QsoEditFromRecord(record));
+    QStringList shown;
+    dialog.SetMessageHandler([&](const QString& m) { shown << m; });
+    EXPECT_EQ(dialog.Edit(EditQsoDialog::KilohertzField)->text(), "14070");
+
+    dialog.Edit(EditQsoDialog::DateField)->setText("soon");
+    dialog.accept();
+    dialog.Edit(EditQsoDialog::DateField)->setText("2003-01-06 10:00");
+    dialog.Edit(EditQsoDialog::KilohertzField)->setText("14 MHz");
+    dialog.accept();
+    EXPECT_EQ(shown, (QStringList{"Please enter a date and/or time.", "Please enter a number."}));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    dialog.Edit(EditQsoDialog::KilohertzField)->setText("7035.2");
+    dialog.Edit(EditQsoDialog::NameField)->setText("Bob");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ApplyQsoEdit(dialog.Values(), record);
+    EXPECT_EQ(record.frequency, 7035200);
+    EXPECT_EQ(record.name, "Bob");
+    EXPECT_EQ(record.text1, "kept");
+    EXPECT_EQ(logdate::ToSeconds(record.start),
+              logdate::ToSeconds(logdate::FromCivil(2003, 1, 6, 10, 0, 0)));
+}
+
+TEST(SearchLogDialog, ButtonsGiveTheSearchText) {
+    const struct {
+        int button;  // 0 Search, 1 Whole log, 2 Cancel
+        std::optional<std::string> expected;
+    } cases[] = {{0, "N0CAL"}, {1, "/"}, {2, std::nullopt}};
+    for (const auto& c : cases) {
+        SearchLogDialog dialog("n0cal");
+        EXPECT_EQ(dialog.StringEdit()->text(), "n0cal");
+        EXPECT_TRUE(dialog.SearchButton()->isDefault());
+        QPushButton* buttons[] = {dialog.SearchButton(), dialog.WholeLogButton(),
+                                  dialog.CancelButton()};
+        buttons[c.button]->click();
+        EXPECT_EQ(dialog.SearchText(), c.expected) << c.button;
+    }
+}
+
+}  // namespace
+}  // namespace varkona
