@@ -104,10 +104,10 @@ CLogBrowser::CLogBrowser(std::filesystem::path log, const std::string& searchTex
     Fill(searchText);
 
     int width = 0;
-    for (const auto& c : kColumns) {
-        width += c.width;
+    for (int i = 0; i < list_->columnCount(); ++i) {
+        width += list_->columnWidth(i);
     }
-    resize(width + 40, 360);
+    resize(std::max(width, 760) + 40, 360);
 }
 
 CLogBrowser::~CLogBrowser() {
@@ -146,14 +146,16 @@ void CLogBrowser::Fill(const std::string& searchText) {
         headings << QString::fromLatin1(c.heading);
     }
     list_->setHorizontalHeaderLabels(headings);
-    const int em = list_->fontMetrics().averageCharWidth();
-    for (int i = 0; i < ColumnCount; ++i) {
-        // The widths were set for an 8-pixel-wide dialog font; follow the real one.
-        list_->setColumnWidth(i, std::max(kColumns[i].width * em / 6, kColumns[i].width));
-    }
     list_->setRowCount(static_cast<int>(rows_.size()));
     for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
         SetRowTexts(row, rows_[static_cast<std::size_t>(row)]);
+    }
+    // The nominal widths suit a small dialog font: fit the contents, within
+    // reason; tips show what a column still cuts off.
+    list_->resizeColumnsToContents();
+    for (int i = 0; i < ColumnCount; ++i) {
+        list_->setColumnWidth(
+            i, std::clamp(list_->columnWidth(i), kColumns[i].width, kColumns[i].width * 2));
     }
 }
 
@@ -172,6 +174,8 @@ void CLogBrowser::SetRowTexts(int row, const QsoRecord& record) {
     for (int col = 0; col < ColumnCount; ++col) {
         auto* item = new QTableWidgetItem(QString::fromStdString(texts[col]));
         if (col == KilohertzColumn) {
+            // "%11.3f" pads with spaces; the alignment does that here.
+            item->setText(item->text().trimmed());
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
         list_->setItem(row, col, item);

@@ -74,7 +74,7 @@ TEST_F(BrowserTest, ListsMatchesInLogOrder) {
     ASSERT_EQ(w->List()->columnCount(), CLogBrowser::ColumnCount);
     EXPECT_EQ(w->List()->horizontalHeaderItem(0)->text(), " UTC");
     EXPECT_EQ(w->List()->horizontalHeaderItem(8)->text(), "Info");
-    EXPECT_EQ(Cell(*w, 0, CLogBrowser::KilohertzColumn), "  14070.000");
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::KilohertzColumn), "14070.000");
     EXPECT_EQ(Cell(*w, 0, CLogBrowser::NameColumn), "John");
     EXPECT_EQ(Cell(*w, 2, CLogBrowser::CallColumn), "G4XYZ");
     EXPECT_EQ(Cell(*w, 2, CLogBrowser::InfoColumn), "met n0call");
