@@ -155,6 +155,11 @@ int Run(int argc, char** argv) {
         feed(std::array<std::int16_t, kBlockSamples>{});
     }
     frame.StopSound();
+    if (replayAt && !replayed) {
+        std::fprintf(stderr,
+                     "varkona-cli decode: the recording ends at %.1f s, before --replay-at\n",
+                     static_cast<double>(frame.CapturedSamples() - leadIn) / reader.Rate());
+    }
     if (!ui.Finish()) {
         return Fail(kName, "cannot write the text to standard output");
     }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -155,6 +156,36 @@ TEST(ListenCommand, RejectsBadOptions) {
         EXPECT_NE(ReadFile(tmp / "err.txt").find(c.message), std::string::npos)
             << ReadFile(tmp / "err.txt");
     }
+}
+
+std::string RunCli(const std::string& args) {
+    std::string out;
+    FILE* p = ::popen((std::string(VARKONA_CLI) + " " + args + " 2>&1").c_str(), "r");
+    char buf[256];
+    while (p != nullptr && std::fgets(buf, sizeof buf, p) != nullptr) {
+        out += buf;
+    }
+    if (p != nullptr) {
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The recording command runs through the same frame: AFC, squelch and replay.
+TEST(DecodeCommand, RunsTheRecordingThroughTheFrame) {
+    TempDir tmp;
+    const std::string wav = (tmp / "off.wav").string();
+    RunCli("encode --mode bpsk31 --freq 1006 --text 'the quick brown fox jumps' " + wav);
+    const std::string text = "quick brown fox jumps";
+    EXPECT_NE(RunCli("decode --mode bpsk31 --freq 1000 " + wav).find(text), std::string::npos);
+    EXPECT_EQ(RunCli("decode --mode bpsk31 --freq 1000 --afc off " + wav).find(text),
+              std::string::npos);
+    // Missed at first, recovered from the history once retuned.
+    const std::string replay =
+        RunCli("decode --mode bpsk31 --freq 1006 --start-freq 1500 --replay-at 8 " + wav);
+    const auto dots = replay.find("\n...");
+    ASSERT_NE(dots, std::string::npos) << replay;
+    EXPECT_EQ(replay.find(text), replay.find(text, dots)) << replay;
 }
 
 }  // namespace
