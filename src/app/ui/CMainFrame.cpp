@@ -823,10 +823,14 @@ void CMainFrame::ConnectSound() {
 }
 
 void CMainFrame::ServiceSoundNow() {
-    if (closing_) {
+    // A history replay lets timers run between its chunks: capture waits meanwhile.
+    if (closing_ || inService_) {
         return;
     }
-    if (logic_->ServiceSound()) {
+    inService_ = true;
+    const bool more = logic_->ServiceSound();
+    inService_ = false;
+    if (more) {
         // More blocks wait: come back after the paint and timer events queued meanwhile.
         QTimer::singleShot(0, this, &CMainFrame::ServiceSoundNow);
     }

@@ -259,6 +259,7 @@ private:
     bool manualTimer_ = false;
     bool started_ = false;
     bool closing_ = false;
+    bool inService_ = false;
     std::function<void(const std::string&)> messageHook_;
     CursorMeasurement measure_;
     QsoTextFields qso_;
