@@ -188,7 +188,9 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
     EXPECT_EQ(engine.State(), kSoundReceive);  // the final buffer came back
     EXPECT_FALSE(device.PlaybackOpen());
     engine.SoundOff();
-    EXPECT_EQ(LoudestBin(host.captured), 186);  // 1000 Hz
+    // 1000 Hz lies between bins 185 and 186; a loaded machine's dropouts can tip the
+    // peak one bin either way, while a wrong rate would move it by fifteen or more.
+    EXPECT_NEAR(LoudestBin(host.captured), 186, 1);
 }
 
 // A BPSK31 transmission leaves through the server and is decoded from what
