@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logbook/CurrentQso.h"
+
+class QAction;
+class QMainWindow;
+class QToolBar;
+
+namespace varkona {
+
+class CLogBar;
+class CLogBrowser;
+
+// What the main window supplies to the logbook's windows. Unset hooks do
+// nothing (or give 0, BPSK31 and one decimal).
+struct LogbookHooks {
+    std::function<int()> modeNumber;
+    std::function<double()> bandStartKilohertz;
+    std::function<int()> logPrecision;
+    // The link server tells its clients the QSO items or the "Command" item
+    // changed; the mirror to publish is CurrentQso::mirror.
+    std::function<void()> notifyQsoItems;
+    std::function<void()> notifyQsoCommand;
+    // A logged contact is about to be edited: publish its items.
+    std::function<void(const QsoMirror& mirror)> publishLoggedQso;
+    // The transmit window becomes the active pane with the focus.
+    std::function<void()> focusTransmitPane;
+    // The receive pane of the transmitting channel becomes active.
+    std::function<void()> focusReceivePane;
+    // The main window's Tab command.
+    std::function<void()> tabCommand;
+    // The band at this position of the log bar's list becomes current.
+    std::function<void(int position)> chooseBand;
+    // Message boxes; default: Qt message boxes titled "Varkona".
+    std::function<void(const std::string& text)> warn;
+    std::function<bool(const std::string& text, bool question)> askOkCancel;
+};
+
+// The logbook's part of the main window: the contact being entered, the log
+// bar docked at the top, the search result window and the commands that act
+// on them ("Save QSO data", "Clear QSO data", "Search in logfile...", the
+// "Log Bar" toggle and the Alt+A, Alt+L and Alt+S keys). The main window adds
+// the actions to its menus.
+class LogbookWindows : public QObject, private QsoHost {
+    Q_OBJECT
+public:
+    LogbookWindows(QMainWindow& frame, std::filesystem::path log, LogbookHooks hooks);
+    ~LogbookWindows() override;
+
+    CurrentQso& Qso() { return *qso_; }
+    CLogBar* Bar() const { return bar_; }
+    QToolBar* BarDock() const { return dock_; }
+
+    // Menu items: "S&ave QSO data", "C&lear QSO data", "&Search in logfile..."
+    // (File) and "&Log Bar" (View, checkable).
+    QAction* SaveAction() const { return save_; }
+    QAction* ClearAction() const { return clear_; }
+    QAction* SearchAction() const { return search_; }
+    QAction* LogBarAction() const { return toggle_; }
+
+    // The band list's entries and selected position (after a band change).
+    void SetBands(const std::vector<std::string>& names, int position);
+    // Opens the search ("Search in logfile..." and the receive window's
+    // "Search in log..."); `initial` defaults to the call.
+    void Search();
+    void Search(const std::string& initial);
+    // The last result window, while open.
+    CLogBrowser* SearchWindow() const { return browser_; }
+    // The enabling of the actions and the bar's buttons.
+    void RefreshState();
+
+private:
+    // QsoHost
+    int ModeNumber() const override;
+    double BandStartKilohertz() const override;
+    int LogPrecision() const override;
+    void NotifyQsoItems() override;
+    void NotifyQsoCommand() override;
+    void ShowQsoInBar() override;
+    void FocusTransmitPane() override;
+    void FocusMainWindow() override;
+    void Warn(const std::string& text) override;
+    bool AskOkCancel(const std::string& text, bool question) override;
+
+    QMainWindow& frame_;
+    std::filesystem::path log_;
+    LogbookHooks hooks_;
+    std::unique_ptr<CurrentQso> qso_;
+    QToolBar* dock_ = nullptr;
+    CLogBar* bar_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* clear_ = nullptr;
+    QAction* search_ = nullptr;
+    QAction* toggle_ = nullptr;
+    QPointer<CLogBrowser> browser_;
+};
+
+}  // namespace varkona

@@ -1,0 +1,92 @@
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "logbook/LogDate.h"
+#include "logbook/LogTestUtil.h"
+#include "logbook/ui/CLogBar.h"
+#include "logbook/ui/CLogBrowser.h"
+#include "logbook/ui/LogBarEdit.h"
+#include "logbook/ui/LogbookWindows.h"
+#include "logbook/ui/SearchLogDialog.h"
+
+namespace varkona {
+namespace {
+
+TEST(LogbookWindows, DockedBarCommandsAndSearch) {
+    test::TempDir dir;
+    const auto log = dir / "Varkona.log";
+    QMainWindow frame;
+    std::vector<std::string> messages;
+    int published = 0;
+    int mode = 4;
+    LogbookHooks hooks;
+    hooks.modeNumber = [&] { return mode; };
+    hooks.bandStartKilohertz = [] { return 7035.0; };
+    hooks.warn = [&](const std::string& t) { messages.push_back(t); };
+    hooks.askOkCancel = [&](const std::string& t, bool) {
+        messages.push_back(t);
+        return true;
+    };
+    hooks.publishLoggedQso = [&](const QsoMirror& m) { published += m.call == "N0CALL"; };
+    LogbookWindows logbook(frame, log, hooks);
+    frame.show();
+
+    EXPECT_EQ(frame.toolBarArea(logbook.BarDock()), Qt::TopToolBarArea);
+    EXPECT_FALSE(logbook.SaveAction()->isEnabled());
+    EXPECT_FALSE(logbook.ClearAction()->isEnabled());
+    EXPECT_TRUE(logbook.SearchAction()->isEnabled());
+
+    QTest::keyClicks(logbook.Bar()->Edit(CLogBar::CallField), "n0call");
+    EXPECT_TRUE(logbook.SaveAction()->isEnabled());
+    EXPECT_TRUE(logbook.ClearAction()->isEnabled());
+    logbook.SaveAction()->trigger();
+    // FSK63 has no name in the log.
+    EXPECT_EQ(test::ReadFile(log), "0;N0CALL;" +
+                                       logdate::Format(logbook.Qso().qsoTime, "%Y%m%d%H%M%S") +
+                                       ";;;;0;7035000;;UNKN;;;;;;;;;;\r\n");
+    EXPECT_EQ(logbook.Bar()->UnsavedMark()->text(), " ");
+    logbook.SaveAction()->trigger();
+    EXPECT_EQ(messages, std::vector<std::string>{"QSO data is already saved.\nSave anyway?"});
+
+    // The search: "Whole log" in the dialog opens the result window, which
+    // blocks a second search until it closes.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<SearchLogDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->WholeLogButton()->click();
+    });
+    logbook.SearchAction()->trigger();
+    CLogBrowser* window = logbook.SearchWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->List()->rowCount(), 2);
+    EXPECT_FALSE(logbook.SearchAction()->isEnabled());
+    EXPECT_FALSE(logbook.Bar()->SearchButton()->isEnabled());
+    window->List()->selectRow(0);
+    LogBrowserPrompts prompts;
+    prompts.editQso = [](QsoRecord&) { return false; };
+    window->SetPrompts(prompts);
+    window->EditSelected();
+    EXPECT_EQ(published, 1);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(logbook.SearchAction()->isEnabled());
+    EXPECT_TRUE(logbook.Bar()->SearchButton()->isEnabled());
+
+    logbook.ClearAction()->trigger();
+    EXPECT_TRUE(logbook.Bar()->Edit(CLogBar::CallField)->text().isEmpty());
+    logbook.LogBarAction()->trigger();
+    EXPECT_FALSE(logbook.BarDock()->isVisible());
+}
+
+}  // namespace
+}  // namespace varkona
