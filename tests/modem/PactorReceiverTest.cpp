@@ -171,6 +171,16 @@ TEST(PactorReceiverTest, CallsAppearFromTheSecondReception) {
               "\r\n<Calling:DL1ABC>\r\n<Calling:DL1ABC>\r\n<Calling LP:DL1ABC>\r\n<Calling:W1AWP>");
 }
 
+TEST(PactorReceiverTest, CallCheckLeavesTheReceivedBitsAlone) {
+    // Just before the inverted frame, the byte 0x55 reads as a header followed by 0xAA, which
+    // looks like a long-path call; checking it must not change the inverted frame's header.
+    PactorSignal signal = NoisySignal();
+    Send(signal, PactorFrameBuilder::CallFrame("!DL1ABC"));
+    signal.AddBytes(Bytes{0x55});
+    Send(signal, PactorFrameBuilder::Inverted(PactorFrameBuilder::CallFrame("DL1ABC")));
+    EXPECT_EQ(Receive(signal.Samples()), "\r\n<Calling:DL1ABC>");
+}
+
 TEST(PactorReceiverTest, MalformedCallFieldsShowNothing) {
     PactorSignal signal = NoisySignal();
     for (const char* field : {"DL1abc", "DL!ABC", "/DL1ABC"}) {
