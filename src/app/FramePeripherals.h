@@ -2,6 +2,9 @@
 
 namespace varkona {
 
+struct MainSettings;
+class SettingsStore;
+
 // The rig port, external CAT program, macro set and program-link server as
 // the main frame drives them through start-up, the timer and shutdown. Each
 // step does nothing until its subsystem provides it.
@@ -9,6 +12,8 @@ class FramePeripherals {
 public:
     virtual ~FramePeripherals() = default;
 
+    // The frame's settings, handed over before any other step.
+    virtual void BindSettings(MainSettings& /*settings*/, SettingsStore& /*store*/) {}
     virtual void LoadBandTable() {}
     // Opens the configured serial port or starts the external CAT program.
     virtual void OpenRigPort() {}

@@ -45,6 +45,7 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     startupQuietTicks_ = kStartupQuietTicks;
     ReadMarkers();
 
+    peripherals_.BindSettings(s, store_);
     peripherals_.LoadBandTable();
     peripherals_.OpenRigPort();
     peripherals_.LoadMacros();

@@ -2,8 +2,9 @@
 
 namespace varkona {
 
-RigStation::RigStation(RigPrompt& prompt, std::string catProgram)
-    : cat_(catProgram.empty() ? CatProcess::DefaultCatProgramPath() : std::move(catProgram)),
+RigStation::RigStation(RigPrompt& prompt, std::string catProgram, SerialLineDriver& lines)
+    : port_(lines),
+      cat_(catProgram.empty() ? CatProcess::DefaultCatProgramPath() : std::move(catProgram)),
       rig_(port_, prompt, cat_),
       link_(registry_) {
     rig_.SetPttListener([this](bool on) { link_.SetPtt(on); });

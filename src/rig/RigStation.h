@@ -25,8 +25,10 @@ namespace varkona {
 class RigStation {
 public:
     // prompt: asks "Error opening COM%i / Try again?"; catProgram: the kamrig
-    // executable (CatProcess::DefaultCatProgramPath() when empty).
-    RigStation(RigPrompt& prompt, std::string catProgram = {});
+    // executable (CatProcess::DefaultCatProgramPath() when empty); lines: the
+    // driver of the port's RTS/DTR (a recording fake in tests).
+    RigStation(RigPrompt& prompt, std::string catProgram = {},
+               SerialLineDriver& lines = SystemSerialLineDriver());
     ~RigStation();
     RigStation(const RigStation&) = delete;
     RigStation& operator=(const RigStation&) = delete;

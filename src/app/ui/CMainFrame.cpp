@@ -17,8 +17,10 @@
 #include <QWindow>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "app/ui/PttInterfaceDialog.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "audio/devices/PortAudioDevice.h"
@@ -48,7 +50,31 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     if (!device_) {
         device_ = std::make_unique<PortAudioDevice>();
     }
-    logic_ = std::make_unique<MainFrameLogic>(*this, *device_, nullptr, std::move(options.frame));
+    if (!options.rig.linkFailed) {
+        options.rig.linkFailed = [](const std::string& why) {
+            std::fprintf(stderr, "varkona: the program link is not available: %s\n", why.c_str());
+        };
+    }
+    rig_ = std::make_unique<RigPeripherals>(std::move(options.rig));
+    rig_->SetAskYesNo([this](const std::string& text) {
+        if (messageHook_) {
+            messageHook_(text);
+            return false;
+        }
+        return QMessageBox::warning(this, QStringLiteral("Varkona"), QString::fromStdString(text),
+                                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    });
+    rig_->SetPortLostHandler([this] {
+        if (logic_ && logic_->SoundState() == kSoundTransmit) {
+            logic_->Sound().Receive();
+        }
+    });
+    logic_ =
+        std::make_unique<MainFrameLogic>(*this, *device_, rig_.get(), std::move(options.frame));
+    if (rig_->LinkFd() >= 0) {
+        linkNotifier_ = new QSocketNotifier(rig_->LinkFd(), QSocketNotifier::Read, this);
+        connect(linkNotifier_, &QSocketNotifier::activated, this, [this] { rig_->LinkStep(); });
+    }
     logic_->Modem().SetTransmitText(this);
 
     // The waterfall colours: nine points from the settings, built-in values otherwise.
@@ -93,6 +119,9 @@ CMainFrame::~CMainFrame() {
     if (logic_) {
         logic_->StopSound();
         logic_->Modem().SetTransmitText(nullptr);
+    }
+    if (linkNotifier_ != nullptr) {
+        linkNotifier_->setEnabled(false);  // the link server closes with the frame logic
     }
     // The views go before the frame logic that feeds them.
     delete s1_;
@@ -511,6 +540,8 @@ void CMainFrame::BuildMenus() {
     AddCommand(configure, cmd::SoundCard, tr("Sound ca&rd..."), {}, [this] { SoundCardDialog(); });
     AddCommand(configure, cmd::SoundHistory, tr("Sound &history..."), {},
                [this] { SoundHistoryDialog(); });
+    AddCommand(configure, cmd::SerialPort, tr("Serial p&ort..."), {},
+               [this] { PttInterfaceDialog(); });
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     AddCommand(help, cmd::About, tr("&About Varkona..."), {}, [this] { AboutBox(); });
@@ -768,6 +799,11 @@ void CMainFrame::SoundCardDialog() {
     dlg.exec();
 }
 
+void CMainFrame::PttInterfaceDialog() {
+    varkona::PttInterfaceDialog dlg(*rig_, ListSerialDevices(), this);
+    dlg.exec();
+}
+
 void CMainFrame::SoundHistoryDialog() {
     varkona::SoundHistoryDialog dlg(*logic_, this);
     dlg.exec();
@@ -923,8 +959,9 @@ void CMainFrame::RestoreWindowState(bool minimized, bool maximized) {
     }
 }
 
-void CMainFrame::ModeSelected(int) {
+void CMainFrame::ModeSelected(int mode) {
     UpdateStatusBar();
+    rig_->RefreshQso(mode);
 }
 
 void CMainFrame::ClearReceiveViews() {

@@ -10,6 +10,7 @@
 
 #include "app/FrameUi.h"
 #include "app/MainFrameLogic.h"
+#include "app/RigPeripherals.h"
 #include "modem/TransmitTextSource.h"
 #include "spectrum/SpectrumHost.h"
 #include "spectrum/WaterfallPalette.h"
@@ -73,6 +74,7 @@ enum : int {
     LockTx = 33041,
     UnlockTx = 33042,
     SoundCard = 33001,
+    SerialPort = 32793,
     SoundHistory = 32997,
     About = 57664,
     ToggleTxRx = 33032,
@@ -103,6 +105,9 @@ struct MainWindowOptions {
     bool manualTimer = false;
     // When set, message boxes are handed here instead of shown (tests).
     std::function<void(const std::string&)> messageHook;
+    // The rig port, CAT program and link server (tests: a fake line driver,
+    // a private socket).
+    RigPeripherals::Options rig;
 };
 
 // The terminal's main window: receive views, transmit view and waterfall in
@@ -121,6 +126,7 @@ public:
     void Start();
 
     MainFrameLogic& logic() { return *logic_; }
+    RigPeripherals& rig() { return *rig_; }
     CSpectrumView* spectrumView() const { return spectrum_; }
     CRxView* rxView(int index) const { return rx_[index & 1]; }
     CKbdBufferView* kbdView() const { return kbd_; }
@@ -236,11 +242,13 @@ private:
     void SaveLastSeconds();
     void TuneCarrier();
     void SoundCardDialog();
+    void PttInterfaceDialog();
     void SoundHistoryDialog();
     void AboutBox();
     void Capture(QsoField field, const std::string& word, bool addCall);
 
     std::unique_ptr<SoundDevice> device_;
+    std::unique_ptr<RigPeripherals> rig_;  // outlives logic_, which drives it
     std::unique_ptr<MainFrameLogic> logic_;
     WaterfallPalette palette_;
     QSplitter* s1_ = nullptr;
@@ -252,6 +260,7 @@ private:
     QTimer* timer_ = nullptr;
     QTimer* soundPoll_ = nullptr;
     QSocketNotifier* soundNotifier_ = nullptr;
+    QSocketNotifier* linkNotifier_ = nullptr;
     std::map<int, Command> commands_;
     Qt::KeyboardModifiers lastMods_ = Qt::NoModifier;
     int resizeSkip_ = 1;

@@ -60,6 +60,8 @@ protected:
         o.frame.dataDir = dir_;
         o.device = device ? std::move(device) : std::make_unique<HandDevice>();
         o.manualTimer = true;
+        o.rig.catProgram = "/nonexistent/kamrig";
+        o.rig.socketPath = dir_ / "link.sock";
         o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
         frame_ = std::make_unique<CMainFrame>(std::move(o));
         frame_->resize(800, 600);

@@ -1,0 +1,171 @@
+#include "app/RigPeripherals.h"
+
+#include <cstdlib>
+
+#include "app/AppPaths.h"
+#include "app/MainSettings.h"
+#include "rig/LinkServer.h"
+#include "rig/SerialDevices.h"
+
+namespace varkona {
+
+RigPeripherals::RigPeripherals(Options options) : options_(std::move(options)) {
+    station_ = std::make_unique<RigStation>(
+        prompt_, options_.catProgram,
+        options_.lines != nullptr ? *options_.lines : SystemSerialLineDriver());
+    // Until the settings are bound, every slot has its default device.
+    for (int slot = 1; slot <= SerialPort::kMaxPort; ++slot) {
+        station_->SetComDevice(slot, DefaultComDevice(slot));
+    }
+}
+
+RigPeripherals::~RigPeripherals() = default;
+
+bool RigPeripherals::Prompt::AskYesNo(const std::string& text) {
+    return owner_.options_.askYesNo ? owner_.options_.askYesNo(text) : false;
+}
+
+void RigPeripherals::BindSettings(MainSettings& settings, SettingsStore& store) {
+    settings_ = &settings;
+    store_ = &store;
+    for (int slot = 1; slot <= SerialPort::kMaxPort; ++slot) {
+        station_->SetComDevice(
+            slot, store.ReadString("Port", ComDeviceKey(slot), DefaultComDevice(slot)));
+    }
+    mode_ = settings.mode;
+}
+
+void RigPeripherals::LoadBandTable() {
+    if (store_ != nullptr) {
+        bands_.Load(*store_);
+    }
+}
+
+std::string RigPeripherals::ComDevice(int slot) const {
+    return station_->Port().DevicePath(slot);
+}
+
+void RigPeripherals::SetComDevice(int slot, const std::string& path) {
+    if (slot < 1 || slot > SerialPort::kMaxPort) {
+        return;
+    }
+    station_->SetComDevice(slot, path);
+    if (store_ != nullptr) {
+        store_->WriteString("Port", ComDeviceKey(slot), path);
+    }
+}
+
+void RigPeripherals::SettingsToRig() {
+    if (settings_ == nullptr) {
+        return;
+    }
+    const MainSettings& s = *settings_;
+    RigPortSettings& r = station_->Rig().Settings();
+    r.number = s.portNumber;
+    r.rtsAsPtt = s.rtsAsPtt;
+    r.dtrAsPtt = s.dtrAsPtt;
+    r.fourband = s.fourband;
+    r.serialSpeed = s.serialSpeed;
+    r.useIcomCiv = s.useIcomCiv;
+    r.icomAddr = s.icomAddr;
+}
+
+void RigPeripherals::RigToSettings() {
+    if (settings_ == nullptr) {
+        return;
+    }
+    MainSettings& s = *settings_;
+    const RigPortSettings& r = station_->Rig().Settings();
+    s.portNumber = r.number;
+    s.rtsAsPtt = r.rtsAsPtt;
+    s.dtrAsPtt = r.dtrAsPtt;
+    s.serialSpeed = r.serialSpeed;
+    s.useIcomCiv = r.useIcomCiv;
+    s.icomAddr = r.icomAddr;
+}
+
+void RigPeripherals::OpenRigPort() {
+    SettingsToRig();
+    station_->OpenRigPort();
+    // "No" to "Try again?" leaves the program without a port.
+    RigToSettings();
+}
+
+void RigPeripherals::CreateLinkServer() {
+    socketPath_ = options_.socketPath;
+    if (socketPath_.empty()) {
+        if (const char* env = std::getenv(kLinkSocketEnv); env != nullptr && *env != '\0') {
+            socketPath_ = env;
+        } else if (const auto dir = RuntimeDir()) {
+            socketPath_ = *dir / kLinkSocketName;
+        }
+    }
+    if (socketPath_.empty()) {
+        if (options_.linkFailed) {
+            options_.linkFailed("no runtime folder for the link socket");
+        }
+        return;
+    }
+    if (!station_->CreateLinkServer(socketPath_) && options_.linkFailed) {
+        options_.linkFailed(station_->LinkError());
+    }
+}
+
+void RigPeripherals::RefreshStation() {
+    if (settings_ != nullptr) {
+        station_->Link().SetStation(settings_->call.Get(), settings_->name.Get(),
+                                    settings_->qth.Get());
+    }
+    station_->Link().Refresh(kLinkGroupStation);
+}
+
+float RigPeripherals::BandStartKhz() const {
+    return settings_ != nullptr ? bands_.At(settings_->bandIndex).spectrumStart : 0.0f;
+}
+
+void RigPeripherals::RefreshQso(int mode) {
+    mode_ = mode;
+    QsoMirror qso;
+    qso.mode = mode;
+    qso.bandStartKhz = BandStartKhz();
+    // The QSO fields join once the logbook's current QSO is wired here.
+    station_->Link().RefreshQsoMirror(qso);
+}
+
+void RigPeripherals::AdviseAll() {
+    if (settings_ != nullptr) {
+        station_->Link().SetStation(settings_->call.Get(), settings_->name.Get(),
+                                    settings_->qth.Get());
+    }
+    RefreshQso(mode_);
+    station_->Link().Refresh(kLinkGroupAll);
+}
+
+void RigPeripherals::SetPtt(bool on) {
+    station_->SetPtt(on);
+}
+
+void RigPeripherals::CheckCatProgram() {
+    if (station_->Tick() && options_.portLost) {
+        options_.portLost();
+    }
+}
+
+void RigPeripherals::ApplyBand() {
+    if (settings_ == nullptr) {
+        return;
+    }
+    const BandApplyResult band =
+        ComputeBandApply(bands_, settings_->fourband, settings_->bandIndex);
+    station_->ApplyBand(band.position, band.spectrumStart);
+}
+
+void RigPeripherals::ApplyPttDialog(const PttDialogResult& result) {
+    SettingsToRig();
+    station_->Rig().ApplyPttDialog(result);
+    RigToSettings();
+    ApplyBand();
+    RefreshQso(mode_);
+}
+
+}  // namespace varkona

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/Bands.h"
+#include "app/FramePeripherals.h"
+#include "rig/RigControl.h"
+#include "rig/RigStation.h"
+
+namespace varkona {
+
+// The main frame's rig port, CAT program and link server: FramePeripherals
+// over a RigStation, with the "Port" settings read from and written back to
+// the frame's settings.
+//
+// The owner watches LinkFd() and calls LinkStep() when it is readable (a
+// QSocketNotifier in the window, poll() in a headless loop).
+class RigPeripherals final : public FramePeripherals {
+public:
+    struct Options {
+        // The kamrig executable; empty: CatProcess::DefaultCatProgramPath().
+        std::string catProgram;
+        // The link socket; empty: $VARKONA_LINK_SOCKET, else link.sock in the
+        // runtime folder.
+        std::filesystem::path socketPath;
+        // Answers "Error opening COM%i / Try again?"; none: No.
+        std::function<bool(const std::string&)> askYesNo;
+        // Called from the timer step once the open COM port was lost; the
+        // frame ends a transmission there.
+        std::function<void()> portLost;
+        // Reports a link server that could not listen (one line).
+        std::function<void(const std::string&)> linkFailed;
+        // The port's line driver; none: the real one.
+        SerialLineDriver* lines = nullptr;
+    };
+
+    RigPeripherals() : RigPeripherals(Options{}) {}
+    explicit RigPeripherals(Options options);
+    ~RigPeripherals() override;
+    RigPeripherals(const RigPeripherals&) = delete;
+    RigPeripherals& operator=(const RigPeripherals&) = delete;
+
+    RigStation& Station() { return *station_; }
+    void SetAskYesNo(std::function<bool(const std::string&)> fn) {
+        options_.askYesNo = std::move(fn);
+    }
+    void SetPortLostHandler(std::function<void()> fn) { options_.portLost = std::move(fn); }
+
+    int LinkFd() const { return station_->LinkFd(); }
+    void LinkStep() { station_->LinkStep(); }
+    const std::filesystem::path& SocketPath() const { return socketPath_; }
+
+    // The device path of COM slot 1..9 as the settings hold it.
+    std::string ComDevice(int slot) const;
+    // Stores a slot's device path (used at the next open).
+    void SetComDevice(int slot, const std::string& path);
+
+    // Copies the frame's "Port" settings into the rig's (done by every step
+    // that needs them; the dialog calls it before showing them).
+    void PullSettings() { SettingsToRig(); }
+
+    // The PTT interface dialog's OK: stores the choices, re-opens the port,
+    // unkeys and puts the current band on the lines / the radio.
+    void ApplyPttDialog(const PttDialogResult& result);
+    // The dialog's "Settings": runs "kamrig Settings" (any running kamrig is
+    // ended first). False when it could not be started.
+    bool StartCatSettings() { return station_->Cat().Start(true); }
+    // The operator's call, name and QTH changed (personal data): publishes them.
+    void RefreshStation();
+    // The mode or the band changed: publishes the QSO items and "CAT"/"Khz".
+    void RefreshQso(int mode);
+
+    // FramePeripherals
+    void BindSettings(MainSettings& settings, SettingsStore& store) override;
+    void LoadBandTable() override;
+    void OpenRigPort() override;
+    void CreateLinkServer() override;
+    void AdviseAll() override;
+    void SetPtt(bool on) override;
+    void CheckCatProgram() override;
+    void TerminateCatProgram() override { station_->TerminateCatProgram(); }
+    void DestroyLinkServer() override { station_->DestroyLinkServer(); }
+    void CloseRigPort() override { station_->CloseRigPort(); }
+
+private:
+    // Hands "Try again?" to options_.askYesNo.
+    class Prompt final : public RigPrompt {
+    public:
+        explicit Prompt(RigPeripherals& owner) : owner_(owner) {}
+        bool AskYesNo(const std::string& text) override;
+
+    private:
+        RigPeripherals& owner_;
+    };
+    void SettingsToRig();
+    void RigToSettings();
+    void ApplyBand();
+    float BandStartKhz() const;
+
+    Options options_;
+    Prompt prompt_{*this};
+    std::unique_ptr<RigStation> station_;
+    MainSettings* settings_ = nullptr;
+    SettingsStore* store_ = nullptr;
+    std::filesystem::path socketPath_;
+    BandTable bands_;
+    int mode_ = 0;
+};
+
+}  // namespace varkona

@@ -1,0 +1,203 @@
+#include "app/ui/PttInterfaceDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "app/MainSettings.h"
+#include "app/RigPeripherals.h"
+#include "rig/CivFrame.h"
+#include "rig/RigControl.h"
+
+namespace varkona {
+
+namespace {
+
+bool IsComSlot(int index) {
+    return index >= 1 && index <= SerialPort::kMaxPort;
+}
+
+}  // namespace
+
+PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDeviceEntry> devices,
+                                       QWidget* parent)
+    : QDialog(parent), rig_(rig) {
+    setWindowTitle(tr("PTT interface"));
+    rig.PullSettings();  // "Fourband" may have changed since the port was opened
+    const RigPortSettings& s = rig.Station().Rig().Settings();
+
+    port_ = new QComboBox(this);
+    for (const std::string& name : PortChoiceList()) {
+        port_->addItem(QString::fromStdString(name));
+    }
+    settings_ = new QPushButton(tr("Settings"), this);
+    settings_->setToolTip(tr("Radio settings of the kamrig CAT program"));
+
+    device_ = new QComboBox(this);
+    device_->setEditable(true);
+    device_->setInsertPolicy(QComboBox::NoInsert);
+    device_->setMinimumContentsLength(36);
+    device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (const SerialDeviceEntry& d : devices) {
+        const QString path = QString::fromStdString(d.path);
+        device_->addItem(path, path);
+        if (d.target != d.path && !d.target.empty()) {
+            device_->setItemData(device_->count() - 1, QString::fromStdString(d.target),
+                                 Qt::ToolTipRole);
+        }
+    }
+    deviceLabel_ = new QLabel(tr("De&vice:"), this);
+    deviceLabel_->setBuddy(device_);
+    for (int slot = 1; slot <= SerialPort::kMaxPort; ++slot) {
+        devicePaths_[static_cast<std::size_t>(slot)] = rig.ComDevice(slot);
+    }
+
+    rts_ = new QCheckBox(tr("&RTS as PTT"), this);
+    dtr_ = new QCheckBox(tr("&DTR as PTT"), this);
+    rts_->setChecked(s.rtsAsPtt != 0);
+    dtr_->setChecked(s.dtrAsPtt != 0);
+
+    civ_ = new QCheckBox(tr("Use Icom CI-V"), this);
+    civ_->setChecked(s.useIcomCiv != 0);
+    model_ = new QComboBox(this);
+    model_->setEditable(true);
+    model_->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& m : CivModelList()) {
+        model_->addItem(QString::fromStdString(m));
+    }
+    char addr[16];
+    std::snprintf(addr, sizeof addr, "%02x", static_cast<unsigned>(s.icomAddr) & 0xffu);
+    model_->setCurrentIndex(FindEntryWithPrefix(CivModelList(), addr));
+    if (model_->currentIndex() < 0) {
+        model_->setEditText(QString::fromLatin1(addr));  // an address typed in earlier
+    }
+    baud_ = new QComboBox(this);
+    for (const std::string& b : CivBaudList()) {
+        baud_->addItem(QString::fromStdString(b));
+    }
+    baud_->setCurrentIndex(FindEntryWithPrefix(CivBaudList(), std::to_string(s.serialSpeed)));
+    baudLabel_ = new QLabel(tr("Baud rate:"), this);
+    baudLabel_->setBuddy(baud_);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(port_, 0, 0);
+    grid->addWidget(settings_, 0, 1);
+    grid->addWidget(deviceLabel_, 1, 0);
+    grid->addWidget(device_, 2, 0, 1, 2);
+    grid->addWidget(rts_, 3, 0);
+    grid->addWidget(dtr_, 3, 1);
+    grid->addWidget(civ_, 4, 0, 1, 2);
+    grid->addWidget(model_, 5, 0, 1, 2);
+    grid->addWidget(baudLabel_, 6, 0);
+    grid->addWidget(baud_, 6, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(grid);
+    outer->addStretch(1);
+    outer->addWidget(buttons);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(buttons, &QDialogButtonBox::accepted, this, &PttInterfaceDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PttInterfaceDialog::reject);
+    connect(port_, &QComboBox::currentIndexChanged, this, &PttInterfaceDialog::PortChanged);
+    connect(civ_, &QCheckBox::toggled, this, &PttInterfaceDialog::UpdateVisibility);
+    connect(settings_, &QPushButton::clicked, this, &PttInterfaceDialog::RunCatSettings);
+
+    const int number = s.number;
+    port_->setCurrentIndex(number >= 0 && number < port_->count() ? number : 0);
+    PortChanged(port_->currentIndex());
+}
+
+void PttInterfaceDialog::RememberDevice() {
+    if (IsComSlot(shownSlot_)) {
+        devicePaths_[static_cast<std::size_t>(shownSlot_)] =
+            device_->currentText().trimmed().toStdString();
+    }
+}
+
+void PttInterfaceDialog::PortChanged(int index) {
+    RememberDevice();
+    shownSlot_ = IsComSlot(index) ? index : 0;
+    if (shownSlot_ != 0) {
+        const QString path =
+            QString::fromStdString(devicePaths_[static_cast<std::size_t>(shownSlot_)]);
+        const int found = device_->findData(path);
+        if (found >= 0) {
+            device_->setCurrentIndex(found);
+        } else {
+            device_->setEditText(path);
+        }
+        deviceLabel_->setText(tr("De&vice of %1:").arg(port_->itemText(index)));
+    }
+    UpdateVisibility();
+}
+
+void PttInterfaceDialog::UpdateVisibility() {
+    const int index = port_->currentIndex();
+    const bool com = IsComSlot(index);
+    settings_->setVisible(index == RigControl::kPortExternal);
+    deviceLabel_->setVisible(com);
+    device_->setVisible(com);
+    const bool keying = com && rig_.Station().Rig().Settings().fourband == 0;
+    rts_->setVisible(keying);
+    dtr_->setVisible(keying);
+    const bool civ = civ_->isChecked();
+    model_->setVisible(civ);
+    baudLabel_->setVisible(civ);
+    baud_->setVisible(civ);
+}
+
+void PttInterfaceDialog::RunCatSettings() {
+    if (!rig_.StartCatSettings()) {
+        QMessageBox::warning(this, tr("Varkona"),
+                             tr("The CAT program could not be started:\n%1")
+                                 .arg(QString::fromStdString(rig_.Station().Cat().Program())));
+        return;
+    }
+    // The dialog stays open but idle until kamrig's own dialog is closed.
+    setEnabled(false);
+    if (catWatch_ == nullptr) {
+        catWatch_ = new QTimer(this);
+        catWatch_->setInterval(50);
+        connect(catWatch_, &QTimer::timeout, this, [this] {
+            if (!rig_.Station().Cat().IsRunning()) {
+                catWatch_->stop();
+                setEnabled(true);
+            }
+        });
+    }
+    catWatch_->start();
+}
+
+void PttInterfaceDialog::accept() {
+    RememberDevice();
+    for (int slot = 1; slot <= SerialPort::kMaxPort; ++slot) {
+        const std::string& path = devicePaths_[static_cast<std::size_t>(slot)];
+        if (!path.empty() && path != rig_.ComDevice(slot)) {
+            rig_.SetComDevice(slot, path);
+        }
+    }
+    PttDialogResult r;
+    r.portIndex = port_->currentIndex();
+    r.useIcomCiv = civ_->isChecked();
+    r.baudText = baud_->currentText().toStdString();
+    r.modelText = model_->currentText().toStdString();
+    r.rtsAsPtt = rts_->isChecked();
+    r.dtrAsPtt = dtr_->isChecked();
+    if (catWatch_ != nullptr && catWatch_->isActive()) {
+        catWatch_->stop();
+    }
+    rig_.ApplyPttDialog(r);
+    QDialog::accept();
+}
+
+}  // namespace varkona

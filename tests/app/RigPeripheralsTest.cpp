@@ -1,0 +1,177 @@
+#include "app/RigPeripherals.h"
+
+#include <poll.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "../rig/RigTestSupport.h"
+#include "FrameTestSupport.h"
+#include "app/MainFrameLogic.h"
+#include "app/MainSettings.h"
+#include "app/TempDir.h"
+#include "audio/FakeSoundDevice.h"
+#include "rig/LinkClient.h"
+
+namespace varkona {
+namespace {
+
+using testing::FakeSoundDevice;
+using testing::ReadFile;
+using testing::RecordingUi;
+using testing::TempDir;
+
+// A frame on COM3 (a pseudo-terminal whose lines a recording fake keeps),
+// with its link server on a private socket.
+struct RigFrame {
+    explicit RigFrame(const std::string& port = "[Port]\nNumber=3\nRtsAsPtt=1\nDtrAsPtt=0\n") {
+        std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\nName=Ann\n"
+                                           << port << "Com3Device=" << pty.SlavePath() << "\n";
+        RigPeripherals::Options o;
+        o.catProgram = "/nonexistent/kamrig";
+        o.socketPath = tmp / "link.sock";
+        o.lines = &lines;
+        o.askYesNo = [this](const std::string& text) {
+            asked.push_back(text);
+            return false;
+        };
+        o.portLost = [this] { ++lost; };
+        rig = std::make_unique<RigPeripherals>(std::move(o));
+        MainFrameOptions fo;
+        fo.settingsFile = tmp / "Varkona.ini";
+        fo.dataDir = tmp.Path();
+        fo.audioClock = true;
+        fo.skipWaits = true;
+        frame = std::make_unique<MainFrameLogic>(ui, device, rig.get(), std::move(fo));
+    }
+
+    // Serves the link the way the frame's loop does: poll the server's fd,
+    // step it, until `done`.
+    std::thread Serve(std::atomic<bool>& done) {
+        return std::thread([this, &done] {
+            while (!done) {
+                pollfd pfd = {rig->LinkFd(), POLLIN, 0};
+                if (poll(&pfd, 1, 5) > 0) {
+                    rig->LinkStep();
+                }
+            }
+        });
+    }
+
+    std::string Request(const std::string& topic, const std::string& item) {
+        LinkClient client;
+        EXPECT_TRUE(client.ConnectUnix(rig->SocketPath().string()));
+        std::atomic<bool> done{false};
+        std::thread serve = Serve(done);
+        std::string value;
+        EXPECT_TRUE(client.Request(topic, item, value)) << client.LastError();
+        done = true;
+        serve.join();
+        return value;
+    }
+
+    TempDir tmp;
+    test::Pty pty;
+    test::FakeLines lines;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    std::vector<std::string> asked;
+    int lost = 0;
+    std::unique_ptr<RigPeripherals> rig;
+    std::unique_ptr<MainFrameLogic> frame;
+};
+
+TEST(RigPeripherals, FrameKeysAndUnkeysThePortAndShutsItDown) {
+    RigFrame f;
+    ASSERT_TRUE(f.pty.Ok());
+    ASSERT_EQ(f.rig->Station().Port().State(), 3);
+    EXPECT_FALSE(f.lines.Rts());  // opening never keys
+    f.frame->StartSound();
+    ASSERT_EQ(f.frame->SoundState(), kSoundReceive);
+    EXPECT_FALSE(f.lines.Rts());
+    EXPECT_TRUE(f.lines.Dtr());  // not a PTT line: held high to power an interface
+
+    f.frame->Sound().Transmit();
+    ASSERT_EQ(f.frame->SoundState(), kSoundTransmit);
+    EXPECT_TRUE(f.lines.Rts());
+    EXPECT_EQ(f.Request("CAT", "Ptt"), "1");
+    f.frame->Sound().Receive();
+    EXPECT_FALSE(f.lines.Rts());
+    EXPECT_EQ(f.Request("CAT", "Ptt"), "0");
+
+    const auto sock = f.rig->SocketPath();
+    f.frame.reset();  // shutdown: link server gone, port closed with both lines low
+    EXPECT_FALSE(f.lines.Rts());
+    EXPECT_FALSE(f.lines.Dtr());
+    EXPECT_EQ(f.rig->Station().Port().State(), -1);
+    EXPECT_FALSE(std::filesystem::exists(sock));
+}
+
+TEST(RigPeripherals, LinkServesTheStationAndModeOfARunningFrame) {
+    RigFrame f;
+    f.frame->StartSound();  // publishes every item
+    EXPECT_EQ(f.Request("Info", "MyCall"), "VK0TST");
+    EXPECT_EQ(f.Request("Info", "MyName"), "Ann");
+    EXPECT_EQ(f.Request("Info", "Program"), "Varkona");
+    EXPECT_EQ(f.Request("QSO", "Mode"), "BPSK");
+    EXPECT_EQ(f.Request("CAT", "Khz"), "14070.0");  // 20m, the default band
+    f.rig->RefreshQso(2);                           // the window calls this when the mode changes
+    EXPECT_EQ(f.Request("QSO", "Mode"), "FSK31");
+}
+
+TEST(RigPeripherals, LostPortIsReportedOnTheTimer) {
+    RigFrame f;
+    f.frame->StartSound();
+    f.frame->Tick();
+    EXPECT_EQ(f.lost, 0);
+    f.pty.CloseMaster();
+    for (int i = 0; i < 300 && f.lost == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        f.frame->Tick();
+    }
+    EXPECT_EQ(f.lost, 1);
+}
+
+TEST(RigPeripherals, PortThatCannotOpenIsDroppedFromTheSettings) {
+    const auto ini = [&] {
+        RigFrame f("[Port]\nNumber=4\nCom4Device=/nonexistent/ttyUSB9\n");
+        EXPECT_EQ(f.asked, std::vector<std::string>{"Error opening COM4\r\nTry again?"});
+        EXPECT_EQ(f.frame->Settings().portNumber, 0);
+        f.frame.reset();
+        return ReadFile(f.tmp / "Varkona.ini");
+    }();
+    EXPECT_NE(ini.find("Number=0\n"), std::string::npos) << ini;
+}
+
+TEST(RigPeripherals, PttDialogChoicesReachThePortAndTheSettings) {
+    RigFrame f;
+    PttDialogResult r;
+    r.portIndex = 3;
+    r.useIcomCiv = true;
+    r.baudText = "9600";
+    r.modelText = "58   IC706mk2G";
+    r.dtrAsPtt = true;  // RTS no longer keys
+    f.rig->ApplyPttDialog(r);
+    EXPECT_EQ(f.rig->Station().Port().State(), 3);
+    EXPECT_EQ(f.rig->Station().Port().LastParameters().baud, 9600);
+    // Band apply tunes the radio: 20m (14070 kHz) by default.
+    EXPECT_EQ(f.pty.ReadBytes(11), (std::vector<std::uint8_t>{0xFE, 0xFE, 0x58, 0xE0, 0x05, 0x00,
+                                                              0x00, 0x07, 0x14, 0x00, 0xFD}));
+    f.frame->StartSound();
+    f.frame->Sound().Transmit();
+    EXPECT_TRUE(f.lines.Dtr());
+    EXPECT_TRUE(f.rig->Station().Rig().Ptt());
+    MainSettings& s = f.frame->Settings();
+    EXPECT_EQ(s.icomAddr, 0x58);
+    EXPECT_EQ(s.serialSpeed, 9600);
+    EXPECT_EQ(s.useIcomCiv, 1);
+    EXPECT_EQ(s.rtsAsPtt, 0);
+    EXPECT_EQ(s.dtrAsPtt, 1);
+}
+
+}  // namespace
+}  // namespace varkona

@@ -1,0 +1,70 @@
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "app/TempDir.h"
+#include "app/ui/CMainFrame.h"
+#include "audio/BufferedSoundDevice.h"
+#include "rig/LinkClient.h"
+
+namespace varkona {
+namespace {
+
+class QuietDevice final : public BufferedSoundDevice {
+public:
+    std::vector<std::string> InputDeviceNames() override { return {"quiet"}; }
+    std::vector<std::string> OutputDeviceNames() override { return {}; }
+
+protected:
+    bool OnStartCapture(int, int) override { return true; }
+    void OnStopCapture() override {}
+    bool OnOpenPlayback(int, int) override { return false; }
+    void OnClosePlayback() override {}
+};
+
+TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
+    testing::TempDir tmp;
+    std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\n";
+    MainWindowOptions o;
+    o.frame.settingsFile = tmp / "Varkona.ini";
+    o.frame.dataDir = tmp.Path();
+    o.device = std::make_unique<QuietDevice>();
+    o.manualTimer = true;
+    o.rig.catProgram = "/nonexistent/kamrig";
+    o.rig.socketPath = tmp / "link.sock";
+    std::vector<std::string> messages;
+    o.messageHook = [&](const std::string& m) { messages.push_back(m); };
+    CMainFrame frame(std::move(o));
+    frame.show();
+    frame.Start();
+
+    // The client blocks for its answer; the window's event loop serves it.
+    std::atomic<bool> done{false};
+    std::string call;
+    bool ok = false;
+    std::thread client([&] {
+        LinkClient c;
+        ok = c.ConnectUnix((tmp / "link.sock").string()) && c.Request("Info", "MyCall", call);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    client.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(call, "VK0TST");
+
+    bool found = false;
+    for (QAction* a : frame.findChildren<QAction*>()) {
+        found = found || a->text() == "Serial p&ort...";
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace varkona
