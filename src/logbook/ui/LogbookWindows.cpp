@@ -103,6 +103,10 @@ void LogbookWindows::Search(const std::string& initial) {
     RefreshState();
 }
 
+CLogBrowser* LogbookWindows::SearchWindow() const {
+    return browser_.data();
+}
+
 void LogbookWindows::RefreshState() {
     bar_->RefreshState();
     save_->setEnabled(qso_->CanSave());

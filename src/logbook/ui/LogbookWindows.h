@@ -73,7 +73,7 @@ public:
     void Search();
     void Search(const std::string& initial);
     // The last result window, while open.
-    CLogBrowser* SearchWindow() const { return browser_; }
+    CLogBrowser* SearchWindow() const;
     // The enabling of the actions and the bar's buttons.
     void RefreshState();
 
