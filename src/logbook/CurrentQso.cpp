@@ -43,8 +43,8 @@ void AppendWord(std::string& field, const std::string& text) {
 
 }  // namespace
 
-QsoMirror MirrorForLoggedQso(const QsoRecord& record) {
-    QsoMirror m;
+QsoMirrorTexts MirrorForLoggedQso(const QsoRecord& record) {
+    QsoMirrorTexts m;
     m.call = record.call;
     m.name = record.name;
     m.qth = record.qth;

@@ -48,7 +48,7 @@ public:
 };
 
 // The texts other programs read through the link server.
-struct QsoMirror {
+struct QsoMirrorTexts {
     std::string call;
     std::string name;
     std::string qth;
@@ -66,7 +66,7 @@ struct QsoMirror {
 // The items published while a logged contact is being edited: its texts, its
 // start as date and "%H:%M", its frequency in MHz with one decimal, "Changed"
 // "No". The kHz item is left empty (unchanged).
-QsoMirror MirrorForLoggedQso(const QsoRecord& record);
+QsoMirrorTexts MirrorForLoggedQso(const QsoRecord& record);
 
 // Indices into the band table of the bands the log bar's list offers: all of
 // them for the setting "Fourband" 0, bands 1, 4, 6 and 8 for 1, 1 and 4 for 2.
@@ -131,7 +131,7 @@ public:
     double qsoTime = 0;
     bool qsoUnsaved = false;
     std::string qsoCommand;
-    QsoMirror mirror;
+    QsoMirrorTexts mirror;
 
 private:
     void Save(bool confirm);

@@ -172,7 +172,7 @@ TEST(CurrentQsoHelpers, MirrorOfALoggedContactAndBandList) {
     r.call = "N0CALL";
     r.frequency = 14070150;
     r.rstReceived = "579";
-    const QsoMirror m = MirrorForLoggedQso(r);
+    const QsoMirrorTexts m = MirrorForLoggedQso(r);
     EXPECT_EQ(m.call, "N0CALL");
     EXPECT_EQ(m.rstRcv, "579");
     EXPECT_EQ(m.time, "14:30");

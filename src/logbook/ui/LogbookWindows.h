@@ -30,7 +30,7 @@ struct LogbookHooks {
     std::function<void()> notifyQsoItems;
     std::function<void()> notifyQsoCommand;
     // A logged contact is about to be edited: publish its items.
-    std::function<void(const QsoMirror& mirror)> publishLoggedQso;
+    std::function<void(const QsoMirrorTexts& mirror)> publishLoggedQso;
     // The transmit window becomes the active pane with the focus.
     std::function<void()> focusTransmitPane;
     // The receive pane of the transmitting channel becomes active.

@@ -37,7 +37,7 @@ TEST(LogbookWindows, DockedBarCommandsAndSearch) {
         messages.push_back(t);
         return true;
     };
-    hooks.publishLoggedQso = [&](const QsoMirror& m) { published += m.call == "N0CALL"; };
+    hooks.publishLoggedQso = [&](const QsoMirrorTexts& m) { published += m.call == "N0CALL"; };
     LogbookWindows logbook(frame, log, hooks);
     frame.show();
 
