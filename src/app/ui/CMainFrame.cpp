@@ -1,5 +1,7 @@
 #include "app/ui/CMainFrame.h"
 
+#include "logbook/ui/LogbookWindows.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,6 +97,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     setGeometry(r.left, r.top, r.width, r.height);
 
     BuildViews();
+    BuildLogbook();
     BuildMenus();
     statusMode_ = new QLabel(this);
     statusFreq_ = new QLabel(this);
@@ -328,6 +331,10 @@ void CMainFrame::BuildMenus() {
             a->setEnabled(secs >= 1 && logic_->History().Exists());
         });
     file->addSeparator();
+    file->addAction(logbook_->SaveAction());
+    file->addAction(logbook_->ClearAction());
+    file->addAction(logbook_->SearchAction());
+    file->addSeparator();
     AddCommand(file, cmd::Exit, tr("E&xit"), {}, [this] { close(); });
 
     QMenu* edit = menuBar()->addMenu(tr("Ed&it"));
@@ -488,6 +495,7 @@ void CMainFrame::BuildMenus() {
         [this](QAction* a) { a->setChecked(logic_->Settings().arrowsForSeek == 1); }));
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
+    view->addAction(logbook_->LogBarAction());
     checkable(AddCommand(
         view, cmd::StatusBar, tr("St&atus Bar"), {},
         [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
@@ -826,7 +834,48 @@ void CMainFrame::Capture(QsoField field, const std::string& word, bool addCall) 
     } else {
         StoreCapturedWord(qso_, field, word);
     }
+    // The log bar's contact takes the word by its own rules (look-up, appending).
+    CurrentQso& qso = logbook_->Qso();
+    if (addCall) {
+        qso.SetQsoField(0, qso.AddedCall(word));
+    } else {
+        switch (field) {
+            case QsoField::Call:
+                qso.SetQsoField(0, word);
+                break;
+            case QsoField::Name:
+                qso.SetQsoField(1, word);
+                break;
+            case QsoField::RstRcvd:
+                qso.SetQsoField(2, word);
+                break;
+            case QsoField::Qth:
+                qso.SetQsoField(3, word);
+                break;
+            case QsoField::Notes:
+                qso.SetQsoField(4, word);
+                break;
+            case QsoField::RstSent:
+                qso.SetQsoField(5, word);
+                break;
+        }
+    }
     UpdateStatusBar();
+}
+
+void CMainFrame::BuildLogbook() {
+    LogbookHooks hooks;
+    hooks.modeNumber = [this]() -> int { return logic_->Settings().mode; };
+    hooks.focusTransmitPane = [this] { ActivateTransmitView(); };
+    hooks.notifyQsoItems = [this] { rig_->RefreshQso(logic_->Settings().mode); };
+    if (messageHook_) {
+        hooks.warn = [this](const std::string& text) { messageHook_(text); };
+        hooks.askOkCancel = [this](const std::string& text, bool) {
+            messageHook_(text);
+            return false;
+        };
+    }
+    logbook_ = new LogbookWindows(*this, logic_->ReceiveLogPath("Varkona.log"), std::move(hooks));
 }
 
 // --- running ---
@@ -961,6 +1010,9 @@ void CMainFrame::RestoreWindowState(bool minimized, bool maximized) {
 
 void CMainFrame::ModeSelected(int mode) {
     UpdateStatusBar();
+    if (logbook_ != nullptr) {
+        logbook_->Qso().TouchQso();
+    }
     rig_->RefreshQso(mode);
 }
 

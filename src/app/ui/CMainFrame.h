@@ -23,6 +23,8 @@ class QLabel;
 
 namespace varkona {
 
+class LogbookWindows;
+
 class CKbdBufferView;
 class CRxView;
 class CSpectrumView;
@@ -129,6 +131,7 @@ public:
     RigPeripherals& rig() { return *rig_; }
     CSpectrumView* spectrumView() const { return spectrum_; }
     CRxView* rxView(int index) const { return rx_[index & 1]; }
+    LogbookWindows* logbook() const { return logbook_; }
     CKbdBufferView* kbdView() const { return kbd_; }
     QSplitter* splitter(int n) const;
     // The action of a command identifier (null when the program has no such command).
@@ -213,6 +216,7 @@ private:
     };
 
     void BuildViews();
+    void BuildLogbook();
     void BuildMenus();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys,
                         std::function<void()> run, std::function<void(QAction*)> rule = {});
@@ -272,6 +276,7 @@ private:
     std::function<void(const std::string&)> messageHook_;
     CursorMeasurement measure_;
     QsoTextFields qso_;
+    LogbookWindows* logbook_ = nullptr;  // the log bar and the log search (child object)
     QLabel* statusMode_ = nullptr;
     QLabel* statusFreq_ = nullptr;
     QLabel* statusSignal_ = nullptr;

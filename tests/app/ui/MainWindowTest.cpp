@@ -13,6 +13,9 @@
 #include "app/ui/CMainFrame.h"
 #include "audio/BufferedSoundDevice.h"
 #include "audio/devices/FileSoundDevice.h"
+#include "logbook/ui/CLogBar.h"
+#include "logbook/ui/LogBarEdit.h"
+#include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "support/QtTestApp.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -129,6 +132,37 @@ TEST_F(MainWindowTest, SeekMovesToTheNextSignal) {
     frame_->Perform(cmd::SeekLeft);
     frame_->spectrumView()->repaint();
     EXPECT_NEAR(frame_->ChannelFrequency(0) / kHzPerBin, 300.0, 0.3);
+}
+
+// Words taken from the receive view land in the log bar's contact and its fields.
+TEST_F(MainWindowTest, CapturedWordsFillTheLogBar) {
+    Open();
+    ASSERT_NE(frame_->logbook(), nullptr);
+    CRxView* rx = frame_->rxView(0);
+    rx->setPlainText("VK0ABC de VK0XYZ name Ann qth Hobart");
+    auto select = [rx](const QString& word) {
+        QTextCursor cur(rx->document());
+        const int at = rx->toPlainText().indexOf(word);
+        cur.setPosition(at);
+        cur.setPosition(at + static_cast<int>(word.size()), QTextCursor::KeepAnchor);
+        rx->setTextCursor(cur);
+    };
+    select("VK0XYZ");
+    rx->CaptureSelection(QsoField::Call);
+    select("Ann");
+    rx->CaptureSelection(QsoField::Name);
+    select("Hobart");
+    rx->CaptureSelection(QsoField::Qth);
+
+    CurrentQso& qso = frame_->logbook()->Qso();
+    EXPECT_EQ(qso.call, "VK0XYZ");
+    EXPECT_EQ(qso.name, "Ann");
+    EXPECT_EQ(qso.qth, "Hobart");
+    CLogBar* bar = frame_->logbook()->Bar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Edit(CLogBar::CallField)->text(), "VK0XYZ");
+    EXPECT_EQ(bar->Edit(CLogBar::NameField)->text(), "Ann");
+    EXPECT_TRUE(frame_->logbook()->SaveAction()->isEnabled());
 }
 
 TEST_F(MainWindowTest, ReceiveViewShowsARecording) {
