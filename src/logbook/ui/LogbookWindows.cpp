@@ -1,11 +1,14 @@
 #include "logbook/ui/LogbookWindows.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QToolBar>
 #include <QToolButton>
 
+#include "logbook/LogExchange.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/CLogBrowser.h"
 
@@ -71,10 +74,124 @@ LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, Lo
         a->setShortcutContext(Qt::WindowShortcut);
         frame.addAction(a);
     }
+    importAdif_ = new QAction(tr("&Import ADIF"), this);
+    connect(importAdif_, &QAction::triggered, this, &LogbookWindows::ImportAdifCommand);
+    exportAdif_ = new QAction(tr("Export ADIF"), this);
+    connect(exportAdif_, &QAction::triggered, this, &LogbookWindows::ExportAdifCommand);
+    merge_ = new QAction(tr("&Merge"), this);
+    connect(merge_, &QAction::triggered, this, &LogbookWindows::MergeCommand);
     RefreshState();
 }
 
 LogbookWindows::~LogbookWindows() = default;
+
+namespace {
+
+// Shows the wait cursor while a log rewrite runs.
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string MergeReport(const char* verb, const MergeSummary& s) {
+    std::string text = std::string(verb) + " " + Plural(s.added, "contact", "contacts") +
+                       "; skipped " + Plural(s.duplicates, "duplicate", "duplicates") + " and " +
+                       Plural(s.invalid, "invalid entry", "invalid entries") + ".";
+    if (s.logLinesDropped > 0) {
+        text += "\n" + Plural(s.logLinesDropped, "line", "lines") +
+                " of the log that held no contact were dropped.";
+    }
+    return text;
+}
+
+}  // namespace
+
+void LogbookWindows::ImportAdifCommand() {
+    const auto adif = ChooseFile(
+        {"Import ADIF Log File", "ADIF log files (*.adi);;All files (*)", "", "adi", false});
+    if (!adif) {
+        return;
+    }
+    MergeSummary s;
+    {
+        WaitCursor wait;
+        s = ImportAdif(log_, *adif);
+    }
+    // A failed import leaves the log as it was; say why instead of staying silent.
+    Inform(s.result == 0 ? MergeReport("Imported", s) : s.error);
+}
+
+void LogbookWindows::ExportAdifCommand() {
+    const auto adif = ChooseFile({"Export ADIF Log File", "ADIF log files (*.adi);;All files (*)",
+                                  "Varkona.adi", "adi", true});
+    if (!adif) {
+        return;
+    }
+    ExportSummary s;
+    {
+        WaitCursor wait;
+        s = ExportAdif(log_, *adif);
+    }
+    Inform(s.ok ? "Exported " + Plural(s.exported, "contact", "contacts") + " to " + *adif + "."
+                : s.error);
+}
+
+void LogbookWindows::MergeCommand() {
+    const auto other =
+        ChooseFile({"MERGE Log File", "ADIF log files (*.log);;All files (*)", "", "adi", false});
+    if (!other) {
+        return;
+    }
+    MergeSummary s;
+    {
+        WaitCursor wait;
+        s = MergeLogFile(log_, *other);
+    }
+    if (s.result == 0) {
+        Inform(MergeReport("Merged", s));
+        return;
+    }
+    if (!s.error.empty()) {
+        Warn(s.error);
+    }
+    Inform("Error " + std::to_string(s.result));
+}
+
+std::optional<std::string> LogbookWindows::ChooseFile(const LogFileChoice& choice) {
+    if (hooks_.chooseFile) {
+        return hooks_.chooseFile(choice);
+    }
+    QFileDialog dialog(&frame_, QString::fromStdString(choice.title));
+    dialog.setNameFilter(QString::fromStdString(choice.filter));
+    dialog.setDefaultSuffix(QString::fromStdString(choice.defaultSuffix));
+    if (choice.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.selectFile(QString::fromStdString(choice.initial));
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void LogbookWindows::Inform(const std::string& text) {
+    if (hooks_.inform) {
+        hooks_.inform(text);
+        return;
+    }
+    QMessageBox::information(&frame_, QStringLiteral("Varkona"), QString::fromStdString(text));
+}
 
 void LogbookWindows::SetBands(const std::vector<std::string>& names, int position) {
     bar_->SetBands(names, position);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@ class CLogBrowser;
 
 // What the main window supplies to the logbook's windows. Unset hooks do
 // nothing (or give 0, BPSK31 and one decimal).
+// A file dialog's question: filter in Qt's form ("Name (*.ext);;All files (*)").
+struct LogFileChoice {
+    std::string title;
+    std::string filter;
+    std::string initial;        // initial file name or path
+    std::string defaultSuffix;  // added when the operator types a name without one
+    bool save = false;          // a Save dialog; otherwise an Open dialog for existing files
+};
+
 struct LogbookHooks {
     std::function<int()> modeNumber;
     std::function<double()> bandStartKilohertz;
@@ -42,6 +52,10 @@ struct LogbookHooks {
     // Message boxes; default: Qt message boxes titled "Varkona".
     std::function<void(const std::string& text)> warn;
     std::function<bool(const std::string& text, bool question)> askOkCancel;
+    // Results and errors of the ADIF and merge commands; default: Qt message boxes.
+    std::function<void(const std::string& text)> inform;
+    // File dialogs; default: Qt's file dialog. Empty: cancelled.
+    std::function<std::optional<std::string>(const LogFileChoice& choice)> chooseFile;
 };
 
 // The logbook's part of the main window: the contact being entered, the log
@@ -65,6 +79,10 @@ public:
     QAction* ClearAction() const { return clear_; }
     QAction* SearchAction() const { return search_; }
     QAction* LogBarAction() const { return toggle_; }
+    // File menu: "&Import ADIF", "Export ADIF" and "&Merge".
+    QAction* ImportAdifAction() const { return importAdif_; }
+    QAction* ExportAdifAction() const { return exportAdif_; }
+    QAction* MergeAction() const { return merge_; }
 
     // The band list's entries and selected position (after a band change).
     void SetBands(const std::vector<std::string>& names, int position);
@@ -77,7 +95,15 @@ public:
     // The enabling of the actions and the bar's buttons.
     void RefreshState();
 
+    // The exchange commands behind the three File menu items.
+    void ImportAdifCommand();
+    void ExportAdifCommand();
+    void MergeCommand();
+
 private:
+    std::optional<std::string> ChooseFile(const LogFileChoice& choice);
+    void Inform(const std::string& text);
+
     // QsoHost
     int ModeNumber() const override;
     double BandStartKilohertz() const override;
@@ -100,6 +126,9 @@ private:
     QAction* clear_ = nullptr;
     QAction* search_ = nullptr;
     QAction* toggle_ = nullptr;
+    QAction* importAdif_ = nullptr;
+    QAction* exportAdif_ = nullptr;
+    QAction* merge_ = nullptr;
     QPointer<CLogBrowser> browser_;
 };
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "logbook/LogDate.h"
 #include "logbook/LogTestUtil.h"
 #include "logbook/ui/CLogBar.h"
@@ -86,6 +88,67 @@ TEST(LogbookWindows, DockedBarCommandsAndSearch) {
     EXPECT_TRUE(logbook.Bar()->Edit(CLogBar::CallField)->text().isEmpty());
     logbook.LogBarAction()->trigger();
     EXPECT_FALSE(logbook.BarDock()->isVisible());
+}
+
+// The File menu's exchange commands: each asks for a file, rewrites or writes,
+// and says what happened; a cancelled dialog changes nothing.
+TEST(LogbookWindows, AdifImportExportAndMerge) {
+    test::TempDir dir;
+    const auto log = dir / "Varkona.log";
+    QMainWindow frame;
+    std::vector<std::string> said;
+    std::vector<LogFileChoice> asked;
+    std::optional<std::string> answer;
+    LogbookHooks hooks;
+    hooks.warn = [&](const std::string& t) { said.push_back("warn: " + t); };
+    hooks.inform = [&](const std::string& t) { said.push_back(t); };
+    hooks.chooseFile = [&](const LogFileChoice& c) {
+        asked.push_back(c);
+        return answer;
+    };
+    LogbookWindows logbook(frame, log, hooks);
+
+    logbook.ImportAdifAction()->trigger();  // cancelled
+    EXPECT_TRUE(said.empty());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Import ADIF Log File");
+    EXPECT_FALSE(asked[0].save);
+
+    test::WriteFile(dir / "in.adi",
+                    "Header\r\n<EOH>\r\n"
+                    "<CALL:5>OH2AA<QSO_DATE:8>20240305<TIME_ON:6>090000<FREQ:6>14.070<EOR>\r\n"
+                    "<CALL:5>OH2BB<QSO_DATE:8>20240305<TIME_ON:4>0901<BAND:3>20m<EOR>\r\n");
+    answer = (dir / "in.adi").string();
+    logbook.ImportAdifAction()->trigger();
+    logbook.ImportAdifAction()->trigger();
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Imported 2 contacts; skipped 0 duplicates and 0 invalid entries.",
+                        "Imported 0 contacts; skipped 2 duplicates and 0 invalid entries."}));
+    EXPECT_NE(test::ReadFile(log).find(";OH2BB;20240305090100;"), std::string::npos);
+
+    said.clear();
+    answer = (dir / "out.adi").string();
+    logbook.ExportAdifAction()->trigger();
+    EXPECT_EQ(asked.back().title, "Export ADIF Log File");
+    EXPECT_EQ(asked.back().initial, "Varkona.adi");
+    EXPECT_TRUE(asked.back().save);
+    EXPECT_EQ(said, std::vector<std::string>{"Exported 2 contacts to " + *answer + "."});
+    EXPECT_NE(test::ReadFile(dir / "out.adi").find("<CALL:5>OH2AA"), std::string::npos);
+
+    said.clear();
+    answer = (dir / "missing.log").string();
+    logbook.MergeAction()->trigger();
+    EXPECT_EQ(asked.back().title, "MERGE Log File");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].rfind("warn: ", 0), 0u);
+    EXPECT_EQ(said[1], "Error 2");
+
+    said.clear();
+    test::WriteFile(dir / "other.log", test::ReadFile(log));
+    answer = (dir / "other.log").string();
+    logbook.MergeAction()->trigger();
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "Merged 0 contacts; skipped 2 duplicates and 0 invalid entries."});
 }
 
 }  // namespace
