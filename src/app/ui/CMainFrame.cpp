@@ -1,5 +1,6 @@
 #include "app/ui/CMainFrame.h"
 
+#include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogbookWindows.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 #include <cmath>
@@ -23,6 +25,7 @@
 #include <cstring>
 
 #include "app/ui/PttInterfaceDialog.h"
+#include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "audio/devices/PortAudioDevice.h"
@@ -98,6 +101,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
 
     BuildViews();
     BuildLogbook();
+    printer_ = new ReceivePrinter(this);
     BuildMenus();
     statusMode_ = new QLabel(this);
     statusFreq_ = new QLabel(this);
@@ -152,6 +156,7 @@ void CMainFrame::BuildViews() {
     }
     kbd_ = new CKbdBufferView(s2_);
     kbd_->setObjectName("TxView");
+    activePane_ = kbd_;
     kbd_->SetUnderlineStyle(s.simpleTxEdit == 0);
     spectrum_ = new CSpectrumView(*this, logic_->Analyser(), logic_->Levels(), palette_, s1_);
     spectrum_->setObjectName("Waterfall");
@@ -316,6 +321,16 @@ void CMainFrame::BuildMenus() {
     auto notTransmitting = [this](QAction* a) { a->setEnabled(SoundState() != kTransmit); };
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    AddCommand(file, cmd::Print, tr("&Print...\tCtrl+P"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
+               [this] { printer_->Print(*PrintedView()); });
+    AddCommand(file, cmd::PrintPreview, tr("Print Pre&view"), {},
+               [this] { printer_->Preview(*PrintedView()); });
+    AddCommand(file, cmd::PrintSetup, tr("P&rint Setup..."), {}, [this] { printer_->Setup(); });
+    file->addSeparator();
+    file->addAction(logbook_->SaveAction());
+    file->addAction(logbook_->ClearAction());
+    file->addAction(logbook_->SearchAction());
+    file->addSeparator();
     AddCommand(
         file, cmd::OpenRxLog, tr("&Open RX log file..."), {}, [this] { OpenRxLog(); },
         [this](QAction* a) { a->setEnabled(logic_->Settings().rxLogOpen == 0); });
@@ -331,9 +346,9 @@ void CMainFrame::BuildMenus() {
             a->setEnabled(secs >= 1 && logic_->History().Exists());
         });
     file->addSeparator();
-    file->addAction(logbook_->SaveAction());
-    file->addAction(logbook_->ClearAction());
-    file->addAction(logbook_->SearchAction());
+    file->addAction(logbook_->ImportAdifAction());
+    file->addAction(logbook_->ExportAdifAction());
+    file->addAction(logbook_->MergeAction());
     file->addSeparator();
     AddCommand(file, cmd::Exit, tr("E&xit"), {}, [this] { close(); });
 
@@ -724,13 +739,17 @@ int CMainFrame::TransmitViewIndex() const {
 }
 
 void CMainFrame::ActivateTransmitView() {
-    kbd_->setFocus(Qt::OtherFocusReason);
+    ActivatePane(kbd_);
+}
+
+void CMainFrame::ActivatePane(QWidget* pane) {
+    activePane_ = pane;
+    pane->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::ClearCurrentWindow() {
-    QWidget* f = QApplication::focusWidget();
     for (CRxView* v : rx_) {
-        if (f == v) {
+        if (activePane_ == v) {
             v->ClearView();
             ActivateTransmitView();
             return;
@@ -740,12 +759,36 @@ void CMainFrame::ClearCurrentWindow() {
 }
 
 void CMainFrame::FocusKey(bool backwards) {
-    const bool inTx = QApplication::focusWidget() == kbd_;
-    if (inTx) {
-        rx_[TransmitViewIndex()]->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // The log bar takes part only while it shows; the active pane stays as it
+    // was while one of its fields has the focus.
+    CLogBar* bar =
+        logbook_ != nullptr && logbook_->BarDock()->isVisible() ? logbook_->Bar() : nullptr;
+    const bool inTx = activePane_ == kbd_;
+    if (!backwards) {
+        if (!inTx) {
+            ActivateTransmitView();
+        } else if (bar != nullptr) {
+            bar->FocusField(CLogBar::CallField);
+        } else {
+            ActivatePane(rx_[TransmitViewIndex()]);
+        }
+    } else if (inTx) {
+        ActivatePane(rx_[TransmitViewIndex()]);
+    } else if (bar != nullptr) {
+        bar->FocusField(CLogBar::NotesField);
     } else {
         ActivateTransmitView();
     }
+}
+
+const QTextEdit* CMainFrame::PrintedView() const {
+    // The active receive pane, else the one showing the transmitting channel.
+    for (CRxView* v : rx_) {
+        if (activePane_ == v) {
+            return v;
+        }
+    }
+    return rx_[TransmitViewIndex()];
 }
 
 void CMainFrame::OpenRxLog() {
@@ -867,6 +910,8 @@ void CMainFrame::BuildLogbook() {
     LogbookHooks hooks;
     hooks.modeNumber = [this]() -> int { return logic_->Settings().mode; };
     hooks.focusTransmitPane = [this] { ActivateTransmitView(); };
+    hooks.focusReceivePane = [this] { ActivatePane(rx_[TransmitViewIndex()]); };
+    hooks.tabCommand = [this] { FocusKey(false); };
     hooks.notifyQsoItems = [this] { rig_->RefreshQso(logic_->Settings().mode); };
     if (messageHook_) {
         hooks.warn = [this](const std::string& text) { messageHook_(text); };
@@ -874,6 +919,7 @@ void CMainFrame::BuildLogbook() {
             messageHook_(text);
             return false;
         };
+        hooks.inform = [this](const std::string& text) { messageHook_(text); };
     }
     logbook_ = new LogbookWindows(*this, logic_->ReceiveLogPath("Varkona.log"), std::move(hooks));
 }
@@ -1155,6 +1201,15 @@ void CMainFrame::Clear() {
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type t = event->type();
+    if (t == QEvent::FocusIn || (t == QEvent::MouseButtonPress && watched == spectrum_)) {
+        // The pane last focused or clicked is the active pane.
+        for (QWidget* pane : {static_cast<QWidget*>(rx_[0]), static_cast<QWidget*>(rx_[1]),
+                              static_cast<QWidget*>(kbd_), static_cast<QWidget*>(spectrum_)}) {
+            if (watched == pane) {
+                activePane_ = pane;
+            }
+        }
+    }
     if (t == QEvent::Resize && trackTxHeight_ && !isMinimized() && !isMaximized()) {
         if (watched == kbd_) {
             logic_->Settings().txPaneHeight = kbd_->height();

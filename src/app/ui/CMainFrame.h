@@ -20,10 +20,12 @@ class QSplitter;
 class QSocketNotifier;
 class QTimer;
 class QLabel;
+class QTextEdit;
 
 namespace varkona {
 
 class LogbookWindows;
+class ReceivePrinter;
 
 class CKbdBufferView;
 class CRxView;
@@ -33,6 +35,8 @@ class CSpectrumView;
 namespace cmd {
 enum : int {
     Print = 57607,
+    PrintPreview = 57609,
+    PrintSetup = 57606,
     OpenRxLog = 32871,
     CloseRxLog = 32872,
     SaveLastSeconds = 33028,
@@ -142,6 +146,8 @@ public:
     void UpdateCommandStates();
     // One main-timer step, as the timer runs it.
     void TickNow();
+    // The pane that was activated last (one of the four views).
+    QWidget* activePane() const { return activePane_; }
     // The fields word capture has filled.
     const QsoTextFields& qsoFields() const { return qso_; }
 
@@ -240,6 +246,10 @@ private:
     void ClearCurrentWindow();
     void FocusKey(bool backwards);
     void ActivateTransmitView();
+    // Makes a view the active pane and gives it the focus.
+    void ActivatePane(QWidget* pane);
+    // The receive view "Print..." and "Print Preview" print.
+    const QTextEdit* PrintedView() const;
     int TransmitViewIndex() const;
     void OpenRxLog();
     void CloseRxLog();
@@ -277,6 +287,10 @@ private:
     CursorMeasurement measure_;
     QsoTextFields qso_;
     LogbookWindows* logbook_ = nullptr;  // the log bar and the log search (child object)
+    ReceivePrinter* printer_ = nullptr;
+    // The view last focused or clicked: the target of "Clear current window"
+    // and the reference of the Tab keys.
+    QWidget* activePane_ = nullptr;
     QLabel* statusMode_ = nullptr;
     QLabel* statusFreq_ = nullptr;
     QLabel* statusSignal_ = nullptr;

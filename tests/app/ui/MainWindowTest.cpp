@@ -1,5 +1,9 @@
+#include <QApplication>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QSplitter>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <thread>
 
 #include "app/ui/CMainFrame.h"
+#include "app/ui/ReceivePrinter.h"
 #include "audio/BufferedSoundDevice.h"
 #include "audio/devices/FileSoundDevice.h"
 #include "logbook/ui/CLogBar.h"
@@ -261,6 +267,96 @@ TEST_F(MainWindowTest, PaneHeightsSurviveARestart) {
     QApplication::processEvents();
     EXPECT_EQ(frame_->spectrumView()->height(), 150);
     EXPECT_EQ(frame_->kbdView()->height(), 90);
+}
+
+// "Clear current window" and the Tab keys follow the pane activated last, and
+// the Tab keys pass through the log bar while it shows.
+TEST_F(MainWindowTest, ActivePaneDrivesClearAndTabKeys) {
+    Open();
+    QApplication::setActiveWindow(frame_.get());
+    CRxView* rx = frame_->rxView(0);
+    CKbdBufferView* kbd = frame_->kbdView();
+    CLogBar* bar = frame_->logbook()->Bar();
+    for (char c : std::string("CQ DE VK0TST")) {
+        frame_->AppendToView(0, static_cast<std::uint8_t>(c));
+    }
+    QTest::keyClicks(kbd, "hello");
+    EXPECT_EQ(frame_->activePane(), kbd);
+
+    QTest::mouseClick(rx->viewport(), Qt::LeftButton);
+    EXPECT_EQ(frame_->activePane(), rx);
+    frame_->Perform(cmd::ClearCurrent);
+    EXPECT_TRUE(rx->toPlainText().isEmpty());
+    EXPECT_EQ(frame_->activePane(), kbd);
+    EXPECT_EQ(kbd->toPlainText(), "hello");
+    // A click on the waterfall makes it the active pane: the transmit view is cleared.
+    QTest::mouseClick(frame_->spectrumView(), Qt::LeftButton, Qt::NoModifier, Column(300));
+    EXPECT_EQ(frame_->activePane(), frame_->spectrumView());
+    frame_->Perform(cmd::ClearCurrent);
+    EXPECT_TRUE(kbd->toPlainText().isEmpty());
+
+    struct Step {
+        int command;
+        QWidget* pane;   // the active pane afterwards
+        QWidget* focus;  // the focused widget afterwards
+    };
+    const Step withBar[] = {
+        {cmd::FocusNext, kbd, kbd},  // from the waterfall to the transmit pane
+        {cmd::FocusNext, kbd, bar->Edit(CLogBar::CallField)},
+        {cmd::FocusPrevious, rx, rx},
+        {cmd::FocusPrevious, rx, bar->Edit(CLogBar::NotesField)},
+        {cmd::FocusNext, kbd, kbd},
+    };
+    for (const Step& step : withBar) {
+        frame_->Perform(step.command);
+        EXPECT_EQ(frame_->activePane(), step.pane) << step.command;
+        EXPECT_EQ(QApplication::focusWidget(), step.focus) << step.command;
+    }
+    frame_->logbook()->LogBarAction()->trigger();
+    ASSERT_FALSE(frame_->logbook()->BarDock()->isVisible());
+    const Step withoutBar[] = {
+        {cmd::FocusNext, rx, rx},
+        {cmd::FocusNext, kbd, kbd},
+        {cmd::FocusPrevious, rx, rx},
+        {cmd::FocusPrevious, kbd, kbd},
+    };
+    for (const Step& step : withoutBar) {
+        frame_->Perform(step.command);
+        EXPECT_EQ(frame_->activePane(), step.pane) << step.command;
+        EXPECT_EQ(QApplication::focusWidget(), step.focus) << step.command;
+    }
+}
+
+// Printing lays the receive text out with the window's margins and writes pages.
+TEST_F(MainWindowTest, ReceiveTextPrintsWithMargins) {
+    const QMarginsF m = ReceivePrinter::PageMargins(QSizeF(210, 297));
+    EXPECT_DOUBLE_EQ(m.left(), 21.0);
+    EXPECT_DOUBLE_EQ(m.right(), 17.5);
+    EXPECT_DOUBLE_EQ(m.top(), 24.75);
+    EXPECT_DOUBLE_EQ(m.bottom(), 24.75);
+
+    Open();
+    for (int line = 0; line < 200; ++line) {
+        for (char c : "RYRYRY de VK0TST line " + std::to_string(line) + "\r\n") {
+            frame_->AppendToView(0, static_cast<std::uint8_t>(c));
+        }
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    const auto pdf = dir_ / "rx.pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    ReceivePrinter::PrintDocument(*frame_->rxView(0)->document(), printer);
+    const QMarginsF used = printer.pageLayout().margins(QPageLayout::Millimeter);
+    EXPECT_NEAR(used.left(), 21.0, 0.1);
+    EXPECT_NEAR(used.bottom(), 24.75, 0.1);
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+    // 200 lines do not fit on one page.
+    std::smatch count;
+    ASSERT_TRUE(std::regex_search(bytes, count, std::regex("/Count ([0-9]+)")));
+    EXPECT_GE(std::stoi(count[1]), 2);
 }
 
 }  // namespace
