@@ -3,6 +3,7 @@
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogbookWindows.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
+#include "app/ui/SplashWindow.h"
 #include "audio/devices/PortAudioDevice.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -98,6 +100,9 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
                              : QRect(0, 0, 1024, 768);
     const WindowRect r = logic_->InitialWindowRect(screen.width(), screen.height());
     setGeometry(r.left, r.top, r.width, r.height);
+    if (logic_->Settings().showSplash == 1) {
+        ShowSplash(this);
+    }
 
     BuildViews();
     BuildLogbook();
@@ -116,6 +121,10 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     timer_->setInterval(kMainTimerMs);
     connect(timer_, &QTimer::timeout, this, &CMainFrame::TickNow);
     qApp->installEventFilter(this);
+    // Each time the event loop runs out of work is one idle notification.
+    if (auto* loop = QAbstractEventDispatcher::instance()) {
+        connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &CMainFrame::OnIdle);
+    }
 }
 
 CMainFrame::~CMainFrame() {
@@ -972,6 +981,14 @@ void CMainFrame::TickNow() {
     UpdateStatusBar();
 }
 
+void CMainFrame::OnIdle() {
+    if (closing_ || !logic_->IdleDue()) {
+        return;
+    }
+    // The bars' buttons follow the state of their commands.
+    logbook_->RefreshState();
+}
+
 void CMainFrame::UpdateStatusBar() {
     if (statusMode_ == nullptr) {
         return;
@@ -1237,6 +1254,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+            // The waterfall keeps its own colour table; everything else follows
+            // the desktop's new colours once repainted.
+            update();
+            spectrum_->update();
+            break;
+        case QEvent::ActivationChange:
+            if (isActiveWindow()) {
+                kbd_->viewport()->repaint();
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

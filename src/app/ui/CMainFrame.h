@@ -211,6 +211,7 @@ public:
     const CursorMeasurement& measure() const { return measure_; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -227,6 +228,8 @@ private:
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys,
                         std::function<void()> run, std::function<void(QAction*)> rule = {});
     void ConnectSound();
+    // One idle notification of the event loop, throttled by "IdleEach".
+    void OnIdle();
     void ServiceSoundNow();
     void ApplyColours();
     void RestoreBarState();

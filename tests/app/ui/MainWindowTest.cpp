@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QSplashScreen>
 #include <QSplitter>
 #include <QTest>
 #include <QToolBar>
@@ -357,6 +358,24 @@ TEST_F(MainWindowTest, ReceiveTextPrintsWithMargins) {
     std::smatch count;
     ASSERT_TRUE(std::regex_search(bytes, count, std::regex("/Count ([0-9]+)")));
     EXPECT_GE(std::stoi(count[1]), 2);
+}
+
+// "ShowSplash" shows the start-up picture, which goes away by itself.
+TEST_F(MainWindowTest, SplashShowsAndClosesItself) {
+    auto splashes = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            n += qobject_cast<QSplashScreen*>(w) != nullptr && w->isVisible();
+        }
+        return n;
+    };
+    Open();
+    EXPECT_EQ(splashes(), 0);
+    frame_.reset();
+    std::ofstream(ini_) << "[Station]\nCall=VK0TST\n[Window]\nShowSplash=1\n";
+    Open();
+    EXPECT_EQ(splashes(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(splashes(), 0, 5000);
 }
 
 }  // namespace
