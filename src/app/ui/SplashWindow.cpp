@@ -32,6 +32,9 @@ QWidget* ShowSplash(QWidget* window) {
         splash->move(r.topLeft());
     }
     splash->show();
+    // Stay above the main window, which is shown after this; some desktops
+    // ignore the stay-on-top hint.
+    QTimer::singleShot(0, splash, [splash] { splash->raise(); });
     QPointer<QWidget> frame(window);
     QTimer::singleShot(kSplashMilliseconds, splash, [splash, frame] {
         splash->close();
