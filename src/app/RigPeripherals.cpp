@@ -124,12 +124,15 @@ float RigPeripherals::BandStartKhz() const {
 }
 
 void RigPeripherals::RefreshQso(int mode) {
+    RefreshQso(mode, qso_);
+}
+
+void RigPeripherals::RefreshQso(int mode, const QsoMirror& fields) {
     mode_ = mode;
-    QsoMirror qso;
-    qso.mode = mode;
-    qso.bandStartKhz = BandStartKhz();
-    // The QSO fields join once the logbook's current QSO is wired here.
-    station_->Link().RefreshQsoMirror(qso);
+    qso_ = fields;
+    qso_.mode = mode;
+    qso_.bandStartKhz = BandStartKhz();
+    station_->Link().RefreshQsoMirror(qso_);
 }
 
 void RigPeripherals::AdviseAll() {
@@ -151,13 +154,14 @@ void RigPeripherals::CheckCatProgram() {
     }
 }
 
-void RigPeripherals::ApplyBand() {
+BandApplyResult RigPeripherals::ApplyBand() {
     if (settings_ == nullptr) {
-        return;
+        return ComputeBandApply(bands_, 0, 0);
     }
     const BandApplyResult band =
         ComputeBandApply(bands_, settings_->fourband, settings_->bandIndex);
     station_->ApplyBand(band.position, band.spectrumStart);
+    return band;
 }
 
 void RigPeripherals::ApplyPttDialog(const PttDialogResult& result) {

@@ -72,6 +72,17 @@ public:
     void RefreshStation();
     // The mode or the band changed: publishes the QSO items and "CAT"/"Khz".
     void RefreshQso(int mode);
+    // The contact being entered changed: publishes its fields (call, name, ...)
+    // with the mode and the band.
+    void RefreshQso(int mode, const QsoMirror& fields);
+
+    // The band table, loaded at start-up; the band dialog edits it.
+    BandTable& Bands() { return bands_; }
+    // Band apply: puts the current band's code on the port lines and its
+    // frequency on the radio, and says what the window shows.
+    BandApplyResult ApplyBand();
+    // The current band's spectrum start, kHz.
+    float BandStartKhz() const;
 
     // FramePeripherals
     void BindSettings(MainSettings& settings, SettingsStore& store) override;
@@ -97,8 +108,6 @@ private:
     };
     void SettingsToRig();
     void RigToSettings();
-    void ApplyBand();
-    float BandStartKhz() const;
 
     Options options_;
     Prompt prompt_{*this};
@@ -107,6 +116,7 @@ private:
     SettingsStore* store_ = nullptr;
     std::filesystem::path socketPath_;
     BandTable bands_;
+    QsoMirror qso_;  // the last published contact fields
     int mode_ = 0;
 };
 

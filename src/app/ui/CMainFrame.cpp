@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/ui/BandDialog.h"
 #include "app/ui/PttInterfaceDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundCardDialog.h"
@@ -108,6 +109,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     BuildLogbook();
     printer_ = new ReceivePrinter(this);
     BuildMenus();
+    BandApply();
     statusMode_ = new QLabel(this);
     statusFreq_ = new QLabel(this);
     statusSignal_ = new QLabel(this);
@@ -574,6 +576,29 @@ void CMainFrame::BuildMenus() {
                [this] { SoundHistoryDialog(); });
     AddCommand(configure, cmd::SerialPort, tr("Serial p&ort..."), {},
                [this] { PttInterfaceDialog(); });
+    AddCommand(configure, cmd::Band, tr("&Band..."), {}, [this] { BandDialog(); });
+    AddCommand(nullptr, cmd::FourBandSwitch, tr("Four-band switching"),
+               {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_4)},
+               [this] { SwitchBands(ToggleFourBandSwitch); });
+    AddCommand(nullptr, cmd::TwoBandSwitch, tr("Two-band switching"),
+               {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_2)},
+               [this] { SwitchBands(ToggleTwoBandSwitch); });
+    const struct {
+        int id;
+        int freqMode;
+        const char* text;
+    } freqModes[] = {{cmd::DisplaySoundFq, kSpectrumTone, "Display sound frequency"},
+                     {cmd::StartPlusSoundFq, kSpectrumUsb, "Start + sound frequency"},
+                     {cmd::StartMinusSoundFq, kSpectrumLsb, "Start - sound frequency"}};
+    for (const auto& f : freqModes) {
+        checkable(AddCommand(
+            nullptr, f.id, tr(f.text), {},
+            [this, m = f.freqMode] {
+                logic_->Settings().freqMode = m;
+                spectrum_->update();
+            },
+            [this, m = f.freqMode](QAction* a) { a->setChecked(FreqMode() == m); }));
+    }
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     AddCommand(help, cmd::About, tr("&About Varkona..."), {}, [this] { AboutBox(); });
@@ -861,7 +886,66 @@ void CMainFrame::SoundCardDialog() {
 
 void CMainFrame::PttInterfaceDialog() {
     varkona::PttInterfaceDialog dlg(*rig_, ListSerialDevices(), this);
-    dlg.exec();
+    if (dlg.exec() == QDialog::Accepted) {
+        BandApply();
+    }
+}
+
+void CMainFrame::BandDialog() {
+    MainSettings& s = logic_->Settings();
+    varkona::BandDialog dlg(rig_->Bands(), s.bandIndex, s.fourband, this);
+    if (dlg.exec() != QDialog::Accepted) {
+        return;
+    }
+    rig_->Bands() = dlg.Table();
+    s.bandIndex = dlg.BandIndex();
+    if (!rig_->Bands().Save(logic_->Store())) {
+        ShowMessage("The band table could not be written to the settings file.", "",
+                    MessageIcon::Exclamation);
+    }
+    BandApply();
+    spectrum_->seeker().Stop();
+    logbook_->Qso().TouchQso();
+}
+
+void CMainFrame::BandApply() {
+    const BandApplyResult band = rig_->ApplyBand();
+    logbook_->SetBands(band.listNames, band.position);
+    logic_->Settings().freqMode = band.freqMode;
+    spectrum_->update();
+}
+
+void CMainFrame::ChooseBand(int position) {
+    MainSettings& s = logic_->Settings();
+    s.bandIndex = BandIndexAtPosition(s.fourband, position);
+    BandApply();
+    spectrum_->seeker().Stop();
+    logbook_->Qso().TouchQso();
+}
+
+void CMainFrame::SwitchBands(BandSwitchState (*toggle)(BandSwitchState)) {
+    MainSettings& s = logic_->Settings();
+    const BandSwitchState next = toggle({s.fourband, s.bandIndex});
+    s.fourband = next.fourband;
+    s.bandIndex = next.bandIndex;
+    BandApply();
+}
+
+void CMainFrame::PublishQso() {
+    QsoMirror q;
+    const CurrentQso& c = logbook_->Qso();
+    q.call = c.call;
+    q.name = c.name;
+    q.qth = c.qth;
+    q.rstSnt = c.rstSent;
+    q.rstRcv = c.rstReceived;
+    q.notes = c.notes;
+    q.unsaved = c.qsoUnsaved;
+    if (c.qsoTime > 0) {
+        q.qsoTime = static_cast<std::time_t>(c.qsoTime);
+    }
+    q.logPrecision = logic_->Settings().logPrecision;
+    rig_->RefreshQso(logic_->Settings().mode, q);
 }
 
 void CMainFrame::SoundHistoryDialog() {
@@ -921,7 +1005,10 @@ void CMainFrame::BuildLogbook() {
     hooks.focusTransmitPane = [this] { ActivateTransmitView(); };
     hooks.focusReceivePane = [this] { ActivatePane(rx_[TransmitViewIndex()]); };
     hooks.tabCommand = [this] { FocusKey(false); };
-    hooks.notifyQsoItems = [this] { rig_->RefreshQso(logic_->Settings().mode); };
+    hooks.notifyQsoItems = [this] { PublishQso(); };
+    hooks.bandStartKilohertz = [this] { return static_cast<double>(rig_->BandStartKhz()); };
+    hooks.logPrecision = [this]() -> int { return logic_->Settings().logPrecision; };
+    hooks.chooseBand = [this](int position) { ChooseBand(position); };
     if (messageHook_) {
         hooks.warn = [this](const std::string& text) { messageHook_(text); };
         hooks.askOkCancel = [this](const std::string& text, bool) {
@@ -1148,6 +1235,9 @@ int CMainFrame::SampleRate() const {
 }
 int CMainFrame::FreqMode() const {
     return logic_->Settings().freqMode;
+}
+double CMainFrame::BandStartKHz() const {
+    return rig_->BandStartKhz();
 }
 double CMainFrame::ChannelFrequency(int channel) const {
     return logic_->Modem().Channel(channel).channelFrequency;

@@ -96,6 +96,12 @@ enum : int {
     NudgeUp1 = 32808,
     NudgeDown10 = 32809,
     NudgeUp10 = 32810,
+    Band = 32792,
+    FourBandSwitch = 33049,
+    TwoBandSwitch = 33050,
+    DisplaySoundFq = 32795,
+    StartPlusSoundFq = 32796,
+    StartMinusSoundFq = 32797,
     SeekLeft = 32983,
     SeekRight = 32984,
     StopSeek = 32985,
@@ -186,6 +192,7 @@ public:
     bool SnapOn() const override;
     int SampleRate() const override;
     int FreqMode() const override;
+    double BandStartKHz() const override;
     double ChannelFrequency(int channel) const override;
     double TransmitFrequency() const override;
     bool Seeking() const override;
@@ -260,6 +267,15 @@ private:
     void TuneCarrier();
     void SoundCardDialog();
     void PttInterfaceDialog();
+    void BandDialog();
+    // Band apply: the log bar's band list, the spectrum option, the band
+    // code on the port lines and the radio's frequency.
+    void BandApply();
+    // The log bar's band list chose the band at `position`.
+    void ChooseBand(int position);
+    void SwitchBands(BandSwitchState (*toggle)(BandSwitchState));
+    // The contact being entered, for the program link.
+    void PublishQso();
     void SoundHistoryDialog();
     void AboutBox();
     void Capture(QsoField field, const std::string& word, bool addCall);

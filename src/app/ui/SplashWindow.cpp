@@ -9,9 +9,16 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+// The picture lives in this library's resources, which a program linking the
+// library statically must register before use.
+static void InitSplashResources() {
+    Q_INIT_RESOURCE(app_ui);
+}
+
 namespace varkona {
 
 QWidget* ShowSplash(QWidget* window) {
+    InitSplashResources();
     QSvgRenderer svg(QStringLiteral(":/app/icons/splash.svg"));
     const QSize size = svg.defaultSize();
     QScreen* screen = QGuiApplication::primaryScreen();

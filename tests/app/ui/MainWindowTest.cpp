@@ -1,9 +1,13 @@
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QSplashScreen>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/ui/BandDialog.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/ReceivePrinter.h"
 #include "audio/BufferedSoundDevice.h"
@@ -365,7 +370,8 @@ TEST_F(MainWindowTest, SplashShowsAndClosesItself) {
     auto splashes = [] {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            n += qobject_cast<QSplashScreen*>(w) != nullptr && w->isVisible();
+            auto* splash = qobject_cast<QSplashScreen*>(w);
+            n += splash != nullptr && w->isVisible() && !splash->pixmap().isNull();
         }
         return n;
     };
@@ -376,6 +382,73 @@ TEST_F(MainWindowTest, SplashShowsAndClosesItself) {
     Open();
     EXPECT_EQ(splashes(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(splashes(), 0, 5000);
+}
+
+// The band decides the log bar's list, the saved frequency and the scale; the
+// band dialog and the band-switch keys change it.
+TEST_F(MainWindowTest, BandsFollowTheListTheDialogAndTheSwitchKeys) {
+    Open();
+    MainSettings& s = frame_->logic().Settings();
+    QComboBox* list = frame_->logbook()->Bar()->BandList();
+    ASSERT_EQ(list->count(), 11);
+    EXPECT_EQ(list->currentText(), "20m");
+
+    list->setCurrentIndex(1);
+    emit list->activated(1);
+    EXPECT_EQ(s.bandIndex, 1);
+    QTest::keyClicks(frame_->logbook()->Bar()->Edit(CLogBar::CallField), "VK0ABC");
+    frame_->logbook()->SaveAction()->trigger();
+    std::ifstream logIn(dir_ / "Varkona.log");
+    std::string logLine;
+    std::getline(logIn, logLine);
+    EXPECT_NE(logLine.find(";3580000;"), std::string::npos) << logLine;
+
+    struct Switch {
+        int command;
+        int fourband, bandIndex, entries, position;
+    };
+    const Switch switches[] = {
+        {cmd::FourBandSwitch, 1, 1, 4, 0},  // 80m is one of the four
+        {cmd::TwoBandSwitch, 2, 1, 2, 0},
+        {cmd::TwoBandSwitch, 0, 1, 11, 1},
+        {cmd::FourBandSwitch, 1, 1, 4, 0},
+    };
+    for (const Switch& sw : switches) {
+        frame_->Perform(sw.command);
+        EXPECT_EQ(s.fourband, sw.fourband) << sw.command;
+        EXPECT_EQ(s.bandIndex, sw.bandIndex) << sw.command;
+        EXPECT_EQ(list->count(), sw.entries) << sw.command;
+        EXPECT_EQ(list->currentIndex(), sw.position) << sw.command;
+    }
+    s.bandIndex = 2;  // 40m: not offered by the four-band list
+    frame_->Perform(cmd::FourBandSwitch);
+    frame_->Perform(cmd::FourBandSwitch);
+    EXPECT_EQ(s.bandIndex, 4);
+
+    frame_->Perform(cmd::TwoBandSwitch);
+    frame_->Perform(cmd::TwoBandSwitch);
+    ASSERT_EQ(s.fourband, 0);
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<BandDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), "Band properties");
+        dlg->StartEdit(3)->setText("10140.5");
+        dlg->OptionButton(3, kSpectrumLsb)->setChecked(true);
+        dlg->ActivateButton(3)->setChecked(true);
+        dlg->accept();
+        edited = true;
+    });
+    frame_->Perform(cmd::Band);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(s.bandIndex, 3);
+    EXPECT_EQ(s.freqMode, kSpectrumLsb);
+    EXPECT_DOUBLE_EQ(frame_->BandStartKHz(), 10140.5);
+    EXPECT_EQ(frame_->logic().Store().ReadString("Pages", "Fq3", ""), "10140.500000");
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(cmd::StartMinusSoundFq)->isChecked());
+    frame_->Perform(cmd::DisplaySoundFq);
+    EXPECT_EQ(s.freqMode, kSpectrumTone);
 }
 
 }  // namespace

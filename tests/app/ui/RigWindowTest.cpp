@@ -11,6 +11,9 @@
 #include "app/TempDir.h"
 #include "app/ui/CMainFrame.h"
 #include "audio/BufferedSoundDevice.h"
+#include "logbook/ui/CLogBar.h"
+#include "logbook/ui/LogBarEdit.h"
+#include "logbook/ui/LogbookWindows.h"
 #include "rig/LinkClient.h"
 
 namespace varkona {
@@ -57,6 +60,22 @@ TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
     client.join();
     EXPECT_TRUE(ok);
     EXPECT_EQ(call, "VK0TST");
+
+    // The contact typed into the log bar and the band reach the link's QSO items.
+    QTest::keyClicks(frame.logbook()->Bar()->Edit(CLogBar::CallField), "N0CALL");
+    std::string qsoCall, khz;
+    done = false;
+    std::thread reader([&] {
+        LinkClient c;
+        ok = c.ConnectUnix((tmp / "link.sock").string()) && c.Request("QSO", "Call", qsoCall) &&
+             c.Request("CAT", "Khz", khz);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    reader.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(qsoCall, "N0CALL");
+    EXPECT_EQ(khz, "14070.0");
 
     bool found = false;
     for (QAction* a : frame.findChildren<QAction*>()) {
