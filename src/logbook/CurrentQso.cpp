@@ -1,5 +1,7 @@
 #include "logbook/CurrentQso.h"
 
+#include "logbook/LogModeName.h"
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -83,18 +85,7 @@ CurrentQso::CurrentQso(QsoHost& host, std::filesystem::path logPath)
     : host_(host), logPath_(std::move(logPath)) {}
 
 std::optional<std::string> CurrentQso::ModeName(int modeNumber) {
-    switch (modeNumber) {
-        case 0:
-            return "BPSK";
-        case 1:
-            return "QPSK";
-        case 2:
-            return "FSK31";
-        case 11:
-            return "BPSK63";
-        default:
-            return std::nullopt;
-    }
+    return LogModeName(modeNumber);
 }
 
 void CurrentQso::TouchQso() {

@@ -1,5 +1,7 @@
 #include "rig/ProgramLink.h"
 
+#include "logbook/LogModeName.h"
+
 #include <charconv>
 
 namespace varkona {
@@ -70,18 +72,7 @@ void ProgramLink::SetStation(const std::string& call, const std::string& name,
 }
 
 std::optional<std::string> ProgramLink::ModeText(int mode) {
-    switch (mode) {
-        case 0:
-            return "BPSK";
-        case 1:
-            return "QPSK";
-        case 2:
-            return "FSK31";
-        case 11:
-            return "BPSK63";
-        default:
-            return std::nullopt;
-    }
+    return LogModeName(mode);
 }
 
 std::string ProgramLink::FixedText(double value, int decimals) {
