@@ -204,6 +204,24 @@ void* PortAudioDevice::OpenStream(int paDevice, bool input, int rate,
     return stream;
 }
 
+void* PortAudioDevice::StartStream(int paDevice, bool input, int rate, int sampleRate,
+                                   std::size_t blockFrames) {
+    // Without conversion the device delivers whole blocks; with it, whatever suits the device.
+    const auto frames =
+        rate == sampleRate ? static_cast<unsigned long>(blockFrames) : paFramesPerBufferUnspecified;
+    void* stream = OpenStream(paDevice, input, rate, frames);
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    const PaError err = Pa_StartStream(static_cast<PaStream*>(stream));
+    if (err != paNoError) {
+        lastError_ = Pa_GetErrorText(err);
+        Pa_CloseStream(static_cast<PaStream*>(stream));
+        return nullptr;
+    }
+    return stream;
+}
+
 bool PortAudioDevice::OnStartCapture(int deviceId, int sampleRate) {
     if (!initialised_) {
         return false;
@@ -225,17 +243,8 @@ bool PortAudioDevice::OnStartCapture(int deviceId, int sampleRate) {
     if (rate == sampleRate) {
         captureConverter_.Close();
     }
-    const auto frames = rate == sampleRate ? static_cast<unsigned long>(kCaptureBlockSamples)
-                                           : paFramesPerBufferUnspecified;
-    captureStream_ = OpenStream(paDevice, true, rate, frames);
+    captureStream_ = StartStream(paDevice, true, rate, sampleRate, kCaptureBlockSamples);
     if (captureStream_ == nullptr) {
-        return false;
-    }
-    const PaError err = Pa_StartStream(static_cast<PaStream*>(captureStream_));
-    if (err != paNoError) {
-        lastError_ = Pa_GetErrorText(err);
-        Pa_CloseStream(static_cast<PaStream*>(captureStream_));
-        captureStream_ = nullptr;
         return false;
     }
     captureRate_ = rate;
@@ -277,17 +286,8 @@ bool PortAudioDevice::OnOpenPlayback(int deviceId, int sampleRate) {
     }
     fifoStart_ = 0;
     fifoCount_ = 0;
-    const auto frames = rate == sampleRate ? static_cast<unsigned long>(kPlaybackBlockSamples)
-                                           : paFramesPerBufferUnspecified;
-    playbackStream_ = OpenStream(paDevice, false, rate, frames);
+    playbackStream_ = StartStream(paDevice, false, rate, sampleRate, kPlaybackBlockSamples);
     if (playbackStream_ == nullptr) {
-        return false;
-    }
-    const PaError err = Pa_StartStream(static_cast<PaStream*>(playbackStream_));
-    if (err != paNoError) {
-        lastError_ = Pa_GetErrorText(err);
-        Pa_CloseStream(static_cast<PaStream*>(playbackStream_));
-        playbackStream_ = nullptr;
         return false;
     }
     playbackRate_ = rate;

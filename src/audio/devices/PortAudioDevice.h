@@ -51,6 +51,8 @@ private:
     int ResolveDevice(int deviceId, bool input);
     int ChooseRate(int paDevice, bool input, int sampleRate);
     void* OpenStream(int paDevice, bool input, int rate, unsigned long framesPerBuffer);
+    // Opens and starts a stream at the device `rate`; null (with lastError_) on failure.
+    void* StartStream(int paDevice, bool input, int rate, int sampleRate, std::size_t blockFrames);
 
     Options options_;
     bool initialised_ = false;
