@@ -1,0 +1,351 @@
+#include "macros/MacroExpander.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <utility>
+
+namespace varkona {
+
+namespace {
+
+// Removes every occurrence of `tag`; true when there was one.
+bool RemoveTag(std::string& text, std::string_view tag) {
+    if (text.find(tag) == std::string::npos) {
+        return false;
+    }
+    int count = 0;
+    text = ReplaceAll(text, tag, "", &count);
+    return count > 0;
+}
+
+bool Contains(const std::string& text, std::string_view tag) {
+    return text.find(tag) != std::string::npos;
+}
+
+// Finds the first `opener` and the first '>' after it; returns the parameter
+// between them and erases the whole tag, or nullopt (text unchanged).
+std::optional<std::string> TakeParameterTag(std::string& text, std::string_view opener) {
+    const auto p = text.find(opener);
+    if (p == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto start = p + opener.size();
+    const auto e = text.find('>', start);
+    if (e == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string parameter = text.substr(start, e - start);
+    text.erase(p, e + 1 - p);
+    return parameter;
+}
+
+std::string UtcTime(const std::tm& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02dz", t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+std::string UtcDate(const std::tm& t) {
+    static constexpr std::array<const char*, 12> kMonths = {
+        "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int month = t.tm_mon >= 0 && t.tm_mon < 12 ? t.tm_mon : 0;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%d %s %d", t.tm_mday, kMonths[static_cast<std::size_t>(month)],
+                  t.tm_year + 1900);
+    return buf;
+}
+
+// Length of the UTF-8 sequence starting at text[i] and its code point; 0 when
+// the bytes there are no valid sequence.
+std::size_t Utf8Sequence(std::string_view text, std::size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    std::size_t len = 0;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1Fu;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0Fu;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    static constexpr std::array<char32_t, 5> kMin = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return len;
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const auto len = Utf8Sequence(text, i, cp);
+        if (len == 0) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string MacroHost::LocalTime(std::time_t t) const {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    const auto n = std::strftime(buf, sizeof buf, "%X", &local);
+    return std::string(buf, n);
+}
+
+std::string MacroHost::LocalDate(std::time_t t) const {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    const auto n = std::strftime(buf, sizeof buf, "%x", &local);
+    return std::string(buf, n);
+}
+
+std::string ReplaceAll(std::string_view source, std::string_view find, std::string_view replacement,
+                       int* count) {
+    if (find == replacement) {
+        return std::string(source);
+    }
+    int hits = 0;
+    std::string result;
+    if (find.empty()) {
+        result = source;
+    } else {
+        result.reserve(source.size());
+        std::size_t from = 0;
+        for (auto at = source.find(find); at != std::string_view::npos;
+             at = source.find(find, from)) {
+            result.append(source, from, at - from);
+            result.append(replacement);
+            from = at + find.size();
+            ++hits;
+        }
+        result.append(source, from, std::string_view::npos);
+    }
+    if (count != nullptr) {
+        *count = hits;
+    }
+    return result;
+}
+
+std::string Utf8ToLatin1(std::string_view text) {
+    if (!IsUtf8(text)) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        i += Utf8Sequence(text, i, cp);
+        out.push_back(cp <= 0xFF ? static_cast<char>(static_cast<unsigned char>(cp)) : '?');
+    }
+    return out;
+}
+
+std::string Latin1ToUtf8IfNeeded(std::string_view text) {
+    if (IsUtf8(text)) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::string raw(kMaxMacroFileBytes, '\0');
+    in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    raw.resize(static_cast<std::size_t>(in.gcount()));
+    return Utf8ToLatin1(ReplaceAll(raw, "\r\n", "\n"));
+}
+
+std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
+    std::string w(text);
+    auto replace = [&w](std::string_view tag, std::string_view value) {
+        if (Contains(w, tag)) {
+            w = ReplaceAll(w, tag, value);
+        }
+    };
+    // Substitutes only when the tag is there, so the host is asked only then.
+    auto replaceWith = [&w](std::string_view tag, auto&& value) {
+        if (Contains(w, tag)) {
+            w = ReplaceAll(w, tag, value());
+        }
+    };
+    auto act = [&w, &host](std::string_view tag, MacroAction action) {
+        if (RemoveTag(w, tag)) {
+            host.Perform(action);
+        }
+    };
+    auto actWhileReceiving = [&w, &host](std::string_view tag, MacroAction action) {
+        if (RemoveTag(w, tag) && host.SoundState() == 1) {
+            host.Perform(action);
+        }
+    };
+
+    replaceWith("<MYNAME>", [&] { return host.MyName(); });
+    replaceWith("<MYQTH>", [&] { return host.MyQth(); });
+    replaceWith("<MYCALL>", [&] { return host.MyCall(); });
+    replaceWith("<CALL>", [&] { return host.Qso(QsoValue::Call); });
+    replaceWith("<NAME>", [&] { return host.Qso(QsoValue::Name); });
+    replaceWith("<QTH>", [&] { return host.Qso(QsoValue::Qth); });
+    replaceWith("<NOTES>", [&] { return host.Qso(QsoValue::Notes); });
+    replaceWith("<RST>", [&] {
+        if (host.Qso(QsoValue::RstSent).empty()) {
+            if (auto rst = host.AskRstToSend()) {
+                host.SetRstSent(*rst);
+            }
+        }
+        return host.Qso(QsoValue::RstSent);
+    });
+    replaceWith("<MYRST>", [&] { return host.Qso(QsoValue::RstReceived); });
+    replace("<VER>", kMacroVersionText);
+    replace("<RX>", std::string{kRxCode} + "\r\n");
+    replace("<RXANDCLEAR>", std::string{kRxAndClearCode});
+    replaceWith("<CWID>", [&] {
+        return host.CwIdReady() ? std::string("\r\n") + kCwIdCode + "\r\n" : std::string();
+    });
+    replace("<CR>", "\r");
+    replace("<LF>", "\n");
+    replace("<CRLF>", "\r\n");
+
+    act("<CLEARWINDOW>", MacroAction::ClearWindow);
+    act("<CLEARA>", MacroAction::ClearA);
+    act("<CLEARB>", MacroAction::ClearB);
+    act("<CLEARTX>", MacroAction::ClearTx);
+    if (Contains(w, "<TXTOGGLE>")) {
+        const int state = host.SoundState();
+        if (state == 2) {
+            replace("<TXTOGGLE>", std::string{kRxCode});
+        } else {
+            RemoveTag(w, "<TXTOGGLE>");
+            host.Perform(state == 0 ? MacroAction::Receive : MacroAction::Transmit);
+        }
+    }
+    actWhileReceiving("<TX>", MacroAction::Transmit);
+
+    if (auto name = TakeParameterTag(w, "<BAND:")) {
+        const auto names = host.BandNames();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == *name) {
+                host.SelectBand(static_cast<int>(i));
+                break;
+            }
+        }
+    }
+
+    act("<STARTSCAN>", MacroAction::StartScan);
+    act("<STOPSCAN>", MacroAction::StopScan);
+    act("<SEEKLEFT>", MacroAction::SeekLeft);
+    act("<SEEKRIGHT>", MacroAction::SeekRight);
+    actWhileReceiving("<TUNE>", MacroAction::Tune);
+    act("<BPSK>", MacroAction::Bpsk31);
+    act("<BPSK63>", MacroAction::Bpsk63);
+    act("<QPSK>", MacroAction::Qpsk31);
+    act("<FSK31>", MacroAction::Fsk31);
+    act("<FSK63>", MacroAction::Fsk63);
+
+    replaceWith("<IMD>", [&] { return host.ImdText().value_or("IMD was not measured"); });
+    if (Contains(w, "<TIME>") || Contains(w, "<DATE>")) {
+        const std::time_t now = host.Now();
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        const bool inUtc = host.Utc();
+        replaceWith("<TIME>", [&] { return inUtc ? UtcTime(utc) : host.LocalTime(now); });
+        replaceWith("<DATE>", [&] { return inUtc ? UtcDate(utc) : host.LocalDate(now); });
+    }
+    replaceWith("<FILE>", [&] {
+        const auto path = host.ChooseSendFile();
+        if (!path) {
+            return std::string();
+        }
+        auto content = ReadTransmitFile(*path);
+        if (!content) {
+            host.Warn("Cannot open " + *path, "Warning!");
+            return std::string();
+        }
+        return std::move(*content);
+    });
+    {
+        const auto p = w.find("<FILE:");
+        const auto e = w.find('>');
+        if (p != std::string::npos && e != std::string::npos && p < e) {
+            const std::string path = w.substr(p + 6, e - p - 6);
+            std::string content;
+            if (depth < kMaxFileNesting) {
+                if (auto raw = ReadTransmitFile(path)) {
+                    content = ExpandMacro(*raw, host, depth + 1);
+                }
+            }
+            w = w.substr(0, p) + content + w.substr(e + 1);
+        }
+    }
+
+    actWhileReceiving("<BOOKMARK>", MacroAction::Bookmark);
+    act("<PHASE>", MacroAction::PhaseScope);
+    act("<SWAP>", MacroAction::SwapTransmit);
+    act("<SWAPCURSORS>", MacroAction::SwapCursors);
+    act("<DUAL>", MacroAction::Dual);
+    act("<SAVEQSO>", MacroAction::SaveQso);
+    act("<LOGBAR>", MacroAction::LogBar);
+    act("<LOCKTXTOGGLE>", MacroAction::LockTxToggle);
+    act("<LOCKTX>", MacroAction::LockTx);
+    act("<UNLOCKTX>", MacroAction::UnlockTx);
+
+    act("<SQUELCH>", MacroAction::Squelch);
+    act("<SQUELCHON>", MacroAction::SquelchOn);
+    act("<SQUELCHOFF>", MacroAction::SquelchOff);
+    act("<AFC>", MacroAction::Afc);
+    act("<AFCON>", MacroAction::AfcOn);
+    act("<AFCOFF>", MacroAction::AfcOff);
+    act("<SNAP>", MacroAction::Snap);
+    act("<SNAPON>", MacroAction::SnapOn);
+    act("<SNAPOFF>", MacroAction::SnapOff);
+
+    act("<VOLUME>", MacroAction::Volume);
+    act("<BAND>", MacroAction::BandDialog);
+    if (auto command = TakeParameterTag(w, "<QSOCMDDDE:")) {
+        host.SetLinkCommand(*command);
+    }
+    return w;
+}
+
+}  // namespace varkona

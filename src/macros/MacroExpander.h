@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "macros/MacroHost.h"
+
+namespace varkona {
+
+// Control bytes inside transmit text.
+inline constexpr char kRxCode = '\xAE';          // end the transmission
+inline constexpr char kRxAndClearCode = '\xA9';  // end it and clear the transmit window
+inline constexpr char kCwIdCode = '\xB0';        // send the CW identification, then end
+
+// The version text "<VER>" inserts.
+inline constexpr const char* kMacroVersionText = "1.7";
+
+// How deep "<FILE:path>" files may name further files; deeper ones give nothing.
+inline constexpr int kMaxFileNesting = 8;
+// The most bytes read from one file named by "<FILE>" or "<FILE:path>".
+inline constexpr std::size_t kMaxMacroFileBytes = 64 * 1024;
+
+// Copies `source`, replacing every occurrence of `find` (case-sensitive, left
+// to right) by `replacement`; replacements are never rescanned. `count`, when
+// given, receives the number of replacements, except when find equals
+// replacement: then the source comes back unchanged and `count` is untouched.
+std::string ReplaceAll(std::string_view source, std::string_view find, std::string_view replacement,
+                       int* count = nullptr);
+
+// Expands a macro text: substitutes the data tags, performs the action tags
+// through `host` (in the fixed order of the tag table, not the order in the
+// text) and removes them. Returns the text to put into the transmit buffer.
+// `depth` counts nested "<FILE:path>" expansions.
+std::string ExpandMacro(std::string_view text, MacroHost& host, int depth = 0);
+
+// The text of a file to transmit: CR LF line ends become LF, a last line
+// without a line end is kept, UTF-8 becomes Latin-1 (anything else is taken
+// as Latin-1 already) and at most kMaxMacroFileBytes are read. nullopt when
+// the file cannot be opened.
+std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path);
+
+// Latin-1 form of `text` when it is valid UTF-8 (characters beyond Latin-1
+// become '?'); other text is returned as it is.
+std::string Utf8ToLatin1(std::string_view text);
+// UTF-8 form of `text` when it is not valid UTF-8 (taken as Latin-1); valid
+// UTF-8 is returned as it is.
+std::string Latin1ToUtf8IfNeeded(std::string_view text);
+
+}  // namespace varkona
