@@ -13,9 +13,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/MixerProgram.h"
 #include "app/ui/BandDialog.h"
 #include "app/ui/PttInterfaceDialog.h"
 #include "app/ui/ReceivePrinter.h"
@@ -571,12 +574,16 @@ void CMainFrame::BuildMenus() {
         [this](QAction* a) { a->setEnabled(TxLocked()); });
 
     QMenu* configure = menuBar()->addMenu(tr("Config&ure"));
+    AddCommand(configure, cmd::WaterfallDrive, tr("Waterfall dri&ve..."), {},
+               [this] { StartMixer(true); });
+    AddCommand(configure, cmd::TransmitterDrive, tr("Tr&ansmitter drive..."), {},
+               [this] { StartMixer(false); });
     AddCommand(configure, cmd::SoundCard, tr("Sound ca&rd..."), {}, [this] { SoundCardDialog(); });
-    AddCommand(configure, cmd::SoundHistory, tr("Sound &history..."), {},
-               [this] { SoundHistoryDialog(); });
     AddCommand(configure, cmd::SerialPort, tr("Serial p&ort..."), {},
                [this] { PttInterfaceDialog(); });
     AddCommand(configure, cmd::Band, tr("&Band..."), {}, [this] { BandDialog(); });
+    AddCommand(configure, cmd::SoundHistory, tr("Sound &history..."), {},
+               [this] { SoundHistoryDialog(); });
     AddCommand(nullptr, cmd::FourBandSwitch, tr("Four-band switching"),
                {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_4)},
                [this] { SwitchBands(ToggleFourBandSwitch); });
@@ -888,6 +895,28 @@ void CMainFrame::PttInterfaceDialog() {
     varkona::PttInterfaceDialog dlg(*rig_, ListSerialDevices(), this);
     if (dlg.exec() == QDialog::Accepted) {
         BandApply();
+    }
+}
+
+void CMainFrame::StartMixer(bool recording) {
+    const auto command = ChooseMixerProgram(recording, [](std::string_view program) {
+        return !QStandardPaths::findExecutable(
+                    QString::fromUtf8(program.data(), static_cast<int>(program.size())))
+                    .isEmpty();
+    });
+    if (!command) {
+        ShowMessage(
+            "No mixer program was found. Install pavucontrol (or alsamixer and a terminal) "
+            "to set the sound levels.",
+            "", MessageIcon::Exclamation);
+        return;
+    }
+    QStringList arguments;
+    for (const auto& a : command->arguments) {
+        arguments << QString::fromStdString(a);
+    }
+    if (!QProcess::startDetached(QString::fromStdString(command->program), arguments)) {
+        ShowMessage("Cannot start " + command->program, "", MessageIcon::Exclamation);
     }
 }
 

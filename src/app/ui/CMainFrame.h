@@ -97,6 +97,8 @@ enum : int {
     NudgeDown10 = 32809,
     NudgeUp10 = 32810,
     Band = 32792,
+    WaterfallDrive = 32826,
+    TransmitterDrive = 32974,
     FourBandSwitch = 33049,
     TwoBandSwitch = 33050,
     DisplaySoundFq = 32795,
@@ -268,6 +270,8 @@ private:
     void SoundCardDialog();
     void PttInterfaceDialog();
     void BandDialog();
+    // "Waterfall drive..." (recording level) and "Transmitter drive...": the desktop's mixer.
+    void StartMixer(bool recording);
     // Band apply: the log bar's band list, the spectrum option, the band
     // code on the port lines and the radio's frequency.
     void BandApply();
