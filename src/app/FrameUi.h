@@ -46,6 +46,8 @@ public:
     virtual void ApplySecondChannelLayout() {}
     virtual void OpenPersonalData() {}
     virtual void UpdateStatusBar() {}
+    // The receive command ends a held IMD reading.
+    virtual void ClearImdHold() {}
     virtual void RecalcLayout() {}
 
     // --- spectrum and waterfall ---

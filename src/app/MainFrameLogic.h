@@ -170,6 +170,7 @@ private:
     void MarkTransmitBoundary() override;
     void RestoreReceiveSide() override;
     bool ImdMeasuring() const override { return modem_->ImdActive(); }
+    void ClearImdHold() override { ui_.ClearImdHold(); }
 
     // ReceiveTextTarget
     bool ViewHasFocus(int view) const override { return ui_.ViewHasFocus(view); }

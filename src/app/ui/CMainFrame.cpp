@@ -26,9 +26,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "app/MixerProgram.h"
 #include "app/ui/BandDialog.h"
+#include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/PttInterfaceDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundCardDialog.h"
@@ -113,12 +115,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     printer_ = new ReceivePrinter(this);
     BuildMenus();
     BandApply();
-    statusMode_ = new QLabel(this);
-    statusFreq_ = new QLabel(this);
-    statusSignal_ = new QLabel(this);
-    statusBar()->addWidget(statusMode_);
-    statusBar()->addWidget(statusFreq_);
-    statusBar()->addPermanentWidget(statusSignal_);
+    BuildStatusBar();
     RestoreBarState();
     ApplyColours();
 
@@ -529,6 +526,24 @@ void CMainFrame::BuildMenus() {
         view, cmd::StatusBar, tr("St&atus Bar"), {},
         [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
         [this](QAction* a) { a->setChecked(statusBar()->isVisible()); }));
+    auto toggleSetting = [this](SettingInt MainSettings::*setting) {
+        return [this, setting] {
+            SettingInt& v = logic_->Settings().*setting;
+            v = v ? 0 : 1;
+            UpdateStatusBar();
+        };
+    };
+    auto settingRule = [this](SettingInt MainSettings::*setting) {
+        return [this, setting](QAction* a) { a->setChecked(logic_->Settings().*setting == 1); };
+    };
+    checkable(AddCommand(view, cmd::Utc, tr("&UTC"), {}, toggleSetting(&MainSettings::utc),
+                         settingRule(&MainSettings::utc)));
+    checkable(AddCommand(view, cmd::FlashingTx, tr("Flashing 'T&X'"), {},
+                         toggleSetting(&MainSettings::flashingTx),
+                         settingRule(&MainSettings::flashingTx)));
+    checkable(AddCommand(view, cmd::ShowFrequencies, tr("Show &frequencies"), {},
+                         toggleSetting(&MainSettings::showSoundFq),
+                         settingRule(&MainSettings::showSoundFq)));
     checkable(AddCommand(
         view, cmd::UnderlineSent, tr("Underline sent text"), {},
         [this] {
@@ -1106,20 +1121,69 @@ void CMainFrame::OnIdle() {
 }
 
 void CMainFrame::UpdateStatusBar() {
-    if (statusMode_ == nullptr) {
-        return;
+    if (statusBar_ != nullptr) {
+        statusBar_->Refresh();
     }
-    ModemEngine& m = logic_->Modem();
-    statusMode_->setText(Q(ModemEngine::ModeName(m.Mode(), m.Inverted())));
-    QString f = QStringLiteral("A %1 Hz").arg(m.Channel(0).channelFrequency, 0, 'f', 1);
-    if (m.Dual()) {
-        f += QStringLiteral("   B %1 Hz").arg(m.Channel(1).channelFrequency, 0, 'f', 1);
+}
+
+// --- status bar ---
+
+void CMainFrame::BuildStatusBar() {
+    statusBar_ = new CVarkonaStatusBar([this] { return StatusBarInputs(); },
+                                       [this](int id) { Perform(id); }, this);
+    setStatusBar(statusBar_);
+}
+
+StatusInputs CMainFrame::StatusBarInputs() const {
+    const ModemEngine& m = logic_->Modem();
+    const MainSettings& s = logic_->Settings();
+    StatusInputs in;
+    in.soundState = logic_->SoundState();
+    in.transmitSwapped = m.TransmitSwapped();
+    in.cursorsSwapped = m.CursorsSwapped();
+    in.txLocked = m.TxLocked();
+    for (int i = 0; i < 2; ++i) {
+        in.channelFrequency[i] = m.Channel(i).channelFrequency;
+        in.squelchOpen[i] = m.Channel(i).squelchOpen;
     }
-    statusFreq_->setText(f);
-    statusSignal_->setText(measure_.inRange ? QStringLiteral("S/N %1 dB  IMD %2 dB")
-                                                  .arg(static_cast<int>(measure_.signalToNoise))
-                                                  .arg(static_cast<int>(measure_.imd))
-                                            : QString());
+    in.lastFq = m.Settings().lastFrequency;
+    in.showSoundFq = s.showSoundFq == 1;
+    in.flashingTx = s.flashingTx == 1;
+    in.squelch = m.Settings().squelch;
+    in.afc = m.Settings().afc;
+    in.snap = s.snap == 1;
+    in.utc = s.utc == 1;
+    in.mode = m.Mode();
+    in.invQpsk = m.Inverted();
+    in.dual = m.Dual();
+    in.alwaysShowImd = s.alwaysShowImd == 1;
+    in.imd = measure_.imd;
+    in.signalToNoise = measure_.signalToNoise;
+    in.imdBusy = 0;  // no idle detection feeds the IMD pane yet
+    if (logbook_ != nullptr) {
+        const CurrentQso& qso = logbook_->Qso();
+        in.call = qso.call;
+        in.name = qso.name;
+        in.qsoUnsaved = qso.qsoUnsaved;
+    }
+    in.tick = logic_->TickCount();
+    in.now = std::time(nullptr);
+    return in;
+}
+
+void CMainFrame::ClearImdHold() {
+    if (statusBar_ != nullptr) {
+        statusBar_->SetImdHold(false);
+    }
+}
+
+void CMainFrame::CursorMeasured(const CursorMeasurement& m) {
+    // A held IMD reading stays; the signal-to-noise value goes on.
+    const float held = measure_.imd;
+    measure_ = m;
+    if (statusBar_ != nullptr && statusBar_->ImdHold()) {
+        measure_.imd = held;
+    }
 }
 
 // --- FrameUi ---

@@ -11,6 +11,7 @@
 #include "app/FrameUi.h"
 #include "app/MainFrameLogic.h"
 #include "app/RigPeripherals.h"
+#include "app/StatusBarPanes.h"
 #include "modem/TransmitTextSource.h"
 #include "spectrum/SpectrumHost.h"
 #include "spectrum/WaterfallPalette.h"
@@ -26,6 +27,7 @@ namespace varkona {
 
 class LogbookWindows;
 class ReceivePrinter;
+class CVarkonaStatusBar;
 
 class CKbdBufferView;
 class CRxView;
@@ -172,6 +174,7 @@ public:
     void ClearReceiveViews() override;
     void ApplySecondChannelLayout() override;
     void UpdateStatusBar() override;
+    void ClearImdHold() override;
     void RecalcLayout() override;
     bool PaintsSpectrum() const override { return true; }
     void SpectrumFrameReady() override;
@@ -209,7 +212,7 @@ public:
     int AnimationSpeed() const override;
     const double* Markers(int& count) const override;
     void DiscardTransmitChannelText() override;
-    void CursorMeasured(const CursorMeasurement& m) override { measure_ = m; }
+    void CursorMeasured(const CursorMeasurement& m) override;
     void SpectrumHeightChanged(int height) override;
 
     // TransmitTextSource
@@ -218,6 +221,7 @@ public:
 
     // The last signal measures at the cursor.
     const CursorMeasurement& measure() const { return measure_; }
+    CVarkonaStatusBar* varkonaStatusBar() const { return statusBar_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -234,6 +238,8 @@ private:
     void BuildViews();
     void BuildLogbook();
     void BuildMenus();
+    void BuildStatusBar();
+    StatusInputs StatusBarInputs() const;
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys,
                         std::function<void()> run, std::function<void(QAction*)> rule = {});
     void ConnectSound();
@@ -314,9 +320,7 @@ private:
     // The view last focused or clicked: the target of "Clear current window"
     // and the reference of the Tab keys.
     QWidget* activePane_ = nullptr;
-    QLabel* statusMode_ = nullptr;
-    QLabel* statusFreq_ = nullptr;
-    QLabel* statusSignal_ = nullptr;
+    CVarkonaStatusBar* statusBar_ = nullptr;
 };
 
 }  // namespace varkona

@@ -1,0 +1,240 @@
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CVarkonaStatusBar.h"
+#include "audio/BufferedSoundDevice.h"
+#include "logbook/CurrentQso.h"
+#include "logbook/ui/LogbookWindows.h"
+
+namespace varkona {
+namespace {
+
+// A capture device fed by hand, with no playback.
+class QuietDevice final : public BufferedSoundDevice {
+public:
+    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
+    std::vector<std::string> OutputDeviceNames() override { return {}; }
+
+protected:
+    bool OnStartCapture(int, int) override { return true; }
+    void OnStopCapture() override {}
+    bool OnOpenPlayback(int, int) override { return false; }
+    void OnClosePlayback() override {}
+};
+
+class StatusBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("varkona-sb-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "Varkona.ini") << "[Station]\nCall=VK0TST\n[Sound]\nAFC=0\n";
+
+        MainWindowOptions o;
+        o.frame.settingsFile = dir_ / "Varkona.ini";
+        o.frame.dataDir = dir_;
+        o.device = std::make_unique<QuietDevice>();
+        o.manualTimer = true;
+        o.rig.catProgram = "/nonexistent/kamrig";
+        o.rig.socketPath = dir_ / "link.sock";
+        o.messageHook = [](const std::string&) {};
+        frame_ = std::make_unique<CMainFrame>(std::move(o));
+        frame_->resize(900, 600);
+        frame_->show();
+        frame_->Start();
+        frame_->TickNow();  // the first tick applies the saved mode and layout
+        QApplication::processEvents();
+        bar_ = frame_->varkonaStatusBar();
+        ASSERT_NE(bar_, nullptr);
+    }
+    void TearDown() override {
+        frame_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    const PaneLook& Look(int pane) const { return bar_->look(pane); }
+    void Click(int pane) { QTest::mouseClick(bar_->pane(pane), Qt::LeftButton); }
+    MainSettings& Settings() { return frame_->logic().Settings(); }
+    ModemEngine& Modem() { return frame_->logic().Modem(); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<CMainFrame> frame_;
+    CVarkonaStatusBar* bar_ = nullptr;
+};
+
+TEST_F(StatusBarTest, PanesFollowTheStateAfterATick) {
+    EXPECT_EQ(frame_->statusBar(), bar_);
+    EXPECT_EQ(Look(kPaneMode).text, "BPSK");
+    EXPECT_EQ(Look(kPaneTx).text, "TX");
+    EXPECT_EQ(Look(kPaneRx).text, "RX");
+    EXPECT_FALSE(Look(kPaneRx).checked);  // receiving: the RX pane is pressed in
+    EXPECT_TRUE(Look(kPaneTx).checked);
+    EXPECT_EQ(Look(kPaneImd).text, "IMD:");
+    EXPECT_EQ(Look(kPaneMessage).text, "");
+
+    // Widths follow the bar's font and the sample texts.
+    const QFontMetrics fm(bar_->font());
+    const int narrowRx = bar_->pane(kPaneRx)->width();
+    EXPECT_EQ(bar_->pane(kPaneMode)->width() - fm.horizontalAdvance("BPSK"),
+              bar_->pane(kPaneAfc)->width() - fm.horizontalAdvance("AFC"));
+
+    frame_->SetChannelFrequency(0, 1000.0, 3, false);
+    Settings().showSoundFq = 1;
+    CurrentQso& qso = frame_->logbook()->Qso();
+    qso.call = "VK0ABC";
+    qso.name = "Ann";
+    qso.qsoUnsaved = true;
+    frame_->TickNow();
+    EXPECT_EQ(Look(kPaneRx).text, "RX: 1000.0 Hz");
+    EXPECT_EQ(Look(kPaneTx).text, "TX");  // the transmit frequency is not locked
+    EXPECT_EQ(bar_->pane(kPaneRx)->width() - narrowRx,
+              fm.horizontalAdvance("RX: 8888.8 Hz") - fm.horizontalAdvance("RX"));
+    EXPECT_EQ(Look(kPaneMessage).text, "* VK0ABC (Ann)");
+
+    frame_->Perform(cmd::TxLockToggle);
+    frame_->TickNow();
+    EXPECT_EQ(Look(kPaneTx).text, "TX: 1000.0 Hz");
+    EXPECT_EQ(Look(kPaneTx).glyph, PaneGlyph::Padlock);
+}
+
+TEST_F(StatusBarTest, LeftClicksToggleOptions) {
+    const bool squelch = Modem().Settings().squelch;
+    Click(kPaneSquelch);
+    EXPECT_NE(Modem().Settings().squelch, squelch);
+    EXPECT_EQ(Settings().squelch == 1, !squelch);
+    EXPECT_EQ(Look(kPaneSquelch).checked, squelch);  // raised while off
+
+    ASSERT_FALSE(Modem().Settings().afc);
+    Click(kPaneAfc);
+    EXPECT_TRUE(Modem().Settings().afc);
+    EXPECT_EQ(Settings().afc, 1);
+    EXPECT_FALSE(Look(kPaneAfc).checked);
+
+    const int snap = Settings().snap;
+    Click(kPaneSnap);
+    EXPECT_NE(Settings().snap, snap);
+
+    // A double click is a second click: AFC goes back off.
+    QWidget* afc = bar_->pane(kPaneAfc);
+    const QPointF at(afc->rect().center());
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, at, afc->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(afc, &dbl);
+    EXPECT_FALSE(Modem().Settings().afc);
+
+    // The IMD pane holds the reading until the receive command.
+    Click(kPaneImd);
+    EXPECT_TRUE(bar_->ImdHold());
+    EXPECT_TRUE(Look(kPaneImd).checked);
+    EXPECT_NE(Look(kPaneImd).text, "IMD:");
+    frame_->Perform(cmd::Rx);
+    EXPECT_FALSE(bar_->ImdHold());
+    EXPECT_EQ(Look(kPaneImd).text, "IMD:");
+}
+
+TEST_F(StatusBarTest, ModePaneCyclesToBpsk31ThenBpsk63) {
+    frame_->Perform(cmd::Qpsk31);
+    frame_->TickNow();
+    EXPECT_EQ(Look(kPaneMode).text, "QPSK");
+    Click(kPaneMode);
+    EXPECT_EQ(Modem().Mode(), 0);
+    EXPECT_EQ(Look(kPaneMode).text, "BPSK");
+    Click(kPaneMode);
+    EXPECT_EQ(Modem().Mode(), 11);
+    EXPECT_EQ(Look(kPaneMode).text, "BPSK63");
+    EXPECT_EQ(Settings().mode, 11);
+}
+
+TEST_F(StatusBarTest, RightClickMenuShowsChecksAndPerformsCommands) {
+    Settings().flashingTx = 1;
+    Settings().utc = 0;
+    std::unique_ptr<QMenu> menu(bar_->BuildMenu(nullptr));
+    QStringList texts;
+    QAction* utc = nullptr;
+    for (QAction* a : menu->actions()) {
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (a->data().toInt() == cmd::Utc) {
+            utc = a;
+        }
+        if (a->data().toInt() == cmd::FlashingTx) {
+            EXPECT_TRUE(a->isChecked());
+        }
+        if (a->data().toInt() == cmd::TransmitSwap) {
+            EXPECT_FALSE(a->isEnabled());  // single channel
+        }
+        if (a->data().toInt() == cmd::Squelch) {
+            EXPECT_TRUE(a->isEnabled());  // grayed in the Options menu, usable here
+        }
+    }
+    EXPECT_EQ(texts, QStringList({"S&quelch", "&AFC", "S&nap", "-", "&Dual channel",
+                                  "S&wap transmit window", "&Lock TX frequency", "-", "&UTC",
+                                  "Flashing 'T&X'", "Show &frequencies"}));
+    ASSERT_NE(utc, nullptr);
+    EXPECT_FALSE(utc->isChecked());
+    utc->trigger();
+    EXPECT_EQ(Settings().utc, 1);
+    EXPECT_TRUE(QString::fromStdString(Look(kPaneTime).text).endsWith(" z "));
+
+    // A real right click pops the menu up at the pointer.
+    int shown = 0;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = static_cast<int>(popup->actions().size());
+            popup->close();
+        }
+    });
+    QTest::mouseClick(bar_->pane(kPaneMode), Qt::RightButton);
+    EXPECT_EQ(shown, 11);
+}
+
+TEST_F(StatusBarTest, ViewMenuToggles) {
+    QStringList view;
+    for (QAction* menu : frame_->menuBar()->actions()) {
+        if (menu->text() == "&View") {
+            for (QAction* a : menu->menu()->actions()) {
+                view << a->text();
+            }
+        }
+    }
+    const int at = static_cast<int>(view.indexOf("St&atus Bar"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(view.mid(at, 4),
+              QStringList({"St&atus Bar", "&UTC", "Flashing 'T&X'", "Show &frequencies"}));
+
+    struct Toggle {
+        int id;
+        SettingInt MainSettings::*setting;
+    } toggles[] = {{cmd::Utc, &MainSettings::utc},
+                   {cmd::FlashingTx, &MainSettings::flashingTx},
+                   {cmd::ShowFrequencies, &MainSettings::showSoundFq}};
+    for (const Toggle& t : toggles) {
+        const int before = Settings().*t.setting;
+        frame_->Perform(t.id);
+        EXPECT_NE(Settings().*t.setting, before) << t.id;
+        frame_->UpdateCommandStates();
+        EXPECT_EQ(frame_->action(t.id)->isChecked(), Settings().*t.setting == 1) << t.id;
+    }
+    EXPECT_EQ(Look(kPaneRx).sample, Settings().showSoundFq == 1 ? "RX: 8888.8 Hz" : "RX");
+
+    frame_->Perform(cmd::StatusBar);
+    EXPECT_FALSE(bar_->isVisible());
+    frame_->Perform(cmd::StatusBar);
+    EXPECT_TRUE(bar_->isVisible());
+}
+
+}  // namespace
+}  // namespace varkona
