@@ -45,6 +45,9 @@ public:
     // Shows or hides the second receive pane as "SecondRxChannel" says.
     virtual void ApplySecondChannelLayout() {}
     virtual void OpenPersonalData() {}
+    // Push-to-talk is switching (the sound state already says which way):
+    // the receive views' colours for new text follow.
+    virtual void PttSwitched(bool /*on*/) {}
     virtual void UpdateStatusBar() {}
     // The receive command ends a held IMD reading.
     virtual void ClearImdHold() {}

@@ -327,6 +327,12 @@ bool MainFrameLogic::RefillPlayback(int bufferIndex, std::span<std::int16_t> buf
 }
 
 bool MainFrameLogic::TransmitAllowed() {
+    // Nothing goes on the air without the operator's call sign.
+    if (settings_->call.Get().empty()) {
+        ui_.ShowMessage("Your callsign is not set!", "", MessageIcon::Exclamation);
+        ui_.OpenPersonalData();
+        return false;
+    }
     return modem_->EncoderFor(modem_->Mode()) != nullptr;
 }
 
@@ -348,6 +354,7 @@ void MainFrameLogic::RestoreReceiveSide() {
 }
 
 void MainFrameLogic::SetPtt(bool on) {
+    ui_.PttSwitched(on);
     peripherals_.SetPtt(on);
 }
 

@@ -20,6 +20,7 @@ public:
     std::vector<int> modes;
     std::string text[2];  // what each receive view was given
     int personalDataOpened = 0;
+    std::vector<bool> ptt;  // each push-to-talk switch
     int viewsCleared = 0;
     int layoutApplied = 0;
     int spectrumLines = 0;
@@ -38,6 +39,7 @@ public:
     void ClearReceiveViews() override { ++viewsCleared; }
     void ApplySecondChannelLayout() override { ++layoutApplied; }
     void OpenPersonalData() override { ++personalDataOpened; }
+    void PttSwitched(bool on) override { ptt.push_back(on); }
     void SpectrumLine(const float*, int) override { ++spectrumLines; }
     bool ViewHasFocus(int view) const override { return focus[view]; }
     void AppendToView(int view, std::uint8_t code) override {

@@ -319,5 +319,32 @@ TEST(FrameDecoding, RetuneWithReplayDecodesTheHistoryAgain) {
     EXPECT_NE(ui.text[0].find("quick brown fox"), std::string::npos) << ui.text[0];
 }
 
+TEST(MainFrameLogic, TransmitNeedsTheCallSign) {
+    for (const bool withCall : {false, true}) {
+        TempDir tmp;
+        testing::WriteFile(tmp / "Varkona.ini", withCall ? "[Station]\nCall=N0CALL\n" : "");
+        RecordingUi ui;
+        FakeSoundDevice device;
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        frame.StartSound();
+        ui.ptt.clear();
+        frame.Sound().Transmit();
+        if (!withCall) {
+            EXPECT_EQ(frame.SoundState(), kSoundReceive);
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, "Your callsign is not set!");
+            EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(ui.personalDataOpened, 1);
+            EXPECT_TRUE(ui.ptt.empty());
+        } else {
+            EXPECT_EQ(frame.SoundState(), kSoundTransmit);
+            EXPECT_TRUE(ui.messages.empty());
+            EXPECT_EQ(ui.personalDataOpened, 0);
+            frame.Sound().Receive();
+            EXPECT_EQ(ui.ptt, (std::vector<bool>{true, false}));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varkona
