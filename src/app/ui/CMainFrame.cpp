@@ -59,7 +59,8 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent),
       device_(std::move(options.device)),
       manualTimer_(options.manualTimer),
-      messageHook_(std::move(options.messageHook)) {
+      messageHook_(std::move(options.messageHook)),
+      dialogHook_(std::move(options.dialogHook)) {
     if (!device_) {
         device_ = std::make_unique<PortAudioDevice>();
     }
@@ -117,7 +118,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     BandApply();
     BuildStatusBar();
     RestoreBarState();
-    ApplyColours();
+    BuildAppearance();
 
     timer_ = new QTimer(this);
     timer_->setInterval(kMainTimerMs);
@@ -245,21 +246,6 @@ void CMainFrame::SecondChannelLayout() {
 
 void CMainFrame::ApplySecondChannelLayout() {
     SecondChannelLayout();
-}
-
-void CMainFrame::ApplyColours() {
-    MainSettings& s = logic_->Settings();
-    const int active = TransmitViewIndex();
-    // The first view shows channel A unless the cursors are swapped.
-    const bool swapped = CursorsSwapped();
-    rx_[0]->SetReceiveColour(swapped ? s.rxFontColorB : s.rxFontColorT);
-    rx_[1]->SetReceiveColour(swapped ? s.rxFontColorT : s.rxFontColorB);
-    for (int i = 0; i < 2; ++i) {
-        rx_[i]->SetSentColour(s.txFontColor);
-        rx_[i]->SetBackgroundColour(i == active ? s.rxBgColor : s.rx2BgColor);
-    }
-    kbd_->SetSentColour(s.txFontColor);
-    kbd_->SetBackgroundColour(s.txBgColor);
 }
 
 QString CMainFrame::BarStateKey() const {
@@ -589,6 +575,7 @@ void CMainFrame::BuildMenus() {
         [this](QAction* a) { a->setEnabled(TxLocked()); });
 
     QMenu* configure = menuBar()->addMenu(tr("Config&ure"));
+    AddPersonalDataCommand(configure);
     AddCommand(configure, cmd::WaterfallDrive, tr("Waterfall dri&ve..."), {},
                [this] { StartMixer(true); });
     AddCommand(configure, cmd::TransmitterDrive, tr("Tr&ansmitter drive..."), {},
@@ -596,6 +583,7 @@ void CMainFrame::BuildMenus() {
     AddCommand(configure, cmd::SoundCard, tr("Sound ca&rd..."), {}, [this] { SoundCardDialog(); });
     AddCommand(configure, cmd::SerialPort, tr("Serial p&ort..."), {},
                [this] { PttInterfaceDialog(); });
+    AddAppearanceCommands(configure);
     AddCommand(configure, cmd::Band, tr("&Band..."), {}, [this] { BandDialog(); });
     AddCommand(configure, cmd::SoundHistory, tr("Sound &history..."), {},
                [this] { SoundHistoryDialog(); });
@@ -736,7 +724,8 @@ void CMainFrame::ToggleTransmitSwap() {
     }
     ModemEngine& m = logic_->Modem();
     m.SetTransmitSwapped(!m.TransmitSwapped());
-    ApplyColours();
+    ApplyTextColours(false);
+    ApplyBackgrounds();
     const int tx = m.TransmitChannel();
     m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
     spectrum_->update();
@@ -757,7 +746,6 @@ void CMainFrame::SwapCursors() {
     const QString first = rx_[0]->toHtml();
     rx_[0]->setHtml(rx_[1]->toHtml());
     rx_[1]->setHtml(first);
-    ApplyColours();
     spectrum_->update();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -17,6 +18,7 @@
 #include "spectrum/WaterfallPalette.h"
 #include "textwin/RxTextRules.h"
 
+class QDialog;
 class QSplitter;
 class QSocketNotifier;
 class QTimer;
@@ -109,6 +111,14 @@ enum : int {
     SeekLeft = 32983,
     SeekRight = 32984,
     StopSeek = 32985,
+    PersonalData = 32816,
+    Font = 32777,
+    ChannelAFont = 33015,
+    ChannelBFont = 33029,
+    ActiveRxBackground = 33011,
+    PassiveRxBackground = 33013,
+    TxFont = 32999,
+    TxBackground = 33012,
 };
 }  // namespace cmd
 
@@ -121,6 +131,9 @@ struct MainWindowOptions {
     bool manualTimer = false;
     // When set, message boxes are handed here instead of shown (tests).
     std::function<void(const std::string&)> messageHook;
+    // When set, the personal data, font and colour dialogs are handed here
+    // instead of shown; it returns true for OK (tests).
+    std::function<bool(QDialog&)> dialogHook;
     // The rig port, CAT program and link server (tests: a fake line driver,
     // a private socket).
     RigPeripherals::Options rig;
@@ -171,6 +184,8 @@ public:
     void SetCaption(std::string_view caption) override;
     void RestoreWindowState(bool minimized, bool maximized) override;
     void ModeSelected(int mode) override;
+    void OpenPersonalData() override;
+    void PttSwitched(bool on) override;
     void ClearReceiveViews() override;
     void ApplySecondChannelLayout() override;
     void UpdateStatusBar() override;
@@ -247,6 +262,17 @@ private:
     void OnIdle();
     void ServiceSoundNow();
     void ApplyColours();
+    // Fonts, colours and personal data (MainFrameAppearance.cpp).
+    void BuildAppearance();
+    void AddPersonalDataCommand(QMenu* menu);
+    void AddAppearanceCommands(QMenu* menu);
+    void ApplyTextColours(bool toExisting);
+    void ApplyBackgrounds();
+    void SetTextFont(const QFont& font);
+    void PersonalDataCommand();
+    void FontCommand();
+    void ColourCommand(int id);
+    bool RunDialog(QDialog& dialog);
     void RestoreBarState();
     void SaveBarState();
     QString BarStateKey() const;
@@ -313,6 +339,9 @@ private:
     bool closing_ = false;
     bool inService_ = false;
     std::function<void(const std::string&)> messageHook_;
+    std::function<bool(QDialog&)> dialogHook_;
+    std::optional<QFont> textFont_;  // the three text views' font, once one is set
+    bool personalDataOpen_ = false;
     CursorMeasurement measure_;
     QsoTextFields qso_;
     LogbookWindows* logbook_ = nullptr;  // the log bar and the log search (child object)

@@ -60,6 +60,15 @@ void CKbdBufferView::SetSentColour(int rgb) {
     ResetFormat();
 }
 
+void CKbdBufferView::SetTextColour(int rgb) {
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat fmt;
+    fmt.setForeground(ColourFromInt(rgb));
+    all.mergeCharFormat(fmt);  // sent text keeps its underline
+    SetSentColour(rgb);
+}
+
 void CKbdBufferView::SetBackgroundColour(int rgb) {
     QPalette p = palette();
     p.setColor(QPalette::Base, ColourFromInt(rgb));
@@ -68,9 +77,7 @@ void CKbdBufferView::SetBackgroundColour(int rgb) {
 
 void CKbdBufferView::ResetFormat() {
     QTextCharFormat fmt;
-    if (!underlineStyle()) {
-        fmt.setForeground(ColourFromInt(sentColour_));
-    }
+    fmt.setForeground(ColourFromInt(sentColour_));
     // Sent text is shown underlined; the typing format never is.
     fmt.setFontUnderline(false);
     setCurrentCharFormat(fmt);

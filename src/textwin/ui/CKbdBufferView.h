@@ -34,6 +34,8 @@ public:
     void PrepareTransmission() { logic_.PrepareTransmission(); }
 
     void SetSentColour(int rgb);
+    // The colour of all text, shown and still to come.
+    void SetTextColour(int rgb);
     void SetBackgroundColour(int rgb);
 
     const KbdBuffer& logic() const { return logic_; }

@@ -27,8 +27,15 @@ CRxView::CRxView(QWidget* parent) : QTextEdit(parent) {
     setUndoRedoEnabled(false);
 }
 
-void CRxView::SetReceiveColour(int rgb) {
+void CRxView::SetReceiveColour(int rgb, bool toExisting) {
     receiveColour_ = rgb;
+    if (toExisting) {
+        QTextCursor all(document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat fmt;
+        fmt.setForeground(ColourFromInt(rgb));
+        all.mergeCharFormat(fmt);
+    }
 }
 void CRxView::SetSentColour(int rgb) {
     sentColour_ = rgb;
@@ -83,7 +90,11 @@ void CRxView::InsertAtEnd(const QString& text, bool colour) {
     // Text goes at the end, never over a selection the operator left behind.
     QTextCursor cur(document());
     cur.movePosition(QTextCursor::End);
-    QTextCharFormat fmt = cur.charFormat();
+    // Colour only: nothing else of the text before carries over.
+    QTextCharFormat fmt;
+    if (cur.charFormat().hasProperty(QTextFormat::ForegroundBrush)) {
+        fmt.setForeground(cur.charFormat().foreground());
+    }
     if (colour) {
         const bool sending = transmitting_ && transmitting_();
         fmt.setForeground(ColourFromInt(sending ? sentColour_ : receiveColour_));

@@ -25,7 +25,8 @@ public:
     void ClearView();
 
     // Colours as red + 256 * green + 65536 * blue.
-    void SetReceiveColour(int rgb);
+    // The colour for new text; with `toExisting`, all text shown takes it too.
+    void SetReceiveColour(int rgb, bool toExisting = false);
     void SetSentColour(int rgb);
     void SetBackgroundColour(int rgb);
     int receiveColour() const { return receiveColour_; }

@@ -1,0 +1,268 @@
+// The main window's fonts, colours and personal data.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/Appearance.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/PersonalDataDialog.h"
+#include "textwin/ui/CKbdBufferView.h"
+#include "textwin/ui/CRxView.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr double kMinPoints = 1.0;
+constexpr double kMaxPoints = 400.0;
+
+// The colour commands, in menu order.
+struct ColourItem {
+    int id;
+    const char* text;
+    SettingInt MainSettings::*setting;
+    bool textColour;  // else a background
+};
+
+constexpr ColourItem kColourItems[] = {
+    {cmd::ChannelAFont, "Channel A font...", &MainSettings::rxFontColorT, true},
+    {cmd::ChannelBFont, "Channel B font...", &MainSettings::rxFontColorB, true},
+    {cmd::ActiveRxBackground, "Active RX window background...", &MainSettings::rxBgColor, false},
+    {cmd::PassiveRxBackground, "Passive RX window background...", &MainSettings::rx2BgColor, false},
+    {cmd::TxFont, "TX font...", &MainSettings::txFontColor, true},
+    {cmd::TxBackground, "TX background...", &MainSettings::txBgColor, false},
+};
+
+QFont::StyleHint HintForFamily(std::int32_t pitchAndFamily) {
+    switch (pitchAndFamily & 0xF0) {
+        case kFamilyRoman:
+            return QFont::Serif;
+        case kFamilySwiss:
+            return QFont::SansSerif;
+        case kFamilyModern:
+            return QFont::TypeWriter;
+        case kFamilyScript:
+            return QFont::Cursive;
+        case kFamilyDecorative:
+            return QFont::Decorative;
+        default:
+            return (pitchAndFamily & 3) == kFixedPitch ? QFont::TypeWriter : QFont::AnyStyle;
+    }
+}
+
+// The font the keys describe, starting from `base` for what they leave open.
+QFont FontFromKeys(const FontKeys& k, const QFont& base) {
+    QFont f(base);
+    f.setFamily(QString::fromStdString(k.faceName));
+    f.setStyleHint(HintForFamily(k.pitchAndFamily));
+    f.setFixedPitch((k.pitchAndFamily & 3) == kFixedPitch);
+    if (k.height != 0) {
+        f.setPointSizeF(std::clamp(PointsFromHeight(k.height), kMinPoints, kMaxPoints));
+    }
+    if (k.weight > 0) {
+        f.setWeight(static_cast<QFont::Weight>(std::clamp(k.weight, 1, 1000)));
+    }
+    f.setItalic(k.italic != 0);
+    f.setUnderline(k.underline != 0);
+    f.setStrikeOut(k.strikeOut != 0);
+    return f;
+}
+
+FontKeys KeysFromFont(const QFont& f) {
+    FontKeys k;
+    k.faceName = f.family().toStdString();
+    if (f.pointSizeF() > 0) {
+        k.height = HeightFromPoints(f.pointSizeF());
+    } else if (f.pixelSize() > 0) {
+        k.height = -f.pixelSize();
+    }
+    k.weight = f.weight();
+    k.italic = f.italic() ? 1 : 0;
+    k.underline = f.underline() ? 1 : 0;
+    k.strikeOut = f.strikeOut() ? 1 : 0;
+    const bool fixed = QFontInfo(f).fixedPitch();
+    std::int32_t family = 0;
+    switch (f.styleHint()) {
+        case QFont::Serif:
+            family = kFamilyRoman;
+            break;
+        case QFont::SansSerif:
+            family = kFamilySwiss;
+            break;
+        case QFont::TypeWriter:
+            family = kFamilyModern;
+            break;
+        case QFont::Cursive:
+            family = kFamilyScript;
+            break;
+        case QFont::Decorative:
+        case QFont::Fantasy:
+            family = kFamilyDecorative;
+            break;
+        default:
+            family = fixed ? kFamilyModern : 0;
+            break;
+    }
+    k.pitchAndFamily = (fixed ? kFixedPitch : kVariablePitch) | family;
+    return k;
+}
+
+}  // namespace
+
+void CMainFrame::BuildAppearance() {
+    ApplyColours();
+    const FontKeys keys = ReadFontKeys(logic_->Store());
+    if (!keys.faceName.empty()) {
+        SetTextFont(FontFromKeys(keys, rx_[0]->font()));
+    } else {
+        // Without a chosen font the views show the desktop's fixed-pitch font.
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        for (CRxView* v : rx_) {
+            v->setFont(fixed);
+        }
+        kbd_->setFont(fixed);
+    }
+}
+
+void CMainFrame::ApplyColours() {
+    ApplyBackgrounds();
+    ApplyTextColours(true);
+}
+
+void CMainFrame::ApplyTextColours(bool toExisting) {
+    if (rx_[0] == nullptr || rx_[1] == nullptr || kbd_ == nullptr) {
+        return;
+    }
+    MainSettings& s = logic_->Settings();
+    const ViewColourSet v = TextColoursFor(ColoursOf(s), TransmitSwapped(), SoundState());
+    rx_[0]->SetReceiveColour(v.first, toExisting);
+    rx_[1]->SetReceiveColour(v.second, toExisting);
+    for (CRxView* r : rx_) {
+        r->SetSentColour(s.txFontColor);
+    }
+    kbd_->SetTextColour(v.transmit);
+}
+
+void CMainFrame::ApplyBackgrounds() {
+    if (rx_[0] == nullptr || rx_[1] == nullptr || kbd_ == nullptr) {
+        return;
+    }
+    const ViewColourSet v = BackgroundsFor(ColoursOf(logic_->Settings()), TransmitSwapped());
+    rx_[0]->SetBackgroundColour(v.first);
+    rx_[1]->SetBackgroundColour(v.second);
+    kbd_->SetBackgroundColour(v.transmit);
+}
+
+void CMainFrame::PttSwitched(bool /*on*/) {
+    ApplyTextColours(false);
+}
+
+void CMainFrame::SetTextFont(const QFont& font) {
+    textFont_ = font;
+    // The views take face, size, weight and slant: underline marks sent text.
+    QFont shown(font);
+    shown.setUnderline(false);
+    shown.setStrikeOut(false);
+    for (CRxView* v : rx_) {
+        v->setFont(shown);
+    }
+    kbd_->setFont(shown);
+}
+
+bool CMainFrame::RunDialog(QDialog& dialog) {
+    if (dialogHook_) {
+        return dialogHook_(dialog);
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void CMainFrame::AddPersonalDataCommand(QMenu* menu) {
+    AddCommand(menu, cmd::PersonalData, tr("Personal &Data..."), {},
+               [this] { PersonalDataCommand(); });
+}
+
+void CMainFrame::AddAppearanceCommands(QMenu* menu) {
+    AddCommand(menu, cmd::Font, tr("&Font..."), {}, [this] { FontCommand(); });
+    QMenu* colours = menu->addMenu(tr("&Colors"));
+    for (const ColourItem& item : kColourItems) {
+        const int id = item.id;
+        AddCommand(colours, id, tr(item.text), {}, [this, id] { ColourCommand(id); });
+    }
+}
+
+void CMainFrame::OpenPersonalData() {
+    // After the timer step or the command that asked has finished.
+    QTimer::singleShot(0, this, [this] { PersonalDataCommand(); });
+}
+
+void CMainFrame::PersonalDataCommand() {
+    if (personalDataOpen_) {
+        return;
+    }
+    personalDataOpen_ = true;
+    MainSettings& s = logic_->Settings();
+    varkona::PersonalDataDialog dlg(ReadPersonalData(s), isVisible() ? this : nullptr);
+    if (RunDialog(dlg)) {
+        const PersonalData d = dlg.Result();
+        StorePersonalData(s, d);
+        logic_->Modem().SetCwId(d.useCwId, d.cwId, d.fastCwId);
+    }
+    personalDataOpen_ = false;
+    rig_->RefreshStation();
+}
+
+void CMainFrame::FontCommand() {
+    QFont initial = textFont_ ? *textFont_ : rx_[0]->font();
+    // The list shows real families, not aliases such as "monospace".
+    initial.setFamily(QFontInfo(initial).family());
+    QFontDialog dlg(initial, this);
+    dlg.setWindowTitle(tr("Font"));
+    // Underline and strike-out have no place in the text views.
+    for (QGroupBox* box : dlg.findChildren<QGroupBox*>()) {
+        if (!box->findChildren<QCheckBox*>().isEmpty()) {
+            box->hide();
+        }
+    }
+    if (!RunDialog(dlg)) {
+        return;
+    }
+    QFont chosen = dlg.currentFont();
+    chosen.setUnderline(false);
+    chosen.setStrikeOut(false);
+    SetTextFont(chosen);
+    auto& store = logic_->Store();
+    if (!WriteFontKeys(store, KeysFromFont(chosen))) {
+        ShowMessage("Cannot write the settings file: " + store.LastError(), "", MessageIcon::Error);
+    }
+}
+
+void CMainFrame::ColourCommand(int id) {
+    const auto item = std::find_if(std::begin(kColourItems), std::end(kColourItems),
+                                   [id](const ColourItem& c) { return c.id == id; });
+    if (item == std::end(kColourItems)) {
+        return;
+    }
+    SettingInt& setting = logic_->Settings().*(item->setting);
+    QColorDialog dlg(ColourFromInt(setting), this);
+    dlg.setWindowTitle(tr(item->text).remove(QStringLiteral("...")));
+    if (!RunDialog(dlg)) {
+        return;
+    }
+    setting = ColourToInt(dlg.currentColor());
+    if (item->textColour) {
+        ApplyTextColours(false);
+    } else {
+        ApplyBackgrounds();
+    }
+}
+
+}  // namespace varkona

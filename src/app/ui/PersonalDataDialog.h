@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+#include "app/Appearance.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace varkona {
+
+// "Personal data": the operator's call sign, name, QTH and CW
+// identification. Typing the call rewrites the CW identification to match.
+class PersonalDataDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PersonalDataDialog(const PersonalData& data, QWidget* parent = nullptr);
+
+    // What the controls hold now.
+    PersonalData Result() const;
+
+    QLineEdit* CallEdit() const { return call_; }
+    QLineEdit* CwIdEdit() const { return cwId_; }
+    QCheckBox* UseCwIdBox() const { return useCwId_; }
+
+private:
+    void UpdateEnabled();
+
+    QLineEdit* call_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QLineEdit* qth_ = nullptr;
+    QCheckBox* useCwId_ = nullptr;
+    QRadioButton* fast_ = nullptr;
+    QRadioButton* slow_ = nullptr;
+    QLabel* cwIdLabel_ = nullptr;
+    QLineEdit* cwId_ = nullptr;
+};
+
+}  // namespace varkona
