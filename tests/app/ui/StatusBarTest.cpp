@@ -136,11 +136,24 @@ TEST_F(StatusBarTest, LeftClicksToggleOptions) {
     QApplication::sendEvent(afc, &dbl);
     EXPECT_FALSE(Modem().Settings().afc);
 
-    // The IMD pane holds the reading until the receive command.
+    // The IMD pane holds the reading until the receive command; the
+    // signal-to-noise value goes on meanwhile.
+    CursorMeasurement m;
+    m.inRange = true;
+    m.imd = 26.0f;
+    m.signalToNoise = 40.0f;
+    frame_->CursorMeasured(m);
     Click(kPaneImd);
     EXPECT_TRUE(bar_->ImdHold());
     EXPECT_TRUE(Look(kPaneImd).checked);
-    EXPECT_NE(Look(kPaneImd).text, "IMD:");
+    EXPECT_EQ(Look(kPaneImd).text, "IMD:  -26 dB");
+    m.imd = 12.0f;
+    m.signalToNoise = 13.0f;
+    frame_->CursorMeasured(m);
+    frame_->TickNow();
+    EXPECT_EQ(frame_->measure().imd, 26.0f);
+    EXPECT_EQ(frame_->measure().signalToNoise, 13.0f);
+    EXPECT_EQ(Look(kPaneImd).text, "IMD: < -26 dB");
     frame_->Perform(cmd::Rx);
     EXPECT_FALSE(bar_->ImdHold());
     EXPECT_EQ(Look(kPaneImd).text, "IMD:");
