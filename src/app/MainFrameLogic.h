@@ -186,6 +186,7 @@ private:
 
     // ModemEngineObserver
     void ModeSelected(int mode) override;
+    void HidePhaseScope() override { settings_->phaseScope = 0; }
     void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
 
     void FirstTick();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "spectrum/LevelHistory.h"
+#include "spectrum/PhaseScope.h"
 
 namespace varkona {
 
@@ -53,6 +54,12 @@ public:
     virtual void CursorMeasured(const CursorMeasurement&) {}
     // The view was resized to this height (not minimised or maximised).
     virtual void SpectrumHeightChanged(int) {}
+    // The phase scope to draw in the bottom-right corner; null while it is hidden.
+    // The repaint sets its radius from the square's size.
+    virtual PhaseScope* WaterfallScope() { return nullptr; }
+    // The scope square's side in pixels, and the modem mode its colours follow.
+    virtual int PhaseScopeSize() const { return 60; }
+    virtual int ModemMode() const { return 0; }
 };
 
 }  // namespace varkona

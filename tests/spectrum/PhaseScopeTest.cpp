@@ -12,14 +12,13 @@ TEST(PhaseScope, PointsTurnWithThePhaseAndGrowWithTheAmplitude) {
         int x, y;
     };
     const Case cases[] = {
-        {0x00000000u, 800, 0, -29},  // no phase change points up
-        {0x80000000u, 800, 0, 28},   // a reversal points down
-        {0x40000000u, 800, 28, 0},   // a quarter turn to the right
-        {0xC0000000u, 800, -29, 0},
-        {0x0000FFFFu, 800, 0, -29},  // only the high 16 bits count
-        {0x00000000u, 400, 0, -14},  // quotients truncate towards zero
-        {0x00000000u, 5000, 0, -29},  // clamped to 800
-        {0x00000000u, -7, 0, 0},      // clamped to 0
+        {0x00000000u, 800, 0, -29},                               // no phase change points up
+        {0x80000000u, 800, 0, 28},                                // a reversal points down
+        {0x40000000u, 800, 28, 0},                                // a quarter turn to the right
+        {0xC0000000u, 800, -29, 0},  {0x0000FFFFu, 800, 0, -29},  // only the high 16 bits count
+        {0x00000000u, 400, 0, -14},                               // quotients truncate towards zero
+        {0x00000000u, 5000, 0, -29},                              // clamped to 800
+        {0x00000000u, -7, 0, 0},                                  // clamped to 0
     };
     for (const Case& c : cases) {
         const ScopePoint p =
@@ -37,10 +36,10 @@ TEST(PhaseScope, ColoursFollowTheIdealPhasesOfTheMode) {
         ScopeColour colour;
     };
     const Case cases[] = {
-        {0, {0, -29}, C::Green},  {0, {20, -29}, C::Green},  {0, {29, 20}, C::Yellow},
-        {0, {28, 0}, C::Red},     {11, {0, 28}, C::Green},   {1, {28, 0}, C::Green},
-        {1, {0, -29}, C::Green},  {1, {20, 20}, C::Red},     {1, {0, 0}, C::Green},
-        {2, {28, 0}, C::Green},   {2, {0, 28}, C::Red},      {4, {20, 29}, C::Yellow},
+        {0, {0, -29}, C::Green}, {0, {20, -29}, C::Green}, {0, {29, 20}, C::Yellow},
+        {0, {28, 0}, C::Red},    {11, {0, 28}, C::Green},  {1, {28, 0}, C::Green},
+        {1, {0, -29}, C::Green}, {1, {20, 20}, C::Red},    {1, {0, 0}, C::Green},
+        {2, {28, 0}, C::Green},  {2, {0, 28}, C::Red},     {4, {20, 29}, C::Yellow},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PhaseScope::ColourOf(c.mode, c.p), c.colour)

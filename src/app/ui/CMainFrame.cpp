@@ -36,7 +36,9 @@
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SplashWindow.h"
+#include "app/ui/SquelchBox.h"
 #include "audio/devices/PortAudioDevice.h"
+#include "modem/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
@@ -90,6 +92,13 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
         connect(linkNotifier_, &QSocketNotifier::activated, this, [this] { rig_->LinkStep(); });
     }
     logic_->Modem().SetTransmitText(this);
+    for (int ch = 0; ch < 2; ++ch) {
+        ReceiveChannel& c = logic_->Modem().Channel(ch);
+        c.Bpsk().SetScopeOutput(this);
+        c.Qpsk().SetScopeOutput(this);
+        c.Fsk31().SetScopeOutput(this);
+        c.Fsk63().SetScopeOutput(this);
+    }
 
     // The waterfall colours: nine points from the settings, built-in values otherwise.
     WaterfallPalette::Points points = WaterfallPalette::DefaultPoints();
@@ -138,6 +147,13 @@ CMainFrame::~CMainFrame() {
     if (logic_) {
         logic_->StopSound();
         logic_->Modem().SetTransmitText(nullptr);
+        for (int ch = 0; ch < 2; ++ch) {
+            ReceiveChannel& c = logic_->Modem().Channel(ch);
+            c.Bpsk().SetScopeOutput(nullptr);
+            c.Qpsk().SetScopeOutput(nullptr);
+            c.Fsk31().SetScopeOutput(nullptr);
+            c.Fsk63().SetScopeOutput(nullptr);
+        }
     }
     if (linkNotifier_ != nullptr) {
         linkNotifier_->setEnabled(false);  // the link server closes with the frame logic
@@ -467,11 +483,15 @@ void CMainFrame::BuildMenus() {
             auto& m = logic_->Modem().Settings();
             m.afc = !m.afc;
             logic_->Settings().afc = m.afc ? 1 : 0;
+            RefreshSquelchBox();
         },
         [this](QAction* a) { a->setChecked(logic_->Modem().Settings().afc); }));
     checkable(AddCommand(
         options, cmd::Snap, tr("S&nap"), {},
-        [this] { logic_->Settings().snap = logic_->Settings().snap ? 0 : 1; },
+        [this] {
+            logic_->Settings().snap = logic_->Settings().snap ? 0 : 1;
+            RefreshSquelchBox();
+        },
         [this](QAction* a) { a->setChecked(logic_->Settings().snap == 1); }));
     QAction* squelch = checkable(AddCommand(
         options, cmd::Squelch, tr("S&quelch"), {},
@@ -479,9 +499,12 @@ void CMainFrame::BuildMenus() {
             auto& m = logic_->Modem().Settings();
             m.squelch = !m.squelch;
             logic_->Settings().squelch = m.squelch ? 1 : 0;
+            RefreshSquelchBox();
         },
         [this](QAction* a) { a->setChecked(logic_->Modem().Settings().squelch); }));
     squelch->setEnabled(false);  // the menu item stays grayed; keys and macros toggle it
+    AddCommand(options, cmd::SquelchThreshold, tr("Squelch threshol&d..."), {},
+               [this] { ToggleSquelchBox(); });
     options->addSeparator();
     checkable(AddCommand(
         options, cmd::Rx, tr("&RX"), {}, [this] { logic_->Sound().Receive(); },
@@ -508,6 +531,17 @@ void CMainFrame::BuildMenus() {
 
     QMenu* view = menuBar()->addMenu(tr("&View"));
     view->addAction(logbook_->LogBarAction());
+    checkable(AddCommand(
+        view, cmd::PhaseScope, tr("&Phase scope"), {},
+        [this] {
+            auto& v = logic_->Settings().phaseScope;
+            v = v == 1 ? 0 : 1;
+            spectrum_->update();
+        },
+        [this](QAction* a) {
+            a->setChecked(logic_->Settings().phaseScope == 1);
+            a->setEnabled(!Pactor());
+        }));
     checkable(AddCommand(
         view, cmd::StatusBar, tr("St&atus Bar"), {},
         [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
@@ -674,10 +708,16 @@ void CMainFrame::BuildMenus() {
 
 void CMainFrame::SelectMode(int mode) {
     if (mode == ModemEngine::kPactor) {
+        // PACTOR has no phase to show and no squelch to set.
+        if (squelchBox_ != nullptr && squelchBox_->isVisible()) {
+            squelchBox_->close();
+        }
         spectrum_->update();
     }
     logic_->Modem().SelectMode(mode);
     logic_->Settings().mode = mode;
+    scope_.Clear();
+    RefreshSquelchBox();
     UpdateStatusBar();
 }
 
@@ -898,6 +938,27 @@ void CMainFrame::PttInterfaceDialog() {
     varkona::PttInterfaceDialog dlg(*rig_, ListSerialDevices(), this);
     if (dlg.exec() == QDialog::Accepted) {
         BandApply();
+    }
+}
+
+void CMainFrame::ToggleSquelchBox() {
+    if (Pactor()) {
+        return;
+    }
+    if (squelchBox_ != nullptr && squelchBox_->isVisible()) {
+        squelchBox_->close();
+        return;
+    }
+    if (squelchBox_ == nullptr) {
+        squelchBox_ = new SquelchBox(*logic_, this);
+    }
+    squelchBox_->Refresh();
+    squelchBox_->show();
+}
+
+void CMainFrame::RefreshSquelchBox() {
+    if (squelchBox_ != nullptr) {
+        squelchBox_->Refresh();
     }
 }
 
@@ -1317,6 +1378,25 @@ int CMainFrame::SampleRate() const {
 int CMainFrame::FreqMode() const {
     return logic_->Settings().freqMode;
 }
+PhaseScope* CMainFrame::WaterfallScope() {
+    const MainSettings& s = logic_->Settings();
+    return s.phaseScope == 1 && s.oldPhaseScope == 0 ? &scope_ : nullptr;
+}
+int CMainFrame::PhaseScopeSize() const {
+    return logic_->Settings().phaseScopeSize;
+}
+int CMainFrame::ModemMode() const {
+    return logic_->Settings().mode;
+}
+
+void CMainFrame::ScopeValue(int channel, std::int32_t value, std::int32_t magnitude) {
+    // Only the transmitting channel, and never what a history replay decodes.
+    if (channel != logic_->Modem().TransmitChannel() || logic_->History().Replaying()) {
+        return;
+    }
+    scope_.Add(value, magnitude);
+}
+
 double CMainFrame::BandStartKHz() const {
     return rig_->BandStartKhz();
 }

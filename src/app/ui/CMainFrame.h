@@ -13,6 +13,8 @@
 #include "app/MainFrameLogic.h"
 #include "app/RigPeripherals.h"
 #include "app/StatusBarPanes.h"
+#include "app/ui/SquelchBox.h"
+#include "modem/ScopeOutput.h"
 #include "modem/TransmitTextSource.h"
 #include "spectrum/SpectrumHost.h"
 #include "spectrum/WaterfallPalette.h"
@@ -100,6 +102,8 @@ enum : int {
     NudgeUp1 = 32808,
     NudgeDown10 = 32809,
     NudgeUp10 = 32810,
+    PhaseScope = 33045,
+    SquelchThreshold = 32954,
     Band = 32792,
     WaterfallDrive = 32826,
     TransmitterDrive = 32974,
@@ -145,7 +149,8 @@ struct MainWindowOptions {
 class CMainFrame : public QMainWindow,
                    public FrameUi,
                    public SpectrumHost,
-                   public TransmitTextSource {
+                   public TransmitTextSource,
+                   public ScopeOutput {
     Q_OBJECT
 public:
     explicit CMainFrame(MainWindowOptions options, QWidget* parent = nullptr);
@@ -169,6 +174,8 @@ public:
     void UpdateCommandStates();
     // One main-timer step, as the timer runs it.
     void TickNow();
+    // The squelch-threshold box while it is open.
+    SquelchBox* squelchBox() const { return squelchBox_.data(); }
     // The pane that was activated last (one of the four views).
     QWidget* activePane() const { return activePane_; }
     // The fields word capture has filled.
@@ -229,6 +236,12 @@ public:
     void DiscardTransmitChannelText() override;
     void CursorMeasured(const CursorMeasurement& m) override;
     void SpectrumHeightChanged(int height) override;
+    PhaseScope* WaterfallScope() override;
+    int PhaseScopeSize() const override;
+    int ModemMode() const override;
+
+    // ScopeOutput: the decoders' phase per symbol.
+    void ScopeValue(int channel, std::int32_t value, std::int32_t magnitude) override;
 
     // TransmitTextSource
     std::optional<std::uint8_t> NextCharacter() override;
@@ -304,6 +317,10 @@ private:
     void BandDialog();
     // "Waterfall drive..." (recording level) and "Transmitter drive...": the desktop's mixer.
     void StartMixer(bool recording);
+    // "Squelch threshold...": opens the box, or closes it when it is open.
+    void ToggleSquelchBox();
+    // The squelch switch, AFC, snap or the mode changed: an open box follows.
+    void RefreshSquelchBox();
     // Band apply: the log bar's band list, the spectrum option, the band
     // code on the port lines and the radio's frequency.
     void BandApply();
@@ -350,6 +367,8 @@ private:
     // and the reference of the Tab keys.
     QWidget* activePane_ = nullptr;
     CVarkonaStatusBar* statusBar_ = nullptr;
+    PhaseScope scope_;  // the transmitting channel's last symbols
+    QPointer<SquelchBox> squelchBox_;
 };
 
 }  // namespace varkona

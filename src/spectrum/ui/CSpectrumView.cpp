@@ -220,6 +220,56 @@ void CSpectrumView::Render(QPainter& p) {
 
     host_.CursorMeasured(history_.CursorMeasure(o.cursorBin, host_.SampleRate()));
     analyser_.ClearReady();
+
+    if (PhaseScope* scope = host_.WaterfallScope()) {
+        DrawPhaseScope(p, *scope);
+    }
+}
+
+void CSpectrumView::DrawPhaseScope(QPainter& p, PhaseScope& scope) {
+    const int w = width();
+    const int h = height();
+    const int side = PhaseScope::SquareSide(host_.PhaseScopeSize(), h);
+    if (side < 3) {
+        return;
+    }
+    const QRect square(w - side - 1, h - side - 1, side + 1, side + 1);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(square, Qt::black);
+    scope.SetRadius(side / 2 - 1);
+    const QPoint centre = square.topLeft() + QPoint((side + 1) / 2, (side + 1) / 2);
+    const int mode = host_.ModemMode();
+    for (const ScopePoint& pt : scope.Points()) {
+        switch (PhaseScope::ColourOf(mode, pt)) {
+            case ScopeColour::Green:
+                p.setPen(QColor(0, 255, 0));
+                break;
+            case ScopeColour::Yellow:
+                p.setPen(QColor(255, 255, 0));
+                break;
+            case ScopeColour::Red:
+                p.setPen(QColor(255, 0, 0));
+                break;
+        }
+        p.drawLine(centre, centre + QPoint(pt.x, pt.y));
+    }
+    // Which channel the scope shows: the diamond of channel A's cursor, or the
+    // chevron of the swapped transmit channel.
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const int x = w - 12;
+    const int y = h - 36;
+    QPolygon mark;
+    if (host_.TransmitSwapped()) {
+        mark << QPoint(x, y + 9) << QPoint(x + 4, y + 2) << QPoint(x + 8, y + 9);
+        p.setBrush(QColor(80, 120, 255));
+    } else {
+        mark << QPoint(x + 4, y) << QPoint(x + 1, y + 5) << QPoint(x + 4, y + 10)
+             << QPoint(x + 7, y + 5);
+        p.setBrush(QColor(230, 60, 60));
+    }
+    p.setPen(Qt::NoPen);
+    p.drawPolygon(mark);
+    p.setBrush(Qt::NoBrush);
 }
 
 void CSpectrumView::paintEvent(QPaintEvent*) {

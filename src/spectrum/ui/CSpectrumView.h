@@ -68,6 +68,7 @@ private:
     void EnsureBitmaps();
     void AddRow();
     void DrawScale(QPainter& p);
+    void DrawPhaseScope(QPainter& p, PhaseScope& scope);
     void DrawIcon(QPainter& p, QSvgRenderer* icon, int x, int y, int w, int h);
     MouseTuning::Mods ModsOf(const QMouseEvent* event) const;
 

@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSplashScreen>
 #include <QSplitter>
 #include <QTest>
@@ -449,6 +450,56 @@ TEST_F(MainWindowTest, BandsFollowTheListTheDialogAndTheSwitchKeys) {
     EXPECT_TRUE(frame_->action(cmd::StartMinusSoundFq)->isChecked());
     frame_->Perform(cmd::DisplaySoundFq);
     EXPECT_EQ(s.freqMode, kSpectrumTone);
+}
+
+// The transmitting channel's symbols show in the waterfall's corner; the
+// threshold box sets the squelch; PACTOR hides both.
+TEST_F(MainWindowTest, PhaseScopeAndSquelchBox) {
+    Open();
+    PhaseScope* scope = frame_->WaterfallScope();
+    ASSERT_NE(scope, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        frame_->ScopeValue(0, 0, 800);           // channel A: a clean BPSK idle symbol
+        frame_->ScopeValue(1, 0x40000000, 800);  // channel B does not transmit: ignored
+    }
+    CSpectrumView* view = frame_->spectrumView();
+    const QImage shot = view->grab().toImage();
+    const int side = PhaseScope::SquareSide(60, view->height());
+    const QPoint centre(view->width() - side - 1 + (side + 1) / 2,
+                        view->height() - side - 1 + (side + 1) / 2);
+    EXPECT_EQ(shot.pixelColor(centre + QPoint(0, -side / 4)), QColor(0, 255, 0));
+    EXPECT_EQ(shot.pixelColor(centre + QPoint(side / 4, 0)), QColor(0, 0, 0));
+    for (const ScopePoint& p : scope->Points()) {
+        EXPECT_EQ(p.x, 0);
+        EXPECT_LT(p.y, 0);
+    }
+    frame_->Perform(cmd::PhaseScope);
+    EXPECT_EQ(frame_->WaterfallScope(), nullptr);
+    frame_->Perform(cmd::PhaseScope);
+
+    frame_->Perform(cmd::SquelchThreshold);
+    SquelchBox* box = frame_->squelchBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->ThresholdSlider()->isEnabled());  // squelch off
+    frame_->Perform(cmd::Squelch);
+    EXPECT_TRUE(box->ThresholdSlider()->isEnabled());
+    box->ThresholdSlider()->setValue(10);
+    EXPECT_EQ(frame_->logic().Modem().Settings().squelchThreshold, 10);
+    box->move(123, 45);
+    frame_->Perform(cmd::SquelchThreshold);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(frame_->logic().Store().ReadInt("Squelch Box", "Left", 0), box->pos().x());
+
+    frame_->Perform(cmd::SquelchThreshold);
+    ASSERT_TRUE(frame_->squelchBox()->isVisible());
+    frame_->Perform(cmd::Pactor);
+    EXPECT_FALSE(frame_->squelchBox()->isVisible());
+    EXPECT_EQ(frame_->WaterfallScope(), nullptr);
+    frame_->Perform(cmd::SquelchThreshold);
+    EXPECT_FALSE(frame_->squelchBox()->isVisible());
+    frame_->UpdateCommandStates();
+    EXPECT_FALSE(frame_->action(cmd::PhaseScope)->isEnabled());
 }
 
 }  // namespace
