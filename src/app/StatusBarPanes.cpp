@@ -234,6 +234,7 @@ std::vector<StatusMenuItem> StatusMenuItems(const StatusInputs& in) {
         check(statuscmd::Squelch, "S&quelch", in.squelch),
         check(statuscmd::Afc, "&AFC", in.afc),
         check(statuscmd::Snap, "S&nap", in.snap),
+        StatusMenuItem{statuscmd::SquelchThreshold, "Squelch th&reshold...", false, false, true},
         StatusMenuItem{},
         StatusMenuItem{statuscmd::DualChannel, "&Dual channel", true, in.dual, !transmitting},
         StatusMenuItem{statuscmd::TransmitSwap, "S&wap transmit window", false, false,

@@ -106,6 +106,7 @@ enum : int {
     Squelch = 32776,
     Afc = 32820,
     Snap = 32819,
+    SquelchThreshold = 32954,
     DualChannel = 33024,
     TransmitSwap = 33004,
     TxLockToggle = 33022,

@@ -309,6 +309,7 @@ TEST(StatusBarPanesTest, RightClickMenu) {
     const char* texts[] = {"S&quelch",
                            "&AFC",
                            "S&nap",
+                           "Squelch th&reshold...",
                            "",
                            "&Dual channel",
                            "S&wap transmit window",
@@ -317,18 +318,21 @@ TEST(StatusBarPanesTest, RightClickMenu) {
                            "&UTC",
                            "Flashing 'T&X'",
                            "Show &frequencies"};
-    const int commands[] = {32776, 32820, 32819, 0, 33024, 33004, 33022, 0, 32778, 32934, 33025};
-    const bool checked[] = {true, false, true,  false, false, false,
-                            true, false, false, true,  false};
+    const int commands[] = {32776, 32820, 32819, 32954, 0,     33024,
+                            33004, 33022, 0,     32778, 32934, 33025};
+    const bool checked[] = {true,  false, true,  false, false, false,
+                            false, true,  false, false, true,  false};
     ASSERT_EQ(items.size(), std::size(texts));
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i].text, texts[i]);
         EXPECT_EQ(items[i].command, commands[i]);
         EXPECT_EQ(items[i].checked, checked[i]) << texts[i];
-        EXPECT_EQ(items[i].checkable, commands[i] != 0 && commands[i] != 33004) << texts[i];
+        EXPECT_EQ(items[i].checkable,
+                  commands[i] != 0 && commands[i] != 33004 && commands[i] != 32954)
+            << texts[i];
     }
-    EXPECT_TRUE(items[4].enabled);
-    EXPECT_FALSE(items[5].enabled);  // swapping needs two channels
+    EXPECT_TRUE(items[5].enabled);
+    EXPECT_FALSE(items[6].enabled);  // swapping needs two channels
 
     in.dual = true;
     in.afc = true;
@@ -336,17 +340,17 @@ TEST(StatusBarPanesTest, RightClickMenu) {
     in.showSoundFq = true;
     items = StatusMenuItems(in);
     EXPECT_TRUE(items[1].checked);
-    EXPECT_TRUE(items[4].checked);
-    EXPECT_TRUE(items[5].enabled);
-    EXPECT_TRUE(items[8].checked);
-    EXPECT_TRUE(items[10].checked);
+    EXPECT_TRUE(items[5].checked);
+    EXPECT_TRUE(items[6].enabled);
+    EXPECT_TRUE(items[9].checked);
+    EXPECT_TRUE(items[11].checked);
 
     in.soundState = 2;  // no channel changes while transmitting
     items = StatusMenuItems(in);
-    EXPECT_FALSE(items[4].enabled);
     EXPECT_FALSE(items[5].enabled);
+    EXPECT_FALSE(items[6].enabled);
     EXPECT_TRUE(items[0].enabled);
-    EXPECT_TRUE(items[6].enabled);
+    EXPECT_TRUE(items[7].enabled);
 }
 
 }  // namespace

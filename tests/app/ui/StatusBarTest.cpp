@@ -193,9 +193,9 @@ TEST_F(StatusBarTest, RightClickMenuShowsChecksAndPerformsCommands) {
             EXPECT_TRUE(a->isEnabled());  // grayed in the Options menu, usable here
         }
     }
-    EXPECT_EQ(texts, QStringList({"S&quelch", "&AFC", "S&nap", "-", "&Dual channel",
-                                  "S&wap transmit window", "&Lock TX frequency", "-", "&UTC",
-                                  "Flashing 'T&X'", "Show &frequencies"}));
+    EXPECT_EQ(texts, QStringList({"S&quelch", "&AFC", "S&nap", "Squelch th&reshold...", "-",
+                                  "&Dual channel", "S&wap transmit window", "&Lock TX frequency",
+                                  "-", "&UTC", "Flashing 'T&X'", "Show &frequencies"}));
     ASSERT_NE(utc, nullptr);
     EXPECT_FALSE(utc->isChecked());
     utc->trigger();
@@ -211,7 +211,7 @@ TEST_F(StatusBarTest, RightClickMenuShowsChecksAndPerformsCommands) {
         }
     });
     QTest::mouseClick(bar_->pane(kPaneMode), Qt::RightButton);
-    EXPECT_EQ(shown, 11);
+    EXPECT_EQ(shown, 12);
 }
 
 TEST_F(StatusBarTest, ViewMenuToggles) {
