@@ -921,6 +921,10 @@ void CMainFrame::TuneCarrier() {
     Transmitter& t = logic_->Modem().GetTransmitter();
     t.SetTune(true);
     logic_->Sound().Transmit();
+    if (SoundState() != kTransmit) {  // refused (no call sign yet)
+        t.SetTune(false);
+        return;
+    }
     QMessageBox::warning(this, tr("Tune TX"), tr("Tune your transmitter, then press OK."));
     logic_->Sound().Receive();
     t.SetTune(false);

@@ -136,7 +136,8 @@ struct MainWindowOptions {
     // When set, message boxes are handed here instead of shown (tests).
     std::function<void(const std::string&)> messageHook;
     // When set, the personal data, font and colour dialogs are handed here
-    // instead of shown; it returns true for OK (tests).
+    // instead of shown; it returns true for OK (tests). With a message hook
+    // and no dialog hook they are cancelled.
     std::function<bool(QDialog&)> dialogHook;
     // The rig port, CAT program and link server (tests: a fake line driver,
     // a private socket).

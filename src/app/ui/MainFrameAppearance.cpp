@@ -182,6 +182,9 @@ bool CMainFrame::RunDialog(QDialog& dialog) {
     if (dialogHook_) {
         return dialogHook_(dialog);
     }
+    if (messageHook_) {
+        return false;  // a test without a dialog hook: never block on a modal dialog
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

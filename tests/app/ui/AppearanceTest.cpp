@@ -221,9 +221,17 @@ TEST_F(AppearanceTest, CancelKeepsEverythingAndTransmitAsksAgain) {
     EXPECT_EQ(messages_, std::vector<std::string>{"Your callsign is not set!"});
     EXPECT_EQ(dialogs_, 2);
 
+    // Tuning is refused the same way, without its "tune your transmitter" box.
+    frame_->Perform(cmd::Tune);
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->SoundState(), 1);
+    EXPECT_FALSE(frame_->logic().Modem().GetTransmitter().Tune());
+    EXPECT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(dialogs_, 3);
+
     // The menu item opens it too.
     frame_->Perform(cmd::PersonalData);
-    EXPECT_EQ(dialogs_, 3);
+    EXPECT_EQ(dialogs_, 4);
 }
 
 TEST_F(AppearanceTest, ConfigureMenuOffersTheCommands) {
