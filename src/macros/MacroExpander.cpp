@@ -165,9 +165,10 @@ std::string Utf8ToLatin1(std::string_view text) {
 }
 
 std::string Latin1ToUtf8IfNeeded(std::string_view text) {
-    if (IsUtf8(text)) {
-        return std::string(text);
-    }
+    return IsUtf8(text) ? std::string(text) : MacroLatin1ToUtf8(text);
+}
+
+std::string MacroLatin1ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
     for (const char ch : text) {

@@ -45,6 +45,8 @@ std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path);
 // Latin-1 form of `text` when it is valid UTF-8 (characters beyond Latin-1
 // become '?'); other text is returned as it is.
 std::string Utf8ToLatin1(std::string_view text);
+// UTF-8 form of Latin-1 `text`.
+std::string MacroLatin1ToUtf8(std::string_view text);
 // UTF-8 form of `text` when it is not valid UTF-8 (taken as Latin-1); valid
 // UTF-8 is returned as it is.
 std::string Latin1ToUtf8IfNeeded(std::string_view text);

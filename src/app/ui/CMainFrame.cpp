@@ -37,6 +37,7 @@
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/SquelchBox.h"
+#include "app/ui/WindowMacroHost.h"
 #include "audio/devices/PortAudioDevice.h"
 #include "modem/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
@@ -124,6 +125,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     BuildLogbook();
     printer_ = new ReceivePrinter(this);
     BuildMenus();
+    BuildMacros();
     BandApply();
     BuildStatusBar();
     RestoreBarState();

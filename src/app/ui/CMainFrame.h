@@ -126,6 +126,8 @@ enum : int {
 };
 }  // namespace cmd
 
+class WindowMacroHost;
+
 // Everything CMainFrame needs to start.
 struct MainWindowOptions {
     MainFrameOptions frame;
@@ -181,6 +183,8 @@ public:
     QWidget* activePane() const { return activePane_; }
     // The fields word capture has filled.
     const QsoTextFields& qsoFields() const { return qso_; }
+    // The macro set and macro expansion.
+    WindowMacroHost& macros() const { return *macros_; }
 
     // FrameUi
     void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
@@ -258,6 +262,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class WindowMacroHost;
     struct Command {
         QAction* action = nullptr;
         std::function<void()> run;
@@ -269,6 +274,8 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     StatusInputs StatusBarInputs() const;
+    // The macro keys and the macro commands of the File and Configure menus.
+    void BuildMacros();
     QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys,
                         std::function<void()> run, std::function<void(QAction*)> rule = {});
     void ConnectSound();
@@ -370,6 +377,7 @@ private:
     CVarkonaStatusBar* statusBar_ = nullptr;
     PhaseScope scope_;  // the transmitting channel's last symbols
     QPointer<SquelchBox> squelchBox_;
+    std::unique_ptr<WindowMacroHost> macros_;
 };
 
 }  // namespace varkona

@@ -1,0 +1,327 @@
+#include "app/ui/WindowMacroHost.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <ctime>
+
+#include "app/ui/CMainFrame.h"
+#include "logbook/ui/LogbookWindows.h"
+#include "macros/MacroExpander.h"
+#include "textwin/ui/CKbdBufferView.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr const char* kMacroFilter = "Macro files (*.mac);;All files (*)";
+
+std::string ToLatin1(const std::string& utf8) {
+    return Utf8ToLatin1(utf8);
+}
+
+// The menu of the menu bar whose title is `title`.
+QMenu* BarMenu(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions()) {
+        if (a->text() == title && a->menu() != nullptr) {
+            return a->menu();
+        }
+    }
+    return nullptr;
+}
+
+// The action that follows `after` in `menu` (null: at the end).
+QAction* ActionAfter(QMenu* menu, QAction* after) {
+    const auto list = menu->actions();
+    const auto at = list.indexOf(after);
+    return at >= 0 && at + 1 < list.size() ? list[at + 1] : nullptr;
+}
+
+}  // namespace
+
+int FMacroCommand(int key) {
+    if (key == 1) {
+        return 32870;
+    }
+    return key <= 4 ? 32804 + key - 2 : 32935 + key - 5;
+}
+
+int CtrlMacroCommand(int key) {
+    return 32893 + key - 1;
+}
+
+WindowMacroHost::WindowMacroHost(CMainFrame& frame) : frame_(frame) {
+    SettingsStore& store = frame_.logic_->Store();
+    set_ = ReadMacroSet([&store](const std::string& key, const std::string& fallback) {
+        return store.ReadString(kMacroSection, key, fallback);
+    });
+}
+
+void WindowMacroHost::RunMacro(const std::string& text) {
+    const std::string result = ExpandMacro(ToLatin1(text), *this);
+    frame_.ActivateTransmitView();
+    if (!result.empty()) {
+        frame_.kbd_->InsertText(result);
+    }
+}
+
+std::optional<std::string> WindowMacroHost::ChooseFile(const std::string& title,
+                                                       const std::string& filter, bool save) {
+    if (chooseFile) {
+        return chooseFile(title);
+    }
+    QFileDialog dlg(&frame_, QString::fromStdString(title), QString(),
+                    QString::fromStdString(filter));
+    if (save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setDefaultSuffix(QStringLiteral("mac"));
+    } else {
+        dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dlg.selectedFiles().first().toStdString();
+}
+
+void WindowMacroHost::LoadMacros() {
+    const auto path = ChooseFile("Load macros", kMacroFilter, false);
+    if (!path) {
+        return;
+    }
+    switch (LoadMacroFile(*path, set_)) {
+        case MacroFileResult::Ok:
+            break;
+        case MacroFileResult::CannotOpen:
+            frame_.ShowMessage("Cannot open " + *path, "", MessageIcon::Exclamation);
+            break;
+        case MacroFileResult::ErrorReading:
+            frame_.ShowMessage("Error reading " + *path, "", MessageIcon::Exclamation);
+            break;
+    }
+}
+
+void WindowMacroHost::SaveMacros() {
+    const auto path = ChooseFile("Save macros", kMacroFilter, true);
+    if (path && !SaveMacroFile(*path, set_)) {
+        frame_.ShowMessage("Cannot create " + *path, "", MessageIcon::Exclamation);
+    }
+}
+
+std::string WindowMacroHost::MyCall() const {
+    return ToLatin1(frame_.logic_->Settings().call);
+}
+
+std::string WindowMacroHost::MyName() const {
+    return ToLatin1(frame_.logic_->Settings().name);
+}
+
+std::string WindowMacroHost::MyQth() const {
+    return ToLatin1(frame_.logic_->Settings().qth);
+}
+
+bool WindowMacroHost::CwIdReady() const {
+    const MainSettings& s = frame_.logic_->Settings();
+    return s.useCwId == 1 && !s.cwId.Get().empty();
+}
+
+std::string WindowMacroHost::Qso(QsoValue field) const {
+    const CurrentQso& q = frame_.logbook_->Qso();
+    switch (field) {
+        case QsoValue::Call:
+            return ToLatin1(q.call);
+        case QsoValue::Name:
+            return ToLatin1(q.name);
+        case QsoValue::Qth:
+            return ToLatin1(q.qth);
+        case QsoValue::Notes:
+            return ToLatin1(q.notes);
+        case QsoValue::RstSent:
+            return ToLatin1(q.rstSent);
+        case QsoValue::RstReceived:
+            return ToLatin1(q.rstReceived);
+    }
+    return {};
+}
+
+std::optional<std::string> WindowMacroHost::AskRstToSend() {
+    if (askRst) {
+        return askRst();
+    }
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(&frame_, QStringLiteral("Input Box"), QStringLiteral("RST to send"),
+                              QLineEdit::Normal, QStringLiteral("599"), &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return ToLatin1(text.toStdString());
+}
+
+void WindowMacroHost::SetRstSent(const std::string& rst) {
+    CurrentQso& q = frame_.logbook_->Qso();
+    q.rstSent = MacroLatin1ToUtf8(rst);
+    q.UpdateBar();
+}
+
+int WindowMacroHost::SoundState() const {
+    return frame_.SoundState();
+}
+
+std::optional<std::string> WindowMacroHost::ImdText() const {
+    return std::nullopt;  // no IMD reading is kept yet
+}
+
+bool WindowMacroHost::Utc() const {
+    return frame_.logic_->Settings().utc == 1;
+}
+
+std::time_t WindowMacroHost::Now() const {
+    return std::time(nullptr);
+}
+
+std::vector<std::string> WindowMacroHost::BandNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < BandTable::kBandCount; ++i) {
+        names.push_back(ToLatin1(frame_.rig_->Bands().At(i).name));
+    }
+    return names;
+}
+
+void WindowMacroHost::SelectBand(int index) {
+    frame_.logic_->Settings().bandIndex = index;
+    frame_.BandApply();
+    frame_.logbook_->Qso().TouchQso();
+}
+
+std::optional<std::string> WindowMacroHost::ChooseSendFile() {
+    return ChooseFile("Send File", "Text files (*.txt);;All files (*)", false);
+}
+
+void WindowMacroHost::Warn(const std::string& text, const std::string& caption) {
+    frame_.ShowMessage(text, caption, MessageIcon::Exclamation);
+}
+
+void WindowMacroHost::SetLinkCommand(const std::string& command) {
+    const std::string text = MacroLatin1ToUtf8(command);
+    frame_.logbook_->Qso().qsoCommand = text;
+    frame_.rig_->Station().Link().SendCommand(text);
+}
+
+void WindowMacroHost::SetOption(int command, bool current, bool wanted) {
+    if (current != wanted) {
+        frame_.Perform(command);
+    }
+}
+
+void WindowMacroHost::Perform(MacroAction action) {
+    CMainFrame& f = frame_;
+    const auto& modem = f.logic_->Modem().Settings();
+    switch (action) {
+        case MacroAction::ClearWindow:
+            return f.Perform(cmd::ClearCurrent);
+        case MacroAction::ClearA:
+            return f.Perform(cmd::ClearA);
+        case MacroAction::ClearB:
+            return f.Perform(cmd::ClearB);
+        case MacroAction::ClearTx:
+            return f.Perform(cmd::ClearTx);
+        case MacroAction::Receive:
+            return f.Perform(cmd::Rx);
+        case MacroAction::Transmit:
+            return f.Perform(cmd::Tx);
+        case MacroAction::SeekLeft:
+            return f.Perform(cmd::SeekLeft);
+        case MacroAction::SeekRight:
+            return f.Perform(cmd::SeekRight);
+        case MacroAction::Tune:
+            return f.Perform(cmd::Tune);
+        case MacroAction::Bpsk31:
+            return f.Perform(cmd::Bpsk31);
+        case MacroAction::Bpsk63:
+            return f.Perform(cmd::Bpsk63);
+        case MacroAction::Qpsk31:
+            return f.Perform(cmd::Qpsk31);
+        case MacroAction::Fsk31:
+            return f.Perform(cmd::Fsk31);
+        case MacroAction::Fsk63:
+            return f.Perform(cmd::Fsk63);
+        case MacroAction::SwapTransmit:
+            return f.Perform(cmd::TransmitSwap);
+        case MacroAction::SwapCursors:
+            return f.Perform(cmd::SwapCursors);
+        case MacroAction::Dual:
+            return f.Perform(cmd::DualChannel);
+        case MacroAction::SaveQso:
+            return f.logbook_->Qso().SaveCommand();
+        case MacroAction::LogBar:
+            return f.logbook_->LogBarAction()->trigger();
+        case MacroAction::LockTxToggle:
+            return f.Perform(cmd::TxLockToggle);
+        case MacroAction::LockTx:
+            return SetOption(cmd::TxLockToggle, f.TxLocked(), true);
+        case MacroAction::UnlockTx:
+            return SetOption(cmd::TxLockToggle, f.TxLocked(), false);
+        case MacroAction::Squelch:
+            return f.Perform(cmd::Squelch);
+        case MacroAction::SquelchOn:
+            return SetOption(cmd::Squelch, modem.squelch, true);
+        case MacroAction::SquelchOff:
+            return SetOption(cmd::Squelch, modem.squelch, false);
+        case MacroAction::Afc:
+            return f.Perform(cmd::Afc);
+        case MacroAction::AfcOn:
+            return SetOption(cmd::Afc, modem.afc, true);
+        case MacroAction::AfcOff:
+            return SetOption(cmd::Afc, modem.afc, false);
+        case MacroAction::Snap:
+            return f.Perform(cmd::Snap);
+        case MacroAction::SnapOn:
+            return SetOption(cmd::Snap, f.logic_->Settings().snap == 1, true);
+        case MacroAction::SnapOff:
+            return SetOption(cmd::Snap, f.logic_->Settings().snap == 1, false);
+        case MacroAction::BandDialog:
+            return f.Perform(cmd::Band);
+        case MacroAction::StartScan:
+        case MacroAction::StopScan:
+        case MacroAction::Bookmark:
+        case MacroAction::PhaseScope:
+        case MacroAction::Volume:
+            // Scan, bookmarks, the phase scope and the level dialog are not in
+            // this window yet: the tags are removed and do nothing.
+            return;
+    }
+}
+
+void CMainFrame::BuildMacros() {
+    macros_ = std::make_unique<WindowMacroHost>(*this);
+    for (int key = 1; key <= MacroSet::kKeys; ++key) {
+        const auto fkey = static_cast<Qt::Key>(Qt::Key_F1 + key - 1);
+        AddCommand(nullptr, FMacroCommand(key), tr("F%1 macro").arg(key), {QKeySequence(fkey)},
+                   [this, key] { macros_->RunMacro(false, key); });
+        AddCommand(nullptr, CtrlMacroCommand(key), tr("Ctrl-F%1 macro").arg(key),
+                   {QKeySequence(Qt::CTRL | fkey)}, [this, key] { macros_->RunMacro(true, key); });
+    }
+    QAction* send = AddCommand(nullptr, cmd::SendFile, tr("Send &file..."), {},
+                               [this] { macros_->RunMacro(std::string("<FILE>")); });
+    QAction* load = AddCommand(nullptr, cmd::LoadMacros, tr("&Load macros"), {},
+                               [this] { macros_->LoadMacros(); });
+    QAction* save = AddCommand(nullptr, cmd::SaveMacros, tr("&Save macros"), {},
+                               [this] { macros_->SaveMacros(); });
+    if (QMenu* file = BarMenu(menuBar(), tr("&File"))) {
+        file->insertAction(ActionAfter(file, action(cmd::PrintSetup)), send);
+    }
+    if (QMenu* configure = BarMenu(menuBar(), tr("Config&ure"))) {
+        // Before the sound-card item, so after the personal data.
+        QAction* before = action(cmd::SoundCard);
+        configure->insertAction(before, load);
+        configure->insertAction(before, save);
+        configure->insertSeparator(before);
+    }
+}
+
+}  // namespace varkona

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "macros/MacroHost.h"
+#include "macros/MacroSet.h"
+
+namespace varkona {
+
+class CMainFrame;
+
+namespace cmd {
+// The macro commands (the F-key and Ctrl+F-key identifiers come from
+// FMacroCommand and CtrlMacroCommand).
+enum : int {
+    SendFile = 32933,
+    LoadMacros = 33030,
+    SaveMacros = 33031,
+};
+}  // namespace cmd
+
+// The command identifier that runs F macro `key` (1..12), or Ctrl macro `key`.
+int FMacroCommand(int key);
+int CtrlMacroCommand(int key);
+
+// The window's side of macro expansion: values from the settings, the log bar
+// and the bands; tag actions as the window's commands; the macro set with its
+// file commands.
+class WindowMacroHost : public MacroHost {
+public:
+    explicit WindowMacroHost(CMainFrame& frame);
+
+    MacroSet& Set() { return set_; }
+
+    // Expands `text` (UTF-8) and puts the result into the transmit view at its
+    // caret; the transmit view becomes the active pane with the focus.
+    void RunMacro(const std::string& text);
+    void RunMacro(bool ctrl, int key) { RunMacro(set_.Text(ctrl, key)); }
+    // "&Load macros" and "&Save macros".
+    void LoadMacros();
+    void SaveMacros();
+
+    // Tests answer the file dialogs and the RST box here (title in, path out).
+    std::function<std::optional<std::string>(const std::string& title)> chooseFile;
+    std::function<std::optional<std::string>()> askRst;
+
+    // MacroHost
+    std::string MyCall() const override;
+    std::string MyName() const override;
+    std::string MyQth() const override;
+    bool CwIdReady() const override;
+    std::string Qso(QsoValue field) const override;
+    std::optional<std::string> AskRstToSend() override;
+    void SetRstSent(const std::string& rst) override;
+    int SoundState() const override;
+    std::optional<std::string> ImdText() const override;
+    bool Utc() const override;
+    std::time_t Now() const override;
+    std::vector<std::string> BandNames() const override;
+    void SelectBand(int index) override;
+    std::optional<std::string> ChooseSendFile() override;
+    void Warn(const std::string& text, const std::string& caption) override;
+    void SetLinkCommand(const std::string& command) override;
+    void Perform(MacroAction action) override;
+
+private:
+    // A file dialog (or the test's answer): open, or save with ".mac" added.
+    std::optional<std::string> ChooseFile(const std::string& title, const std::string& filter,
+                                          bool save);
+    // Sets an on/off option through its toggle command.
+    void SetOption(int command, bool current, bool wanted);
+
+    CMainFrame& frame_;
+    MacroSet set_;
+};
+
+}  // namespace varkona

@@ -1,0 +1,189 @@
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/WindowMacroHost.h"
+#include "audio/BufferedSoundDevice.h"
+#include "logbook/ui/LogbookWindows.h"
+#include "textwin/ui/CKbdBufferView.h"
+#include "textwin/ui/CRxView.h"
+
+namespace varkona {
+namespace {
+
+// A capture device fed by hand; playback opens but is never played out.
+class QuietDevice final : public BufferedSoundDevice {
+public:
+    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
+    std::vector<std::string> OutputDeviceNames() override { return {"hand"}; }
+
+protected:
+    bool OnStartCapture(int, int) override { return true; }
+    void OnStopCapture() override {}
+    bool OnOpenPlayback(int, int) override { return true; }
+    void OnClosePlayback() override {}
+};
+
+class MacrosWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("varkona-macros-ui-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ini_ = dir_ / "Varkona.ini";
+    }
+    void TearDown() override {
+        frame_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Opens the window with these [Text] settings lines.
+    void Open(const std::string& textSection = "") {
+        std::ofstream(ini_) << "[Station]\nCall=VK0TST\nName=Ann\n[Text]\n" << textSection;
+        MainWindowOptions o;
+        o.frame.settingsFile = ini_;
+        o.frame.dataDir = dir_;
+        o.device = std::make_unique<QuietDevice>();
+        o.manualTimer = true;
+        o.rig.catProgram = "/nonexistent/kamrig";
+        o.rig.socketPath = dir_ / "link.sock";
+        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
+        frame_ = std::make_unique<CMainFrame>(std::move(o));
+        frame_->resize(800, 600);
+        frame_->show();
+        frame_->Start();
+        frame_->TickNow();
+        QApplication::processEvents();
+        frame_->macros().chooseFile = [this](const std::string& title) {
+            titles_.push_back(title);
+            return chosen_;
+        };
+    }
+
+    std::string TxText() const { return frame_->kbdView()->toPlainText().toStdString(); }
+
+    std::filesystem::path dir_, ini_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::string> messages_;
+    std::vector<std::string> titles_;
+    std::optional<std::string> chosen_;
+};
+
+TEST_F(MacrosWindowTest, FunctionKeysPutExpandedTextIntoTheTransmitView) {
+    Open("F3Text=CQ <TX>de <MYCALL><SP>\nAltF5Label=Hi\nAltF5Text=hi <MYNAME><CR>\n");
+    frame_->activateWindow();
+    frame_->rxView(0)->setFocus();
+    QApplication::processEvents();
+
+    QTest::keyClick(frame_.get(), Qt::Key_F2);  // the default CQ macro
+    EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K ");
+    EXPECT_EQ(frame_->activePane(), frame_->kbdView());
+    EXPECT_EQ(frame_->SoundState(), 1);
+
+    frame_->kbdView()->ClearBuffer();
+    frame_->Perform(CtrlMacroCommand(5));
+    EXPECT_EQ(TxText(), "hi Ann\n");
+
+    frame_->kbdView()->ClearBuffer();
+    frame_->Perform(FMacroCommand(3));
+    EXPECT_EQ(frame_->SoundState(), 2);  // transmitting before the text went in
+    EXPECT_EQ(TxText(), "CQ de VK0TST ");
+
+    // While transmitting, T/R inserts the end-of-transmission code instead.
+    frame_->Perform(FMacroCommand(9));
+    EXPECT_EQ(frame_->SoundState(), 2);
+    EXPECT_EQ(TxText(), "CQ de VK0TST \u00ae");
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MacrosWindowTest, TagsDriveBandAndContact) {
+    Open("F5Text=<RST> <RST>\nF6Text=<LOCKTX>\n");
+    auto& settings = frame_->logic().Settings();
+    frame_->Perform(CtrlMacroCommand(2));  // "<BAND:20m>"
+    EXPECT_EQ(settings.bandIndex, 4);
+    EXPECT_EQ(TxText(), "");
+
+    int asked = 0;
+    frame_->macros().askRst = [&asked]() -> std::optional<std::string> {
+        ++asked;
+        return "579";
+    };
+    frame_->Perform(FMacroCommand(5));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(frame_->logbook()->Qso().rstSent, "579");
+    EXPECT_EQ(TxText(), "579 579");
+
+    ASSERT_FALSE(frame_->TxLocked());
+    frame_->Perform(FMacroCommand(6));
+    frame_->Perform(FMacroCommand(6));  // locks only when unlocked
+    EXPECT_TRUE(frame_->TxLocked());
+}
+
+TEST_F(MacrosWindowTest, SendFileAndMacroFiles) {
+    Open("F1Label=Mine\nF1Text=two<CR><LF>lines<SP>\n");
+    // The commands sit in the File and Configure menus.
+    auto inMenu = [this](const QString& title, int id) {
+        for (QAction* m : frame_->menuBar()->actions()) {
+            if (m->text() == title && m->menu() != nullptr) {
+                return m->menu()->actions().contains(frame_->action(id));
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(inMenu("&File", cmd::SendFile));
+    EXPECT_TRUE(inMenu("Config&ure", cmd::LoadMacros));
+    EXPECT_TRUE(inMenu("Config&ure", cmd::SaveMacros));
+
+    const auto text = dir_ / "brag.txt";
+    std::ofstream(text, std::ios::binary) << "rig: home made\r\nant: dipole";
+    chosen_ = text.string();
+    frame_->Perform(cmd::SendFile);
+    EXPECT_EQ(TxText(), "rig: home made\nant: dipole");
+    EXPECT_EQ(titles_.back(), "Send File");
+
+    const auto mac = dir_ / "set.mac";
+    chosen_ = mac.string();
+    frame_->Perform(cmd::SaveMacros);
+    const MacroSet saved = frame_->macros().Set();
+    EXPECT_EQ(saved.Text(false, 1), "two\r\nlines ");
+    frame_->macros().Set() = MacroSet::Defaults();
+    frame_->Perform(cmd::LoadMacros);
+    EXPECT_EQ(frame_->macros().Set(), saved);
+    EXPECT_EQ(titles_, (std::vector<std::string>{"Send File", "Save macros", "Load macros"}));
+    EXPECT_TRUE(messages_.empty());
+
+    // Loading does not touch the settings.
+    std::stringstream ini;
+    ini << std::ifstream(ini_).rdbuf();
+    EXPECT_EQ(ini.str().find("F2Label"), std::string::npos);
+
+    chosen_ = (dir_ / "none.mac").string();
+    frame_->Perform(cmd::LoadMacros);
+    std::ofstream(dir_ / "short.mac") << "a\nb\n";
+    chosen_ = (dir_ / "short.mac").string();
+    frame_->Perform(cmd::LoadMacros);
+    chosen_ = (dir_ / "no" / "x.mac").string();
+    frame_->Perform(cmd::SaveMacros);
+    EXPECT_EQ(messages_,
+              (std::vector<std::string>{"Cannot open " + (dir_ / "none.mac").string(),
+                                        "Error reading " + (dir_ / "short.mac").string(),
+                                        "Cannot create " + (dir_ / "no" / "x.mac").string()}));
+    EXPECT_EQ(frame_->macros().Set().Label(false, 1), "a");
+}
+
+}  // namespace
+}  // namespace varkona
