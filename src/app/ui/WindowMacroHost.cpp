@@ -9,7 +9,9 @@
 
 #include <ctime>
 
+#include "app/StatusBarPanes.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/CVarkonaStatusBar.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "macros/MacroExpander.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -173,7 +175,11 @@ int WindowMacroHost::SoundState() const {
 }
 
 std::optional<std::string> WindowMacroHost::ImdText() const {
-    return std::nullopt;  // no IMD reading is kept yet
+    // A reading exists from the end of an IMD measurement until the next receive.
+    if (frame_.statusBar_ == nullptr || !frame_.statusBar_->ImdHold()) {
+        return std::nullopt;
+    }
+    return ImdPaneText(frame_.StatusBarInputs());
 }
 
 bool WindowMacroHost::Utc() const {
@@ -286,12 +292,13 @@ void WindowMacroHost::Perform(MacroAction action) {
             return SetOption(cmd::Snap, f.logic_->Settings().snap == 1, false);
         case MacroAction::BandDialog:
             return f.Perform(cmd::Band);
+        case MacroAction::Volume:
+            return f.Perform(cmd::WaterfallDrive);
         case MacroAction::StartScan:
         case MacroAction::StopScan:
         case MacroAction::Bookmark:
         case MacroAction::PhaseScope:
-        case MacroAction::Volume:
-            // Scan, bookmarks, the phase scope and the level dialog are not in
+            // Scan, bookmarks and the phase scope are not in
             // this window yet: the tags are removed and do nothing.
             return;
     }

@@ -111,7 +111,7 @@ TEST_F(MacrosWindowTest, FunctionKeysPutExpandedTextIntoTheTransmitView) {
 }
 
 TEST_F(MacrosWindowTest, TagsDriveBandAndContact) {
-    Open("F5Text=<RST> <RST>\nF6Text=<LOCKTX>\n");
+    Open("F5Text=<RST> <RST>\nF6Text=<LOCKTX>\nF7Text=<IMD>\n");
     auto& settings = frame_->logic().Settings();
     frame_->Perform(CtrlMacroCommand(2));  // "<BAND:20m>"
     EXPECT_EQ(settings.bandIndex, 4);
@@ -131,6 +131,10 @@ TEST_F(MacrosWindowTest, TagsDriveBandAndContact) {
     frame_->Perform(FMacroCommand(6));
     frame_->Perform(FMacroCommand(6));  // locks only when unlocked
     EXPECT_TRUE(frame_->TxLocked());
+
+    frame_->kbdView()->ClearBuffer();
+    frame_->Perform(FMacroCommand(7));
+    EXPECT_EQ(TxText(), "IMD was not measured");
 }
 
 TEST_F(MacrosWindowTest, SendFileAndMacroFiles) {
