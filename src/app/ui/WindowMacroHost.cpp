@@ -12,6 +12,7 @@
 #include "app/StatusBarPanes.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CVarkonaStatusBar.h"
+#include "app/ui/SquelchBox.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "macros/MacroExpander.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -225,6 +226,14 @@ void WindowMacroHost::SetOption(int command, bool current, bool wanted) {
 }
 
 void WindowMacroHost::Perform(MacroAction action) {
+    PerformAction(action);
+    if (action >= MacroAction::Squelch && action <= MacroAction::SnapOff &&
+        frame_.squelchBox_ != nullptr) {
+        frame_.squelchBox_->close();  // an open threshold box would show stale options
+    }
+}
+
+void WindowMacroHost::PerformAction(MacroAction action) {
     CMainFrame& f = frame_;
     const auto& modem = f.logic_->Modem().Settings();
     switch (action) {
@@ -290,6 +299,8 @@ void WindowMacroHost::Perform(MacroAction action) {
             return SetOption(cmd::Snap, f.logic_->Settings().snap == 1, true);
         case MacroAction::SnapOff:
             return SetOption(cmd::Snap, f.logic_->Settings().snap == 1, false);
+        case MacroAction::PhaseScope:
+            return f.Perform(cmd::PhaseScope);
         case MacroAction::BandDialog:
             return f.Perform(cmd::Band);
         case MacroAction::Volume:
@@ -297,8 +308,7 @@ void WindowMacroHost::Perform(MacroAction action) {
         case MacroAction::StartScan:
         case MacroAction::StopScan:
         case MacroAction::Bookmark:
-        case MacroAction::PhaseScope:
-            // Scan, bookmarks and the phase scope are not in
+            // Scan and bookmarks are not in
             // this window yet: the tags are removed and do nothing.
             return;
     }

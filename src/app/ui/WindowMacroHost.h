@@ -69,6 +69,7 @@ private:
     // A file dialog (or the test's answer): open, or save with ".mac" added.
     std::optional<std::string> ChooseFile(const std::string& title, const std::string& filter,
                                           bool save);
+    void PerformAction(MacroAction action);
     // Sets an on/off option through its toggle command.
     void SetOption(int command, bool current, bool wanted);
 
