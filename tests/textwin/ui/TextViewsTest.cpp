@@ -156,5 +156,36 @@ TEST(CKbdBufferView, UnderlineStyleProtectsSentText) {
     EXPECT_EQ(Drain(v), "de k1abc\r");
 }
 
+TEST(TextViews, NewColoursForComingOrAllText) {
+    CRxView rx;
+    rx.SetReceiveColour(0x0000ff);  // red
+    rx.AppendText("ab");
+    rx.SetReceiveColour(0xff0000);  // blue, for new text only
+    rx.AppendText("cd");
+    EXPECT_EQ(ColourAt(rx, 0), QColor(255, 0, 0));
+    EXPECT_EQ(ColourAt(rx, 2), QColor(0, 0, 255));
+    rx.SetReceiveColour(0x00ff00, true);  // green, shown text too
+    EXPECT_EQ(ColourAt(rx, 0), QColor(0, 255, 0));
+    rx.AppendText("e");
+    EXPECT_EQ(ColourAt(rx, 4), QColor(0, 255, 0));
+
+    // The transmit view's text all takes the colour; sent text stays underlined.
+    for (const bool underline : {false, true}) {
+        CKbdBufferView kbd;
+        kbd.SetUnderlineStyle(underline);
+        kbd.show();
+        QTest::keyClicks(&kbd, "cq");
+        Drain(kbd);
+        kbd.SetTextColour(0x0000ff);
+        QTest::keyClicks(&kbd, "x");
+        for (int pos : {0, 2}) {
+            EXPECT_EQ(ColourAt(kbd, pos), QColor(255, 0, 0)) << underline << pos;
+        }
+        QTextCursor c(kbd.document());
+        c.setPosition(1);
+        EXPECT_EQ(c.charFormat().fontUnderline(), underline);
+    }
+}
+
 }  // namespace
 }  // namespace varkona
