@@ -236,6 +236,9 @@ void CSpectrumView::DrawPhaseScope(QPainter& p, PhaseScope& scope) {
     const QRect square(w - side - 1, h - side - 1, side + 1, side + 1);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(square, Qt::black);
+    // A faint frame keeps the square visible where the view beside the waterfall is black too.
+    p.setPen(QColor(72, 72, 72));
+    p.drawRect(square.adjusted(0, 0, -1, -1));
     scope.SetRadius(side / 2 - 1);
     const QPoint centre = square.topLeft() + QPoint((side + 1) / 2, (side + 1) / 2);
     const int mode = host_.ModemMode();
