@@ -74,7 +74,20 @@ class StatusPane final : public QWidget {
 public:
     StatusPane(CVarkonaStatusBar& bar, int index) : QWidget(&bar), bar_(bar), index_(index) {
         setObjectName(QStringLiteral("StatusPane%1").arg(index));
+        setSizePolicy(index == kPaneMessage ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                      QSizePolicy::Fixed);
     }
+
+    // The width the pane's sample text asks for; a narrow window may squeeze
+    // the pane below it rather than be held wide by the bar.
+    void SetPreferredSize(int width, int height) {
+        if (width != preferred_.width() || height != preferred_.height()) {
+            preferred_ = QSize(width, height);
+            updateGeometry();
+        }
+    }
+    QSize sizeHint() const override { return preferred_; }
+    QSize minimumSizeHint() const override { return {0, preferred_.height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -92,6 +105,7 @@ protected:
 private:
     CVarkonaStatusBar& bar_;
     int index_;
+    QSize preferred_{0, 0};
 };
 
 }  // namespace
@@ -130,18 +144,12 @@ void CVarkonaStatusBar::Refresh() {
     const QFontMetrics fm(font());
     const int height = std::max(fm.height() + 2 * kBorder + 2, kGlyphHeight + 2 * kBorder + 2);
     for (int i = 0; i < kStatusPaneCount; ++i) {
-        QWidget* pane = panes_[static_cast<std::size_t>(i)];
+        auto* pane = static_cast<StatusPane*>(panes_[static_cast<std::size_t>(i)]);
         const PaneLook& l = looks_[static_cast<std::size_t>(i)];
-        if (i != kPaneMessage) {
-            const int w =
-                fm.horizontalAdvance(Q(l.sample)) + l.extraWidth + 2 * (kBorder + kMargin);
-            if (pane->width() != w || pane->minimumWidth() != w) {
-                pane->setFixedWidth(w);
-            }
-        }
-        if (pane->minimumHeight() != height) {
-            pane->setMinimumHeight(height);
-        }
+        const int w = i == kPaneMessage ? 0
+                                        : fm.horizontalAdvance(Q(l.sample)) + l.extraWidth +
+                                              2 * (kBorder + kMargin);
+        pane->SetPreferredSize(w, height);
         pane->update();
     }
     lastImd_ = in.imd;

@@ -99,11 +99,18 @@ TEST_F(StatusBarTest, PanesFollowTheStateAfterATick) {
     qso.name = "Ann";
     qso.qsoUnsaved = true;
     frame_->TickNow();
+    QApplication::processEvents();  // the bar lays the panes out again
     EXPECT_EQ(Look(kPaneRx).text, "RX: 1000.0 Hz");
     EXPECT_EQ(Look(kPaneTx).text, "TX");  // the transmit frequency is not locked
     EXPECT_EQ(bar_->pane(kPaneRx)->width() - narrowRx,
               fm.horizontalAdvance("RX: 8888.8 Hz") - fm.horizontalAdvance("RX"));
     EXPECT_EQ(Look(kPaneMessage).text, "* VK0ABC (Ann)");
+
+    // The panes squeeze rather than hold a narrow window wide.
+    frame_->resize(420, 600);
+    QApplication::processEvents();
+    EXPECT_LE(bar_->width(), 420);
+    EXPECT_LE(frame_->width(), 420);
 
     frame_->Perform(cmd::TxLockToggle);
     frame_->TickNow();
