@@ -15,6 +15,8 @@
 #include "app/ui/SquelchBox.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "macros/MacroExpander.h"
+#include "macros/ui/CMacroBar.h"
+#include "macros/ui/MacroEditDialog.h"
 #include "textwin/ui/CKbdBufferView.h"
 
 namespace varkona {
@@ -57,6 +59,14 @@ int CtrlMacroCommand(int key) {
     return 32893 + key - 1;
 }
 
+int EditFMacroCommand(int key) {
+    return 32921 + key - 1;
+}
+
+int EditCtrlMacroCommand(int key) {
+    return key <= 9 ? 32881 + key - 1 : 1130 + key - 10;
+}
+
 WindowMacroHost::WindowMacroHost(CMainFrame& frame) : frame_(frame) {
     SettingsStore& store = frame_.logic_->Store();
     set_ = ReadMacroSet([&store](const std::string& key, const std::string& fallback) {
@@ -96,7 +106,9 @@ void WindowMacroHost::LoadMacros() {
     if (!path) {
         return;
     }
-    switch (LoadMacroFile(*path, set_)) {
+    const MacroFileResult result = LoadMacroFile(*path, set_);
+    Refresh();
+    switch (result) {
         case MacroFileResult::Ok:
             break;
         case MacroFileResult::CannotOpen:
@@ -106,6 +118,39 @@ void WindowMacroHost::LoadMacros() {
             frame_.ShowMessage("Error reading " + *path, "", MessageIcon::Exclamation);
             break;
     }
+}
+
+void WindowMacroHost::Refresh() {
+    if (bar_ != nullptr) {
+        bar_->Refresh();
+    }
+}
+
+void WindowMacroHost::EditMacro(bool ctrl, int key) {
+    const QString prompt =
+        (ctrl ? QStringLiteral("Label for Ctrl-F%1:") : QStringLiteral("Label for F%1:")).arg(key);
+    // The editor shows one line break where the text holds CR LF.
+    const QString shown = QString::fromStdString(ReplaceAll(set_.Text(ctrl, key), "\r\n", "\n"));
+    MacroEditDialog dlg(prompt, QString::fromStdString(set_.Label(ctrl, key)), shown, &frame_);
+    if (dlg.exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::string label = dlg.Label().toStdString();
+    const std::string text = ReplaceAll(dlg.Text().toStdString(), "\n", "\r\n");
+    SettingsStore& store = frame_.logic_->Store();
+    {
+        SettingsStore::Batch batch(store);
+        WriteMacro([&store](const std::string& k,
+                            const std::string& v) { store.WriteString(kMacroSection, k, v); },
+                   ctrl, key, label, text);
+        if (!batch.Finish()) {
+            frame_.ShowMessage("The macro could not be written to the settings file.", "",
+                               MessageIcon::Exclamation);
+        }
+    }
+    set_.Label(ctrl, key) = label;
+    set_.Text(ctrl, key) = DecodeControlTags(EncodeControlTags(text));
+    Refresh();
 }
 
 void WindowMacroHost::SaveMacros() {
@@ -332,12 +377,57 @@ void CMainFrame::BuildMacros() {
     if (QMenu* file = BarMenu(menuBar(), tr("&File"))) {
         file->insertAction(ActionAfter(file, action(cmd::PrintSetup)), send);
     }
+    // The edit commands, in two submenus whose items show the labels.
+    QMenu* fMenu = new QMenu(tr("F&n macros"), this);
+    QMenu* ctrlMenu = new QMenu(tr("C&trl-Fn macros"), this);
+    for (const bool ctrl : {false, true}) {
+        for (int key = 1; key <= MacroSet::kKeys; ++key) {
+            auto label = [this, ctrl, key](QAction* a) {
+                a->setText(QString::fromStdString(
+                    MacroMenuText(ctrl, key, macros_->Set().Label(ctrl, key))));
+            };
+            QAction* item = AddCommand(
+                nullptr, ctrl ? EditCtrlMacroCommand(key) : EditFMacroCommand(key), QString(), {},
+                [this, ctrl, key] { macros_->EditMacro(ctrl, key); }, label);
+            label(item);
+            (ctrl ? ctrlMenu : fMenu)->addAction(item);
+        }
+    }
+    for (QMenu* m : {fMenu, ctrlMenu}) {
+        connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+    }
     if (QMenu* configure = BarMenu(menuBar(), tr("Config&ure"))) {
-        // Before the sound-card item, so after the personal data.
-        QAction* before = action(cmd::SoundCard);
+        // After the personal data, before the drive items.
+        QAction* before = action(cmd::WaterfallDrive);
+        configure->insertMenu(before, fMenu);
+        configure->insertMenu(before, ctrlMenu);
         configure->insertAction(before, load);
         configure->insertAction(before, save);
         configure->insertSeparator(before);
+    }
+
+    // The macro bar, above the log bar.
+    auto* bar = new CMacroBar(macros_->Set(), this);
+    insertToolBar(logbook_->BarDock(), bar);
+    macros_->SetBar(bar);
+    connect(bar, &CMacroBar::runMacro, this, [this](bool ctrl, int key) {
+        Perform(ctrl ? CtrlMacroCommand(key) : FMacroCommand(key));
+        activateWindow();
+    });
+    connect(bar, &CMacroBar::editMacro, this, [this](bool ctrl, int key) {
+        Perform(ctrl ? EditCtrlMacroCommand(key) : EditFMacroCommand(key));
+        activateWindow();
+    });
+    QAction* toggle = AddCommand(
+        nullptr, cmd::ControlBar, tr("&Control Bar"), {},
+        [this, bar] {
+            bar->setVisible(!bar->isVisible());
+            ActivateTransmitView();
+        },
+        [bar](QAction* a) { a->setChecked(bar->isVisible()); });
+    toggle->setCheckable(true);
+    if (QMenu* view = BarMenu(menuBar(), tr("&View"))) {
+        view->insertAction(logbook_->LogBarAction(), toggle);
     }
 }
 

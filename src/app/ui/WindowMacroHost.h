@@ -10,6 +10,7 @@
 namespace varkona {
 
 class CMainFrame;
+class CMacroBar;
 
 namespace cmd {
 // The macro commands (the F-key and Ctrl+F-key identifiers come from
@@ -18,12 +19,16 @@ enum : int {
     SendFile = 32933,
     LoadMacros = 33030,
     SaveMacros = 33031,
+    ControlBar = 113,
 };
 }  // namespace cmd
 
 // The command identifier that runs F macro `key` (1..12), or Ctrl macro `key`.
 int FMacroCommand(int key);
 int CtrlMacroCommand(int key);
+// The command identifier that edits F macro `key`, or Ctrl macro `key`.
+int EditFMacroCommand(int key);
+int EditCtrlMacroCommand(int key);
 
 // The window's side of macro expansion: values from the settings, the log bar
 // and the bands; tag actions as the window's commands; the macro set with its
@@ -41,6 +46,10 @@ public:
     // "&Load macros" and "&Save macros".
     void LoadMacros();
     void SaveMacros();
+    // The "Edit user macro" dialog for one macro; OK stores it in the settings.
+    void EditMacro(bool ctrl, int key);
+    // The macro bar showing the labels (set once the window has built it).
+    void SetBar(CMacroBar* bar) { bar_ = bar; }
 
     // Tests answer the file dialogs and the RST box here (title in, path out).
     std::function<std::optional<std::string>(const std::string& title)> chooseFile;
@@ -73,8 +82,11 @@ private:
     // Sets an on/off option through its toggle command.
     void SetOption(int command, bool current, bool wanted);
 
+    void Refresh();
+
     CMainFrame& frame_;
     MacroSet set_;
+    CMacroBar* bar_ = nullptr;
 };
 
 }  // namespace varkona

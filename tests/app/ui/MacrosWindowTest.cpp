@@ -1,13 +1,19 @@
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +23,8 @@
 #include "app/ui/WindowMacroHost.h"
 #include "audio/BufferedSoundDevice.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "macros/ui/CMacroBar.h"
+#include "macros/ui/MacroEditDialog.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
 
@@ -187,6 +195,104 @@ TEST_F(MacrosWindowTest, SendFileAndMacroFiles) {
                                         "Error reading " + (dir_ / "short.mac").string(),
                                         "Cannot create " + (dir_ / "no" / "x.mac").string()}));
     EXPECT_EQ(frame_->macros().Set().Label(false, 1), "a");
+}
+
+// Runs `fn` on the modal dialog that the next command opens.
+void WithEditDialog(std::function<void(MacroEditDialog&)> fn) {
+    QTimer::singleShot(0, [fn] {
+        auto* d = qobject_cast<MacroEditDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        fn(*d);
+    });
+}
+
+TEST_F(MacrosWindowTest, EditorInsertsTagsAndStoresTheMacro) {
+    Open("F7Label=\nF7Text=\nF8Label=CQ\nF8Text=\n");
+    CMacroBar* bar = frame_->findChild<CMacroBar*>();
+    ASSERT_NE(bar, nullptr);
+
+    // A right click on the seventh button edits F7: insert "<RX>" into the empty macro.
+    QString prompt;
+    WithEditDialog([&prompt](MacroEditDialog& d) {
+        prompt = d.prompt();
+        d.tagList()->setCurrentRow(11);  // "<RX> - end transmission"
+        d.InsertSelectedTag();
+        d.accept();
+    });
+    emit bar->button(7)->customContextMenuRequested(QPoint(2, 2));
+    EXPECT_EQ(prompt, "Label for F7:");
+    EXPECT_EQ(frame_->macros().Set().Label(false, 7), "RX");
+    EXPECT_EQ(frame_->macros().Set().Text(false, 7), "<RX>");
+    EXPECT_EQ(bar->button(7)->text(), "RX");
+    frame_->UpdateCommandStates();
+    EXPECT_EQ(frame_->action(EditFMacroCommand(7))->text(), "F&7\tRX");
+    EXPECT_EQ(frame_->action(EditFMacroCommand(10))->text(), "F10\tMark");
+
+    // A separator inserts nothing; a label stays; a typed <CR> becomes a CR.
+    WithEditDialog([](MacroEditDialog& d) {
+        d.tagList()->setCurrentRow(9);
+        d.InsertSelectedTag();
+        EXPECT_EQ(d.Text(), "");
+        d.tagList()->setCurrentRow(0);
+        d.InsertSelectedTag();
+        d.textEdit()->insertPlainText("<CR>line two\nend ");
+        d.accept();
+    });
+    frame_->Perform(EditFMacroCommand(8));
+    EXPECT_EQ(frame_->macros().Set().Label(false, 8), "CQ");
+    EXPECT_EQ(frame_->macros().Set().Text(false, 8), "<MYCALL>\rline two\r\nend ");
+
+    // Cancel changes nothing.
+    WithEditDialog([](MacroEditDialog& d) {
+        d.labelEdit()->setText("gone");
+        d.reject();
+    });
+    frame_->Perform(EditCtrlMacroCommand(12));
+    EXPECT_EQ(frame_->macros().Set().Label(true, 12), "");
+
+    std::stringstream ini;
+    ini << std::ifstream(ini_).rdbuf();
+    EXPECT_NE(ini.str().find("F7Label=RX"), std::string::npos);
+    EXPECT_NE(ini.str().find("F7Text=<RX>"), std::string::npos);
+    EXPECT_NE(ini.str().find("F8Text=<MYCALL><CR>line two<CR><LF>end<SP>"), std::string::npos);
+    EXPECT_EQ(ini.str().find("AltF12Label"), std::string::npos);
+}
+
+TEST_F(MacrosWindowTest, MacroBarRunsTheSetChosenByTheToggle) {
+    Open();
+    CMacroBar* bar = frame_->findChild<CMacroBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->button(2)->text(), "CQ");
+    EXPECT_EQ(bar->button(11)->text(), "<<");
+    EXPECT_EQ(bar->button(2)->toolTip(), "User macro (F2). Right-click to edit.");
+
+    bar->ctrlToggle()->click();
+    EXPECT_TRUE(bar->CtrlMode());
+    EXPECT_EQ(bar->button(2)->text(), "20m");
+    EXPECT_EQ(bar->button(2)->toolTip(), "User macro (Ctrl-F2). Right-click to edit.");
+    bar->button(2)->click();
+    EXPECT_EQ(frame_->logic().Settings().bandIndex, 4);
+
+    // Holding Ctrl with the toggle on shows the F set.
+    QTest::keyPress(frame_.get(), Qt::Key_Control);
+    EXPECT_FALSE(bar->CtrlMode());
+    EXPECT_EQ(bar->button(2)->text(), "CQ");
+    QTest::keyRelease(frame_.get(), Qt::Key_Control);
+    EXPECT_TRUE(bar->CtrlMode());
+
+    bar->ctrlToggle()->click();
+    bar->button(2)->click();
+    EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K ");
+
+    // "&Control Bar" in the View menu shows and hides the bar.
+    QAction* toggle = frame_->action(cmd::ControlBar);
+    ASSERT_NE(toggle, nullptr);
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(toggle->isChecked());
+    frame_->Perform(cmd::ControlBar);
+    EXPECT_FALSE(bar->isVisible());
+    frame_->UpdateCommandStates();
+    EXPECT_FALSE(toggle->isChecked());
 }
 
 }  // namespace
