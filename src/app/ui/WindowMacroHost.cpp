@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <ctime>
 
@@ -200,13 +201,31 @@ std::optional<std::string> WindowMacroHost::AskRstToSend() {
     if (askRst) {
         return askRst();
     }
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(&frame_, QStringLiteral("Input Box"), QStringLiteral("RST to send"),
-                              QLineEdit::Normal, QStringLiteral("599"), &ok);
+    QInputDialog dlg(&frame_);
+    dlg.setWindowTitle(QStringLiteral("Input Box"));
+    dlg.setLabelText(QStringLiteral("RST to send"));
+    dlg.setTextValue(QStringLiteral("599"));
+    // The box opens where it was last closed.
+    SettingsStore& store = frame_.logic_->Store();
+    const int left = store.ReadInt("Input Box", "Left", 0);
+    const int top = store.ReadInt("Input Box", "Top", 0);
+    if (left != 0 || top != 0) {
+        dlg.move(left, top);
+    }
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        if (auto* edit = dlg.findChild<QLineEdit*>()) {
+            edit->selectAll();
+        }
+    });
+    const bool ok = dlg.exec() == QDialog::Accepted;
+    if (!dlg.isMinimized()) {
+        store.WriteInt("Input Box", "Left", dlg.pos().x());
+        store.WriteInt("Input Box", "Top", dlg.pos().y());
+    }
     if (!ok) {
         return std::nullopt;
     }
+    const QString text = dlg.textValue();
     return ToLatin1(text.toStdString());
 }
 

@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -293,6 +294,28 @@ TEST_F(MacrosWindowTest, MacroBarRunsTheSetChosenByTheToggle) {
     EXPECT_FALSE(bar->isVisible());
     frame_->UpdateCommandStates();
     EXPECT_FALSE(toggle->isChecked());
+}
+
+TEST_F(MacrosWindowTest, RstBoxAsksOnceAndKeepsItsPlace) {
+    Open("F5Text=<RST>/<RST>\n");
+    QString title, prompt, selected;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        prompt = box->labelText();
+        QApplication::processEvents();
+        selected = box->findChild<QLineEdit*>()->selectedText();
+        box->setTextValue("559");
+        box->accept();
+    });
+    frame_->Perform(FMacroCommand(5));
+    EXPECT_EQ(title, "Input Box");
+    EXPECT_EQ(prompt, "RST to send");
+    EXPECT_EQ(selected, "599");
+    EXPECT_EQ(TxText(), "559/559");
+    EXPECT_EQ(frame_->logbook()->Qso().rstSent, "559");
+    EXPECT_TRUE(frame_->logic().Store().ReadRaw("Input Box", "Left").has_value());
 }
 
 }  // namespace
