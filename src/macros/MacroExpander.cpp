@@ -195,6 +195,23 @@ std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path) {
     std::string raw(kMaxMacroFileBytes, '\0');
     in.read(raw.data(), static_cast<std::streamsize>(raw.size()));
     raw.resize(static_cast<std::size_t>(in.gcount()));
+    if (raw.size() == kMaxMacroFileBytes) {
+        // The cap may cut a UTF-8 character: drop its first bytes so the rest
+        // still reads as UTF-8.
+        for (std::size_t back = 1; back <= 3 && back <= raw.size(); ++back) {
+            const auto b = static_cast<unsigned char>(raw[raw.size() - back]);
+            if ((b & 0xC0) == 0xC0) {
+                const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                if (need > back) {
+                    raw.resize(raw.size() - back);
+                }
+                break;
+            }
+            if ((b & 0xC0) != 0x80) {
+                break;
+            }
+        }
+    }
     return Utf8ToLatin1(ReplaceAll(raw, "\r\n", "\n"));
 }
 

@@ -275,6 +275,9 @@ TEST_F(ExpandFiles, NamedFileIsExpanded) {
     const auto inner = Write("inner.txt", "de <MYCALL><TX>\r\n");
     const auto self = Write("self.txt", "x<FILE:" + (dir_ / "self.txt").string() + ">");
     const auto big = Write("big.txt", std::string(kMaxMacroFileBytes + 100, 'a'));
+    // A two-byte character across the cap: the text before it stays UTF-8.
+    const auto cut = Write(
+        "cut.txt", "\xC3\xA9" + std::string(kMaxMacroFileBytes - 3, 'b') + "\xC3\xA9" + "tail");
     struct Case {
         const char* name;
         std::string text, expected;
@@ -290,6 +293,10 @@ TEST_F(ExpandFiles, NamedFileIsExpanded) {
               {A::Transmit}},
              {"names itself", "<FILE:" + self + ">", std::string(kMaxFileNesting, 'x'), {}},
              {"capped", "<FILE:" + big + ">", std::string(kMaxMacroFileBytes, 'a'), {}},
+             {"capped within a character",
+              "<FILE:" + cut + ">",
+              "\xE9" + std::string(kMaxMacroFileBytes - 3, 'b'),
+              {}},
          }) {
         FakeMacroHost host;
         EXPECT_EQ(ExpandMacro(c.text, host), c.expected) << c.name;
