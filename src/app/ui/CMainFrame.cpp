@@ -31,6 +31,7 @@
 #include "app/MixerProgram.h"
 #include "app/ui/BandDialog.h"
 #include "app/ui/CVarkonaStatusBar.h"
+#include "app/ui/MarkersDialog.h"
 #include "app/ui/PttInterfaceDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundCardDialog.h"
@@ -621,6 +622,12 @@ void CMainFrame::BuildMenus() {
                [this] { PttInterfaceDialog(); });
     AddAppearanceCommands(configure);
     AddCommand(configure, cmd::Band, tr("&Band..."), {}, [this] { BandDialog(); });
+    AddCommand(configure, cmd::MarkersDialog, tr("&Markers..."), {}, [this] {
+        varkona::MarkersDialog dlg(logic_->Markers(), this);
+        if (dlg.exec() == QDialog::Accepted) {
+            logic_->Markers() = dlg.Markers();
+        }
+    });
     AddCommand(configure, cmd::SoundHistory, tr("Sound &history..."), {},
                [this] { SoundHistoryDialog(); });
     AddCommand(nullptr, cmd::FourBandSwitch, tr("Four-band switching"),

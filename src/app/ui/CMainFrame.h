@@ -105,6 +105,7 @@ enum : int {
     PhaseScope = 33045,
     SquelchThreshold = 32954,
     Band = 32792,
+    MarkersDialog = 32799,
     WaterfallDrive = 32826,
     TransmitterDrive = 32974,
     FourBandSwitch = 33049,

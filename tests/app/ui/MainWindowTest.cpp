@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSplashScreen>
@@ -17,12 +19,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <thread>
 
 #include "app/ui/BandDialog.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/MarkersDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "audio/BufferedSoundDevice.h"
 #include "audio/devices/FileSoundDevice.h"
@@ -500,6 +504,41 @@ TEST_F(MainWindowTest, PhaseScopeAndSquelchBox) {
     EXPECT_FALSE(frame_->squelchBox()->isVisible());
     frame_->UpdateCommandStates();
     EXPECT_FALSE(frame_->action(cmd::PhaseScope)->isEnabled());
+}
+
+// "Markers..." edits the five marker frequencies; "Clear all" empties them.
+TEST_F(MainWindowTest, MarkersDialogSetsAndClearsTheMarkers) {
+    Open();
+    auto edit = [&](const std::function<void(MarkersDialog&)>& act) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<MarkersDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            act(*dlg);
+            seen = true;
+        });
+        frame_->Perform(cmd::MarkersDialog);
+        EXPECT_TRUE(seen);
+    };
+    edit([](MarkersDialog& d) {
+        d.Field(0)->setValue(1000);
+        d.Field(4)->setValue(9999);  // at most 5000 Hz
+        d.accept();
+    });
+    auto& m = frame_->logic().Markers();
+    EXPECT_DOUBLE_EQ(m[0], 1000);
+    EXPECT_DOUBLE_EQ(m[4], 5000);
+    edit([](MarkersDialog& d) {
+        d.ClearAllButton()->click();
+        d.reject();  // Cancel keeps them
+    });
+    EXPECT_DOUBLE_EQ(m[0], 1000);
+    edit([](MarkersDialog& d) {
+        d.ClearAllButton()->click();
+        d.accept();
+    });
+    EXPECT_DOUBLE_EQ(m[0], 0);
+    EXPECT_DOUBLE_EQ(m[4], 0);
 }
 
 }  // namespace
