@@ -428,6 +428,8 @@ void CMainFrame::BuildMacros() {
     // The macro bar, above the log bar.
     auto* bar = new CMacroBar(macros_->Set(), this);
     insertToolBar(logbook_->BarDock(), bar);
+    // Each bar on its own row: side by side the log bar would be squeezed out of sight.
+    insertToolBarBreak(logbook_->BarDock());
     macros_->SetBar(bar);
     connect(bar, &CMacroBar::runMacro, this, [this](bool ctrl, int key) {
         Perform(ctrl ? CtrlMacroCommand(key) : FMacroCommand(key));

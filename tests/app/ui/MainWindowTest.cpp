@@ -541,5 +541,22 @@ TEST_F(MainWindowTest, MarkersDialogSetsAndClearsTheMarkers) {
     EXPECT_DOUBLE_EQ(m[4], 0);
 }
 
+// The macro bar and the log bar each get a row of their own, so the log bar's
+// fields stay usable in a window of ordinary width.
+TEST_F(MainWindowTest, MacroBarAndLogBarHaveARowEach) {
+    Open();
+    QToolBar* log = frame_->logbook()->BarDock();
+    QToolBar* macros = nullptr;
+    for (QToolBar* t : frame_->findChildren<QToolBar*>()) {
+        if (t != log && frame_->toolBarArea(t) == Qt::TopToolBarArea && t->isVisible()) {
+            macros = t;
+        }
+    }
+    ASSERT_NE(macros, nullptr);
+    EXPECT_TRUE(frame_->toolBarBreak(log));
+    EXPECT_GE(log->geometry().top(), macros->geometry().bottom());
+    EXPECT_GT(frame_->logbook()->Bar()->Edit(CLogBar::CallField)->width(), 40);
+}
+
 }  // namespace
 }  // namespace varkona
