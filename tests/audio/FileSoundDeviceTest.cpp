@@ -82,8 +82,9 @@ TEST(FileSoundDevice, CaptureStartedAgainResumesTheRecording) {
     ASSERT_TRUE(device.StartCapture(kPreferredSoundDevice, 11025));
     const auto blocks = CaptureAll(device);
     ASSERT_FALSE(blocks.empty());
-    // Later audio, continuing in order to the end of the recording.
-    EXPECT_GT(blocks.front()[0], ramp[512]);
+    // Audio after the block already delivered (how far the reader ran ahead before the stop
+    // depends on timing), continuing in order to the end of the recording.
+    EXPECT_GE(blocks.front()[0], ramp[512]);
     EXPECT_EQ(blocks.back().back(), ramp.back());
     std::filesystem::remove(in);
 }
