@@ -1,5 +1,7 @@
 #include "app/StatusBarPanes.h"
 
+#include "modem/ModemEngine.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -76,28 +78,7 @@ std::string ImdPaneText(const StatusInputs& in) {
 }
 
 std::string ModePaneText(int mode, bool invQpsk) {
-    switch (mode) {
-        case 0:
-            return "BPSK";
-        case 1:
-            return invQpsk ? "QPSKi" : "QPSK";
-        case 2:
-            return "FSK31";
-        case 3:
-            return "FSK31B";
-        case 4:
-            return "FSK63";
-        case 6:
-            return "RTTY";
-        case 7:
-            return "MTTY";
-        case 10:
-            return "PACTOR";
-        case 11:
-            return "BPSK63";
-        default:
-            return "?";
-    }
+    return std::string(ModemEngine::ModeName(mode, invQpsk));
 }
 
 std::string DatePaneText(std::time_t now, bool utc) {
