@@ -40,6 +40,13 @@ void PrintSummary(const MergeSummary& s, const char* what) {
 }
 
 int ReportMerge(const MergeSummary& s, const char* what) {
+    for (const auto& problem : s.problems) {
+        std::fprintf(stderr, "varkona-cli log: skipped %s\n", problem.c_str());
+    }
+    if (s.invalid > s.problems.size()) {
+        std::fprintf(stderr, "varkona-cli log: skipped %zu more invalid entries\n",
+                     s.invalid - s.problems.size());
+    }
     if (s.result != 0) {
         std::fprintf(stderr, "varkona-cli log: %s (Error %i); the log is unchanged\n",
                      s.error.c_str(), s.result);
@@ -79,6 +86,8 @@ int RunLog(int argc, char** argv) {
         }
         logPath = *dir / LogFile::kFileName;
     }
+    // A run killed in the middle of a rewrite leaves its temporary file.
+    LogFile(*logPath).RemoveStaleTemporary();
 
     if (action == "import") {
         return ReportMerge(ImportAdif(*logPath, arg), "Imported");

@@ -92,10 +92,67 @@ std::size_t CodePoints(std::string_view text) {
     return n;
 }
 
-// Reads up to the given widths of decimal numbers like sscanf("%4d%2d%2d").
-int ScanNumbers(std::string_view text, const char* format, int* a, int* b, int* c) {
-    const std::string copy(text);
-    return std::sscanf(copy.c_str(), format, a, b, c);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.front()))) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.back()))) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The decimal number of text[pos, pos + width), which must be all digits.
+bool Digits(std::string_view text, std::size_t pos, std::size_t width, int& value) {
+    value = 0;
+    for (std::size_t i = pos; i < pos + width; ++i) {
+        if (i >= text.size() || !IsDigit(static_cast<unsigned char>(text[i]))) {
+            return false;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+bool IsLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int DaysInMonth(int y, int m) {
+    static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : kDays[static_cast<std::size_t>(m - 1)];
+}
+
+// YYYYMMDD, a date of the calendar from the year 1900 on (the log's dates
+// count days from the end of 1899).
+bool ParseAdifDate(std::string_view text, int& y, int& m, int& d) {
+    text = Trim(text);
+    return text.size() == 8 && Digits(text, 0, 4, y) && Digits(text, 4, 2, m) &&
+           Digits(text, 6, 2, d) && y >= 1900 && m >= 1 && m <= 12 && d >= 1 &&
+           d <= DaysInMonth(y, m);
+}
+
+// HHMM or HHMMSS within one day.
+bool ParseAdifTime(std::string_view text, int& h, int& m, int& s) {
+    text = Trim(text);
+    s = 0;
+    if (text.size() != 4 && text.size() != 6) {
+        return false;
+    }
+    return Digits(text, 0, 2, h) && Digits(text, 2, 2, m) &&
+           (text.size() == 4 || Digits(text, 4, 2, s)) && h <= 23 && m <= 59 && s <= 59;
+}
+
+// A value as it may be shown in a message: short, control characters as "?".
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (char c : text.substr(0, 32)) {
+        out += static_cast<unsigned char>(c) < ' ' || c == 0x7f ? '?' : c;
+    }
+    if (text.size() > 32) {
+        out += "...";
+    }
+    return out;
 }
 
 std::optional<double> ReadMegahertz(std::string_view text) {
@@ -193,6 +250,7 @@ std::optional<std::string_view> AdifRecord::Find(std::string_view name) const {
 bool AdifReader::Next(AdifRecord& record) {
     record.fields.clear();
     record.oversized = false;
+    heldBytes_ = 0;
     for (;;) {
         const int c = in_.Get();
         if (c < 0) {
@@ -270,22 +328,22 @@ bool AdifReader::ReadTag(AdifRecord& record, bool& endOfRecord) {
         } else if (name == "EOH") {
             record.fields.clear();
             record.oversized = false;
+            heldBytes_ = 0;
         }
         return true;
     }
     std::string value = ReadValue(length);
-    std::size_t held = 0;
-    for (const auto& f : record.fields) {
-        held += f.name.size() + f.value.size();
-    }
-    if (held + value.size() > kMaxRecordBytes) {
+    // Each field also costs its bookkeeping, so a record of many empty fields
+    // is bounded too.
+    const std::size_t cost = sizeof(AdifField) + name.size() + value.size();
+    if (record.oversized || heldBytes_ + cost > kMaxRecordBytes) {
         record.fields.clear();
         record.oversized = true;
+        heldBytes_ = 0;
         return true;
     }
-    if (!record.oversized) {
-        record.fields.push_back({std::move(name), std::move(value)});
-    }
+    heldBytes_ += cost;
+    record.fields.push_back({std::move(name), std::move(value)});
     return true;
 }
 
@@ -305,18 +363,35 @@ std::string AdifReader::ReadValue(std::size_t length) {
     // Writers disagree on whether lengths count bytes or characters of UTF-8
     // text. Take characters when counting bytes cuts a character in two, or
     // when it stops in the middle of a word while the character count ends
-    // right before a tag or white space.
+    // right before a tag or white space. The look-ahead stops after the
+    // character count is reached and a character can no longer go on (at most
+    // three continuation bytes), so each value costs time in proportion to its
+    // length whatever follows it.
     std::string longer = value;
+    std::size_t points = CodePoints(longer);
+    std::size_t continuationRun = 0;
     std::size_t extra = 0;
     bool found = false;
     while (length <= 4096) {
-        if (CodePoints(longer) == length && IsValidUtf8(longer)) {
+        if (points == length && IsValidUtf8(longer)) {
             found = extra > 0;
             break;
         }
         const int c = in_.Peek(extra);
-        if (c < 0 || (CodePoints(longer) >= length && (c & 0xc0) != 0x80)) {
+        if (c < 0) {
             break;
+        }
+        const bool continuation = (c & 0xc0) == 0x80;
+        if (points >= length && !continuation) {
+            break;
+        }
+        if (continuation) {
+            if (++continuationRun > 3) {
+                break;
+            }
+        } else {
+            continuationRun = 0;
+            ++points;
         }
         longer += static_cast<char>(c);
         ++extra;
@@ -366,23 +441,35 @@ std::optional<double> AdifBandMegahertz(std::string_view band) {
     return std::nullopt;
 }
 
-bool AdifToQso(const AdifRecord& adif, QsoRecord& record) {
+bool AdifToQso(const AdifRecord& adif, QsoRecord& record, std::string* problem) {
     record.Reset(0.0);
-    if (adif.oversized) {
+    auto fail = [problem](std::string why) {
+        if (problem != nullptr) {
+            *problem = std::move(why);
+        }
         return false;
+    };
+    if (adif.oversized) {
+        return fail("the record is too large");
     }
     const auto call = adif.Find("CALL");
     const auto date = adif.Find("QSO_DATE");
     const auto time = adif.Find("TIME_ON");
-    if (!call || call->empty() || !date || !time) {
-        return false;
+    if (!call || call->empty()) {
+        return fail("CALL is missing");
+    }
+    if (!date) {
+        return fail("QSO_DATE is missing");
+    }
+    if (!time) {
+        return fail("TIME_ON is missing");
     }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (ScanNumbers(*date, "%4d%2d%2d", &y, &mo, &d) != 3) {
-        return false;
+    if (!ParseAdifDate(*date, y, mo, d)) {
+        return fail("QSO_DATE \"" + Printable(*date) + "\" is no date");
     }
-    if (ScanNumbers(*time, "%2d%2d%2d", &h, &mi, &s) < 2) {
-        return false;
+    if (!ParseAdifTime(*time, h, mi, s)) {
+        return fail("TIME_ON \"" + Printable(*time) + "\" is no time of day");
     }
     std::optional<std::int32_t> hz;
     if (const auto freq = adif.Find("FREQ")) {
@@ -398,7 +485,7 @@ bool AdifToQso(const AdifRecord& adif, QsoRecord& record) {
         }
     }
     if (!hz) {
-        return false;
+        return fail("FREQ or BAND gives no frequency");
     }
     record.call = std::string(*call);
     record.start = logdate::FromCivil(y, mo, d, h, mi, s);

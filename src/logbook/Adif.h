@@ -47,15 +47,17 @@ private:
 
     TextReader& in_;
     bool endedInsideRecord_ = false;
+    std::size_t heldBytes_ = 0;
 };
 
 // Frequency in MHz for an ADIF band name ("20m", "70CM"), or nothing.
 std::optional<double> AdifBandMegahertz(std::string_view band);
 
-// Converts an ADIF record to a log record: CALL, QSO_DATE (year, month, day)
-// and TIME_ON (at least hours and minutes) are required, and FREQ in MHz or
-// else BAND must give the frequency. False when the record is not usable.
-bool AdifToQso(const AdifRecord& adif, QsoRecord& record);
+// Converts an ADIF record to a log record: CALL, QSO_DATE (YYYYMMDD, a real
+// calendar date) and TIME_ON (HHMM or HHMMSS within the day) are required, and
+// FREQ in MHz or else BAND must give the frequency. False when the record is
+// not usable; *problem then names the field at fault.
+bool AdifToQso(const AdifRecord& adif, QsoRecord& record, std::string* problem = nullptr);
 
 // The export file's header and one record as an ADIF line (LF line ends).
 std::string AdifExportHeader();

@@ -32,6 +32,27 @@ void SyncDirectoryOf(const std::filesystem::path& path) {
     }
 }
 
+// Size and change time of a rewrite's temporary file, to tell a rewrite that
+// is making progress from one that waits.
+struct Progress {
+    bool exists = false;
+    off_t size = 0;
+    long long changed = 0;
+    bool operator==(const Progress&) const = default;
+};
+
+Progress TemporaryProgress(const std::filesystem::path& logPath) {
+    Progress p;
+    struct stat st {};
+    const std::string tmp = logPath.string() + ".tmp";
+    if (::stat(tmp.c_str(), &st) == 0) {
+        p.exists = true;
+        p.size = st.st_size;
+        p.changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    return p;
+}
+
 // Opens the log and takes its exclusive lock. A rewrite that finished while
 // we waited has put a new file in place, so the lock is only good when the
 // open file is still the one the path names.
@@ -43,8 +64,11 @@ int OpenLocked(const std::filesystem::path& path, int& err) {
             return -1;
         }
         // Wait a while, not for ever: the rewrite that holds the lock may be
-        // waiting for the operator (the "Edit QSO" dialog).
+        // waiting for the operator (the "Edit QSO" dialog). An import or merge
+        // that is writing its temporary file is busy, not stuck: it is waited
+        // for as long as the file keeps growing.
         int waited = 0;
+        Progress last = TemporaryProgress(path);
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) {
                 continue;
@@ -59,6 +83,13 @@ int OpenLocked(const std::filesystem::path& path, int& err) {
             }
             ::usleep(20000);
             waited += 20;
+            if (waited % 500 == 0) {
+                const Progress now = TemporaryProgress(path);
+                if (now.exists && !(now == last)) {
+                    waited = 0;
+                }
+                last = now;
+            }
         }
         struct stat opened {};
         struct stat named {};
@@ -172,6 +203,37 @@ bool LogFile::LockForRewrite(std::string* error) {
         return false;
     }
     return true;
+}
+
+void LogFile::RemoveStaleTemporary() {
+    const std::filesystem::path tmp = TemporaryPath();
+    struct stat st {};
+    if (::lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        return;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    // While we hold the lock no rewrite runs, so the file is left over.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::unlink(tmp.c_str());
+    }
+    ::close(fd);
+}
+
+bool LogFile::IsSameFile(const std::filesystem::path& other) const {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(path_.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool LogFile::IsSameFile(int fd) const {
+    struct stat a {};
+    struct stat b {};
+    return ::stat(path_.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 std::filesystem::path LogFile::TemporaryPath() const {

@@ -59,6 +59,7 @@ public:
     // Appends the record as one line, flushed to disk. False, with the reason in
     // *error, when the log cannot be opened or written, or another rewrite
     // keeps it busy for a few seconds; a failed write leaves the log as it was.
+    // An import or merge that is still making progress is waited for.
     bool Append(QsoRecord& record, std::string* error = nullptr);
 
     // Starts a scan: with a filter, only lines whose upper-case copy contains
@@ -81,6 +82,14 @@ public:
     // end of this object, so a contact saved meanwhile is never lost. False
     // when the log cannot be opened or stays busy for a few seconds.
     bool LockForRewrite(std::string* error = nullptr);
+    // Removes a temporary file a killed rewrite left behind. Only done when no
+    // rewrite runs (the lock is free) and the file is a plain file of ours, so
+    // a rewrite in progress is never disturbed. Call at start-up.
+    void RemoveStaleTemporary();
+    // Whether the path names the log file itself (same device and inode, so a
+    // hard link, a symbolic link or another spelling is caught too).
+    bool IsSameFile(const std::filesystem::path& other) const;
+    bool IsSameFile(int fd) const;
     std::unique_ptr<TextWriter> CreateTemporary(const WriterFactory& factory, std::string& error);
     void ReplaceWithTemporary(const std::string& backupExtension);
 

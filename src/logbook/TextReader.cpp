@@ -1,5 +1,6 @@
 #include "logbook/TextReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,8 +39,17 @@ bool TextReader::Fill(std::size_t need) {
             eof_ = true;
         }
         end_ += static_cast<std::size_t>(n);
+        read_ += static_cast<std::uint64_t>(n);
     }
     return end_ - pos_ >= need;
+}
+
+std::uint64_t TextReader::Size() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 int TextReader::Peek(std::size_t k) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     int Get();
 
     const std::string& Path() const { return path_; }
+    // Bytes consumed so far, and the size of the file (0 when unknown).
+    std::uint64_t Offset() const { return read_ - (end_ - pos_); }
+    std::uint64_t Size() const;
 
 private:
     bool Fill(std::size_t need);
@@ -37,6 +41,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
+    std::uint64_t read_ = 0;
 };
 
 }  // namespace varkona

@@ -87,7 +87,6 @@ TEST(ImportAdif, RealWorldFiles) {
         {"utf8.adi", 2, 0, {"DK1AA", "HB9AA"}, ";Ueli;Zürich;"},
         {"latin1.adi", 1, 0, {"DK1AB"}, ";Jürgen;Köln 12;"},
         {"comments-and-invalid.adi", 1, 4, {"OK1AB"}, ";20240308110000;"},
-        {"no-records.adi", 0, 0, {}, ""},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "logbook/LogExchange.h"
+#include "logbook/LogFile.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/CLogBrowser.h"
 
@@ -16,6 +17,8 @@ namespace varkona {
 
 LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, LogbookHooks hooks)
     : QObject(&frame), frame_(frame), log_(std::move(log)), hooks_(std::move(hooks)) {
+    // A run killed in the middle of a rewrite leaves its temporary file.
+    LogFile(log_).RemoveStaleTemporary();
     qso_ = std::make_unique<CurrentQso>(static_cast<QsoHost&>(*this), log_);
 
     dock_ = new QToolBar(tr("Log Bar"), &frame);
