@@ -2,11 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <atomic>
+#include <thread>
 
 #include "logbook/LogExchange.h"
 #include "logbook/LogFile.h"
@@ -90,14 +95,46 @@ LogbookWindows::~LogbookWindows() = default;
 
 namespace {
 
-// Shows the wait cursor while a log rewrite runs.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+// Runs a log job on a worker thread while the window goes on (timers, the link
+// server, repaints), with a progress dialog whose Cancel stops the job. Returns
+// when the job has finished.
+template <typename Result, typename Job>
+Result RunLogJob(QWidget* parent, const QString& label, Job job) {
+    // (The caller keeps a second job from starting meanwhile.)
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<std::uint64_t> total{0};
+    QProgressDialog dialog(label, QObject::tr("Cancel"), 0, 1000, parent);
+    dialog.setWindowTitle(QStringLiteral("Varkona"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(400);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setValue(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&cancel] { cancel = true; });
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const std::uint64_t t = total;
+        if (t > 0) {
+            dialog.setValue(static_cast<int>(std::min<std::uint64_t>(done * 1000 / t, 1000)));
+        }
+    });
+    QEventLoop loop;
+    Result result;
+    std::thread worker([&] {
+        result = job([&](std::uint64_t d, std::uint64_t t) {
+            done = d;
+            total = t;
+            return !cancel.load();
+        });
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    timer.start();
+    loop.exec();
+    worker.join();
+    return result;
+}
 
 std::string Plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -111,52 +148,82 @@ std::string MergeReport(const char* verb, const MergeSummary& s) {
         text += "\n" + Plural(s.logLinesDropped, "line", "lines") +
                 " of the log that held no contact were dropped.";
     }
+    for (const auto& problem : s.problems) {
+        text += "\nSkipped " + problem;
+    }
+    if (s.invalid > s.problems.size()) {
+        text += "\n...";
+    }
     return text;
 }
 
 }  // namespace
 
 void LogbookWindows::ImportAdifCommand() {
+    if (jobRunning_) {
+        return;
+    }
+    jobRunning_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{jobRunning_};
     const auto adif = ChooseFile(
         {"Import ADIF Log File", "ADIF log files (*.adi);;All files (*)", "", "adi", false});
     if (!adif) {
         return;
     }
-    MergeSummary s;
-    {
-        WaitCursor wait;
-        s = ImportAdif(log_, *adif);
-    }
+    const MergeSummary s = RunLogJob<MergeSummary>(
+        &frame_, tr("Importing %1").arg(QString::fromStdString(*adif)),
+        [this, &adif](const JobProgress& progress) {
+            return ImportAdif(log_, *adif, DefaultWriterFactory(), progress);
+        });
     // A failed import leaves the log as it was; say why instead of staying silent.
     Inform(s.result == 0 ? MergeReport("Imported", s) : s.error);
 }
 
 void LogbookWindows::ExportAdifCommand() {
+    if (jobRunning_) {
+        return;
+    }
+    jobRunning_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{jobRunning_};
     const auto adif = ChooseFile({"Export ADIF Log File", "ADIF log files (*.adi);;All files (*)",
                                   "Varkona.adi", "adi", true});
     if (!adif) {
         return;
     }
-    ExportSummary s;
-    {
-        WaitCursor wait;
-        s = ExportAdif(log_, *adif);
-    }
+    const ExportSummary s = RunLogJob<ExportSummary>(
+        &frame_, tr("Exporting to %1").arg(QString::fromStdString(*adif)),
+        [this, &adif](const JobProgress& progress) {
+            return ExportAdif(log_, *adif, DefaultWriterFactory(), progress);
+        });
     Inform(s.ok ? "Exported " + Plural(s.exported, "contact", "contacts") + " to " + *adif + "."
                 : s.error);
 }
 
 void LogbookWindows::MergeCommand() {
+    if (jobRunning_) {
+        return;
+    }
+    jobRunning_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{jobRunning_};
     const auto other =
         ChooseFile({"MERGE Log File", "ADIF log files (*.log);;All files (*)", "", "adi", false});
     if (!other) {
         return;
     }
-    MergeSummary s;
-    {
-        WaitCursor wait;
-        s = MergeLogFile(log_, *other);
-    }
+    const MergeSummary s = RunLogJob<MergeSummary>(
+        &frame_, tr("Merging %1").arg(QString::fromStdString(*other)),
+        [this, &other](const JobProgress& progress) {
+            return MergeLogFile(log_, *other, DefaultWriterFactory(), progress);
+        });
     if (s.result == 0) {
         Inform(MergeReport("Merged", s));
         return;

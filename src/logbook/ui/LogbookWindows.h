@@ -95,7 +95,9 @@ public:
     // The enabling of the actions and the bar's buttons.
     void RefreshState();
 
-    // The exchange commands behind the three File menu items.
+    // The exchange commands behind the three File menu items. Each runs on a
+    // worker thread under a progress dialog with Cancel; the window goes on
+    // meanwhile, and the call returns when the job is done.
     void ImportAdifCommand();
     void ExportAdifCommand();
     void MergeCommand();
@@ -130,6 +132,7 @@ private:
     QAction* exportAdif_ = nullptr;
     QAction* merge_ = nullptr;
     QPointer<CLogBrowser> browser_;
+    bool jobRunning_ = false;
 };
 
 }  // namespace varkona

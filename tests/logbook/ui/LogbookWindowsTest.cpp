@@ -9,7 +9,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -149,6 +152,41 @@ TEST(LogbookWindows, AdifImportExportAndMerge) {
     logbook.MergeAction()->trigger();
     EXPECT_EQ(said, std::vector<std::string>{
                         "Merged 0 contacts; skipped 2 duplicates and 0 invalid entries."});
+}
+
+// An import runs beside the window: while it waits for the log (another
+// program holds it), the window's timers keep firing, and the one that lets go
+// of the log lets the import finish.
+TEST(LogbookWindows, TheWindowGoesOnWhileAnImportRuns) {
+    test::TempDir dir;
+    const auto log = dir / "Varkona.log";
+    test::WriteFile(log, "");
+    test::WriteFile(dir / "in.adi",
+                    "<CALL:4>W1AW<QSO_DATE:8>20240101<TIME_ON:4>1200<FREQ:6>14.070<EOR>\n");
+    QMainWindow frame;
+    std::vector<std::string> said;
+    LogbookHooks hooks;
+    hooks.inform = [&](const std::string& t) { said.push_back(t); };
+    hooks.chooseFile = [&](const LogFileChoice&) {
+        return std::optional<std::string>((dir / "in.adi").string());
+    };
+    LogbookWindows logbook(frame, log, hooks);
+    frame.show();
+
+    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    bool ticked = false;
+    std::size_t saidWhenTicked = 99;
+    QTimer::singleShot(200, [&] {
+        ticked = true;
+        saidWhenTicked = said.size();
+        ::close(fd);  // the other program lets go of the log
+    });
+    logbook.ImportAdifAction()->trigger();
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(saidWhenTicked, 0u);  // the timer fired while the import ran
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "Imported 1 contact; skipped 0 duplicates and 0 invalid entries."});
 }
 
 }  // namespace
