@@ -1,44 +1,131 @@
 #include "macros/MacroExpander.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <utility>
+#include <vector>
 
 namespace varkona {
 
 namespace {
 
-// Removes every occurrence of `tag`; true when there was one.
-bool RemoveTag(std::string& text, std::string_view tag) {
-    if (text.find(tag) == std::string::npos) {
+// The text being expanded, as pieces of the macro's own text and pieces of
+// data put in for tags (contact fields, file contents, times, codes). Tags
+// are looked for in the macro's own pieces only: whatever a value holds (a
+// QTH captured off the air may hold "<TX>" or "<FILE:...>") stays text.
+class Work {
+public:
+    explicit Work(std::string_view text) { pieces_.push_back({std::string(text), false}); }
+
+    bool Contains(std::string_view tag) const {
+        for (const auto& p : pieces_) {
+            if (!p.data && p.text.find(tag) != std::string::npos) {
+                return true;
+            }
+        }
         return false;
     }
-    int count = 0;
-    text = ReplaceAll(text, tag, "", &count);
-    return count > 0;
-}
 
-bool Contains(const std::string& text, std::string_view tag) {
-    return text.find(tag) != std::string::npos;
-}
+    // Puts `value` as data in place of every occurrence of `tag`.
+    void Replace(std::string_view tag, std::string_view value) {
+        std::vector<Piece> out;
+        for (auto& p : pieces_) {
+            if (p.data || p.text.find(tag) == std::string::npos) {
+                out.push_back(std::move(p));
+                continue;
+            }
+            std::size_t from = 0;
+            for (auto at = p.text.find(tag); at != std::string::npos; at = p.text.find(tag, from)) {
+                out.push_back({p.text.substr(from, at - from), false});
+                out.push_back({std::string(value), true});
+                from = at + tag.size();
+            }
+            out.push_back({p.text.substr(from), false});
+        }
+        pieces_ = std::move(out);
+    }
 
-// Finds the first `opener` and the first '>' after it; returns the parameter
-// between them and erases the whole tag, or nullopt (text unchanged).
-std::optional<std::string> TakeParameterTag(std::string& text, std::string_view opener) {
-    const auto p = text.find(opener);
-    if (p == std::string::npos) {
+    // Removes every occurrence of `tag`; true when there was one.
+    bool Remove(std::string_view tag) {
+        bool found = false;
+        for (auto& p : pieces_) {
+            if (!p.data && p.text.find(tag) != std::string::npos) {
+                int count = 0;
+                p.text = ReplaceAll(p.text, tag, "", &count);
+                found = found || count > 0;
+            }
+        }
+        return found;
+    }
+
+    // Finds the first `opener` and the first '>' after it in the same piece;
+    // returns the parameter between them and erases the whole tag, or nullopt
+    // (text unchanged).
+    std::optional<std::string> TakeParameter(std::string_view opener) {
+        for (auto& p : pieces_) {
+            if (p.data) {
+                continue;
+            }
+            const auto at = p.text.find(opener);
+            if (at == std::string::npos) {
+                continue;
+            }
+            const auto start = at + opener.size();
+            const auto e = p.text.find('>', start);
+            if (e == std::string::npos) {
+                return std::nullopt;
+            }
+            std::string parameter = p.text.substr(start, e - start);
+            p.text.erase(at, e + 1 - at);
+            return parameter;
+        }
         return std::nullopt;
     }
-    const auto start = p + opener.size();
-    const auto e = text.find('>', start);
-    if (e == std::string::npos) {
-        return std::nullopt;
+
+    // The first "<FILE:path>" whose '>' is the first one of its piece: the
+    // path, and `expand` gives the data that takes the tag's place.
+    template <typename Expand>
+    void ReplaceFirstFileTag(Expand expand) {
+        for (std::size_t i = 0; i < pieces_.size(); ++i) {
+            if (pieces_[i].data) {
+                continue;
+            }
+            const std::string& t = pieces_[i].text;
+            const auto at = t.find("<FILE:");
+            if (at == std::string::npos) {
+                continue;
+            }
+            const auto e = t.find('>');
+            if (e == std::string::npos || e < at) {
+                return;
+            }
+            std::string before = t.substr(0, at);
+            std::string after = t.substr(e + 1);
+            std::string content = expand(t.substr(at + 6, e - at - 6));
+            pieces_[i].text = std::move(before);
+            pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                           {{std::move(content), true}, {std::move(after), false}});
+            return;
+        }
     }
-    std::string parameter = text.substr(start, e - start);
-    text.erase(p, e + 1 - p);
-    return parameter;
-}
+
+    std::string Text() const {
+        std::string out;
+        for (const auto& p : pieces_) {
+            out += p.text;
+        }
+        return out;
+    }
+
+private:
+    struct Piece {
+        std::string text;
+        bool data;
+    };
+    std::vector<Piece> pieces_;
+};
 
 std::string UtcTime(const std::tm& t) {
     char buf[32];
@@ -216,25 +303,26 @@ std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path) {
 }
 
 std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
-    std::string w(text);
+    // Values put in for tags are data: they are never searched for tags.
+    Work w(text);
     auto replace = [&w](std::string_view tag, std::string_view value) {
-        if (Contains(w, tag)) {
-            w = ReplaceAll(w, tag, value);
+        if (w.Contains(tag)) {
+            w.Replace(tag, value);
         }
     };
     // Substitutes only when the tag is there, so the host is asked only then.
     auto replaceWith = [&w](std::string_view tag, auto&& value) {
-        if (Contains(w, tag)) {
-            w = ReplaceAll(w, tag, value());
+        if (w.Contains(tag)) {
+            w.Replace(tag, value());
         }
     };
     auto act = [&w, &host](std::string_view tag, MacroAction action) {
-        if (RemoveTag(w, tag)) {
+        if (w.Remove(tag)) {
             host.Perform(action);
         }
     };
     auto actWhileReceiving = [&w, &host](std::string_view tag, MacroAction action) {
-        if (RemoveTag(w, tag) && host.SoundState() == 1) {
+        if (w.Remove(tag) && host.SoundState() == 1) {
             host.Perform(action);
         }
     };
@@ -269,18 +357,18 @@ std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
     act("<CLEARA>", MacroAction::ClearA);
     act("<CLEARB>", MacroAction::ClearB);
     act("<CLEARTX>", MacroAction::ClearTx);
-    if (Contains(w, "<TXTOGGLE>")) {
+    if (w.Contains("<TXTOGGLE>")) {
         const int state = host.SoundState();
         if (state == 2) {
             replace("<TXTOGGLE>", std::string{kRxCode});
         } else {
-            RemoveTag(w, "<TXTOGGLE>");
+            w.Remove("<TXTOGGLE>");
             host.Perform(state == 0 ? MacroAction::Receive : MacroAction::Transmit);
         }
     }
     actWhileReceiving("<TX>", MacroAction::Transmit);
 
-    if (auto name = TakeParameterTag(w, "<BAND:")) {
+    if (auto name = w.TakeParameter("<BAND:")) {
         const auto names = host.BandNames();
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (names[i] == *name) {
@@ -302,7 +390,7 @@ std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
     act("<FSK63>", MacroAction::Fsk63);
 
     replaceWith("<IMD>", [&] { return host.ImdText().value_or("IMD was not measured"); });
-    if (Contains(w, "<TIME>") || Contains(w, "<DATE>")) {
+    if (w.Contains("<TIME>") || w.Contains("<DATE>")) {
         const std::time_t now = host.Now();
         std::tm utc{};
         gmtime_r(&now, &utc);
@@ -322,20 +410,17 @@ std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
         }
         return std::move(*content);
     });
-    {
-        const auto p = w.find("<FILE:");
-        const auto e = w.find('>');
-        if (p != std::string::npos && e != std::string::npos && p < e) {
-            const std::string path = w.substr(p + 6, e - p - 6);
-            std::string content;
-            if (depth < kMaxFileNesting) {
-                if (auto raw = ReadTransmitFile(path)) {
-                    content = ExpandMacro(*raw, host, depth + 1);
-                }
+    // A file the macro names is a macro text of its own; what it expands to
+    // is data here.
+    w.ReplaceFirstFileTag([&](const std::string& path) {
+        std::string content;
+        if (depth < kMaxFileNesting) {
+            if (auto raw = ReadTransmitFile(path)) {
+                content = ExpandMacro(*raw, host, depth + 1);
             }
-            w = w.substr(0, p) + content + w.substr(e + 1);
         }
-    }
+        return content;
+    });
 
     actWhileReceiving("<BOOKMARK>", MacroAction::Bookmark);
     act("<PHASE>", MacroAction::PhaseScope);
@@ -360,10 +445,10 @@ std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
 
     act("<VOLUME>", MacroAction::Volume);
     act("<BAND>", MacroAction::BandDialog);
-    if (auto command = TakeParameterTag(w, "<QSOCMDDDE:")) {
+    if (auto command = w.TakeParameter("<QSOCMDDDE:")) {
         host.SetLinkCommand(*command);
     }
-    return w;
+    return w.Text();
 }
 
 }  // namespace varkona

@@ -32,8 +32,10 @@ std::string ReplaceAll(std::string_view source, std::string_view find, std::stri
 
 // Expands a macro text: substitutes the data tags, performs the action tags
 // through `host` (in the fixed order of the tag table, not the order in the
-// text) and removes them. Returns the text to put into the transmit buffer.
-// `depth` counts nested "<FILE:path>" expansions.
+// text) and removes them. Only the macro's own text is searched for tags: a
+// substituted value (a contact's QTH, a file's contents) is never searched
+// again, so text received off the air cannot run an action or read a file. Returns the text to put
+// into the transmit buffer. `depth` counts nested "<FILE:path>" expansions.
 std::string ExpandMacro(std::string_view text, MacroHost& host, int depth = 0);
 
 // The text of a file to transmit: CR LF line ends become LF, a last line

@@ -86,12 +86,39 @@ TEST(ExpandMacro, SubstitutesDataTags) {
         {"cw id on", "SK<CWID>", cwId, "SK\r\n\xB0\r\n", {}},
         {"line codes", "a<CR>b<LF>c<CRLF>", {}, "a\rb\nc\r\n", {}},
         {"wrong case and spacing", "<tx> <Call> < TX> <XYZ>", {}, "<tx> <Call> < TX> <XYZ>", {}},
-        {"value with a later tag",
+        {"value holding tags",
          "<NOTES>",
          [](FakeMacroHost& h) { h.qso[QsoValue::Notes] = "<CLEARTX>x<MYCALL>"; },
-         "x<MYCALL>",
-         {A::ClearTx}},  // own call comes earlier in the order, so it stays text
+         "<CLEARTX>x<MYCALL>",
+         {}},  // a value is data: its tags stay text
     });
+}
+
+// Contact fields are filled from received text, ADIF files and the log:
+// whatever they hold, only the tags of the macro's own text run.
+TEST(ExpandMacro, SubstitutedValuesAreNeverSearchedForTags) {
+    const std::string hostile =
+        "<FILE:/etc/hostname> <TX> <QSOCMDDDE:injected> <BAND:20m> "
+        "<TXTOGGLE><SAVEQSO><FILE><CALL><RX>";
+    for (const QsoValue field :
+         {QsoValue::Call, QsoValue::Name, QsoValue::Qth, QsoValue::Notes, QsoValue::RstReceived}) {
+        FakeMacroHost host;
+        host.qso[field] = hostile;
+        host.myName = hostile;
+        host.sendFile = "/nonexistent/varkona";  // a "<FILE>" run would warn
+        const std::string out =
+            ExpandMacro("[<CALL>|<NAME>|<QTH>|<NOTES>|<MYRST>|<MYNAME>]<SWAP>", host);
+        EXPECT_NE(out.find(hostile), std::string::npos) << out;
+        EXPECT_EQ(host.actions, std::vector<MacroAction>{A::SwapTransmit});
+        EXPECT_TRUE(host.linkCommand.empty());
+        EXPECT_EQ(host.band, -1);
+        EXPECT_TRUE(host.warnings.empty());
+    }
+    // A tag of the macro's own text still runs next to such a value.
+    FakeMacroHost host;
+    host.qso[QsoValue::Qth] = "<TX>";
+    EXPECT_EQ(ExpandMacro("<QTH><TX>", host), "<TX>");
+    EXPECT_EQ(host.actions, std::vector<MacroAction>{A::Transmit});
 }
 
 TEST(ExpandMacro, TransmitTagsFollowTheSoundState) {
@@ -257,8 +284,10 @@ TEST_F(ExpandFiles, PickedFile) {
     const auto path = Write("a.txt", "one\r\ntwo\nlast<BOOKMARK>");
     FakeMacroHost host;
     host.sendFile = path;
-    EXPECT_EQ(ExpandMacro("<FILE>|<FILE>", host), "one\ntwo\nlast|one\ntwo\nlast");
-    EXPECT_EQ(host.actions, std::vector<MacroAction>{A::Bookmark});
+    // The picked file is sent as it is: its tags are text, not actions.
+    EXPECT_EQ(ExpandMacro("<FILE>|<FILE>", host),
+              "one\ntwo\nlast<BOOKMARK>|one\ntwo\nlast<BOOKMARK>");
+    EXPECT_TRUE(host.actions.empty());
 
     FakeMacroHost cancelled;
     EXPECT_EQ(ExpandMacro("a<FILE>b", cancelled), "ab");
