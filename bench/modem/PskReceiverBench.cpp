@@ -9,6 +9,7 @@
 #include "modem/CharacterOutput.h"
 #include "modem/PskDemodulator.h"
 #include "modem/QpskDecoder.h"
+#include "modem/WeakPskReceiver.h"
 
 namespace varkona {
 namespace {
@@ -79,6 +80,41 @@ void BM_PskBlockQpsk31(benchmark::State& state) {
 BENCHMARK(BM_PskBlockBpsk31);
 BENCHMARK(BM_PskBlockBpsk63);
 BENCHMARK(BM_PskBlockQpsk31);
+
+// The same blocks through the weak-signal receiver (demodulation, sequence decoding, Varicode).
+void RunWeakBlocks(benchmark::State& state, double baud, bool qpsk, int quarterStep) {
+    const auto signal = TestSignal(kRate * 4, quarterStep);
+    CountingOutput out;
+    WeakPskReceiver rx(0, kRate, 1000.0, baud);
+    rx.SetQpsk(qpsk);
+    rx.SetCharacterOutput(&out);
+    std::size_t at = 0;
+    const std::size_t before = bench::AllocationCount();
+    for (auto _ : state) {
+        rx.Process({signal.data() + at, kBlock});
+        at += kBlock;
+        if (at + kBlock > signal.size()) {
+            at = 0;
+        }
+    }
+    benchmark::DoNotOptimize(out.sum);
+    state.counters["allocations"] = static_cast<double>(bench::AllocationCount() - before);
+    state.counters["x_realtime"] = benchmark::Counter(
+        static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
+}
+void BM_WeakPskBlockBpsk31(benchmark::State& state) {
+    RunWeakBlocks(state, 31.25, false, 2);
+}
+void BM_WeakPskBlockBpsk63(benchmark::State& state) {
+    RunWeakBlocks(state, 62.5, false, 2);
+}
+void BM_WeakPskBlockQpsk31(benchmark::State& state) {
+    RunWeakBlocks(state, 31.25, true, 1);
+}
+BENCHMARK(BM_WeakPskBlockBpsk31);
+BENCHMARK(BM_WeakPskBlockBpsk63);
+BENCHMARK(BM_WeakPskBlockQpsk31);
 
 // 20 s of audio decoded by one channel in one go.
 template <typename DecoderT>

@@ -56,6 +56,7 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
       arrowsForSeek(s, "Misc", "ArrowsForSeek", 0),
       sqThreshold(s, "Sound", "SqThreshold", 20),
       lastFq(s, "Sound", "LastFq", 1000.0),
+      receiver(s, "Sound", "Receiver", 0),
       offset(s, "Sound", "Offset", 0.0),
       freqMode(s, "View", "FreqMode", 0),
       rtsAsPtt(s, "Port", "RtsAsPtt", 1),
@@ -140,6 +141,7 @@ bool MainSettings::WriteBackAll() {
     arrowsForSeek.WriteBack();
     sqThreshold.WriteBack();
     lastFq.WriteBack();
+    receiver.WriteBack();
     offset.WriteBack();
     freqMode.WriteBack();
     rtsAsPtt.WriteBack();

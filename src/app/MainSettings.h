@@ -83,6 +83,7 @@ struct MainSettings {
     SettingInt arrowsForSeek;     // Misc/ArrowsForSeek
     SettingInt sqThreshold;       // Sound/SqThreshold: 0-31
     SettingReal lastFq;           // Sound/LastFq: hertz
+    SettingInt receiver;          // Sound/Receiver: PSK receiver, 0 standard, 1 weak-signal
     SettingReal offset;           // Sound/Offset: hertz
     SettingInt freqMode;          // View/FreqMode
     SettingInt rtsAsPtt;          // Port/RtsAsPtt

@@ -10,7 +10,10 @@ std::string FrameRunHelp() {
            "  --inverted      QPSK31 with the sideband-inverted symbol map\n"
            "  --afc on|off    automatic frequency control (default on)\n"
            "  --squelch N     hold text back while the signal quality is below\n"
-           "                  threshold N (0-31; higher opens more easily)\n";
+           "                  threshold N (0-31; higher opens more easily)\n"
+           "  --receiver standard|weak\n"
+           "                  PSK receiver for BPSK31, BPSK63 and QPSK31: the standard\n"
+           "                  fixed-point one or the weak-signal one\n";
 }
 
 std::string ReadFrameRunOptions(const ParsedOptions& parsed, FrameRunOptions& run) {
@@ -52,6 +55,15 @@ std::string ReadFrameRunOptions(const ParsedOptions& parsed, FrameRunOptions& ru
         }
         run.squelch = static_cast<int>(*n);
     }
+    if (const std::string* r = parsed.Value("receiver")) {
+        if (*r == "standard") {
+            run.receiver = PskReceiverKind::Standard;
+        } else if (*r == "weak") {
+            run.receiver = PskReceiverKind::Weak;
+        } else {
+            return "--receiver takes standard or weak, not '" + *r + "'";
+        }
+    }
     return {};
 }
 
@@ -86,6 +98,9 @@ MainFrameOptions FrameOptionsFor(const FrameRunOptions& run, int rate) {
 void TuneFromRunOptions(MainFrameLogic& frame, const FrameRunOptions& run) {
     if (run.frequencyB) {
         frame.TuneChannel(1, *run.frequencyB);
+    }
+    if (run.receiver) {
+        frame.Modem().SetPskReceiver(*run.receiver);
     }
 }
 

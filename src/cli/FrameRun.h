@@ -18,15 +18,18 @@ struct FrameRunOptions {
     std::optional<double> frequencyB;  // channel B, Hz: dual channel
     bool afc = true;
     std::optional<int> squelch;  // threshold 0-31 when the squelch is on
+    // The PSK receiver; unset keeps the engine's default.
+    std::optional<PskReceiverKind> receiver;
 };
 
 // The shared options, to be listed with a command's own.
-inline constexpr std::array<OptionSpec, 6> kFrameRunSpecs = {{{"mode", true},
+inline constexpr std::array<OptionSpec, 7> kFrameRunSpecs = {{{"mode", true},
                                                               {"freq", true},
                                                               {"freq-b", true},
                                                               {"inverted", false},
                                                               {"afc", true},
-                                                              {"squelch", true}}};
+                                                              {"squelch", true},
+                                                              {"receiver", true}}};
 
 // Help lines for the shared options.
 std::string FrameRunHelp();
@@ -40,7 +43,8 @@ std::string CheckFrameRunFrequencies(const FrameRunOptions& run, int rate);
 // operator's "Varkona.ini" is neither read nor written), the run's mode,
 // frequencies, AFC, squelch and sample rate.
 MainFrameOptions FrameOptionsFor(const FrameRunOptions& run, int rate);
-// Tunes channel B when asked for; call after the frame is made.
+// Tunes channel B and chooses the PSK receiver when asked for; call after the
+// frame is made.
 void TuneFromRunOptions(MainFrameLogic& frame, const FrameRunOptions& run);
 
 }  // namespace varkona::cli

@@ -28,6 +28,7 @@ public:
     void SetCharacterOutput(CharacterOutput* output) { varicode_.SetOutput(output, channel_); }
     // Phase-scope listener, or null.
     void SetScopeOutput(ScopeOutput* scope) { scope_ = scope; }
+    ScopeOutput* Scope() const { return scope_; }
 
     // Smoothed residual phase change per symbol as a 32-bit angle (2^32 per turn); settles at
     // two thirds of the mean change. The AFC reads it and clears it when retuning.

@@ -26,6 +26,7 @@ ModemEngine::ModemEngine(const ModemSettings& settings)
     for (auto& ch : channels_) {
         ch->SetInverted(settings_.inverted);
         ch->RouteFor(settings_.mode);
+        ch->SetPskReceiver(settings_.pskReceiver);
     }
     transmitter_.SetMode(settings_.mode);
     SymbolEncoder* encoder = EncoderFor(settings_.mode);
@@ -280,6 +281,13 @@ void ModemEngine::TransferDecodedText(TransferEvent event) {
             }
         }
         text.clear();
+    }
+}
+
+void ModemEngine::SetPskReceiver(PskReceiverKind kind) {
+    settings_.pskReceiver = kind;
+    for (auto& ch : channels_) {
+        ch->SetPskReceiver(kind);
     }
 }
 

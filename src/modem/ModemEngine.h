@@ -89,6 +89,11 @@ public:
     // Moves decoded text into the receive views (gated by the squelch).
     void TransferDecodedText(TransferEvent event);
 
+    // Chooses the receiver of the PSK modes (BPSK31, BPSK63, QPSK31) for both channels:
+    // the fixed-point one or the weak-signal one. Kept in Settings().pskReceiver.
+    void SetPskReceiver(PskReceiverKind kind);
+    PskReceiverKind PskReceiver() const { return settings_.pskReceiver; }
+
     // Re-initialises every demodulator and the modulator for a new rate.
     void SetSampleRate(int hz);
     int SampleRate() const { return settings_.sampleRate; }

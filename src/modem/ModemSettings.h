@@ -4,6 +4,12 @@
 
 namespace varkona {
 
+// Which receiver decodes BPSK31, BPSK63 and QPSK31 on both channels.
+enum class PskReceiverKind {
+    Standard = 0,  // the fixed-point receiver
+    Weak = 1,      // the floating-point weak-signal receiver
+};
+
 // The settings the modem engine starts from and keeps up to date ("LastFq"
 // follows the transmit channel). The application loads and stores them; the
 // names in comments are the settings keys.
@@ -22,6 +28,7 @@ struct ModemSettings {
     bool useCwId = false;           // "UseCWID"
     std::string cwId;               // "CWID": text of the CW identification
     int fastCwId = 0;               // "FastCwId": 0 one-symbol dots, 1 two-symbol dots
+    PskReceiverKind pskReceiver = PskReceiverKind::Standard;  // "Receiver": 0 standard, 1 weak
 };
 
 }  // namespace varkona

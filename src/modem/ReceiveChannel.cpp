@@ -25,13 +25,15 @@ ReceiveChannel::ReceiveChannel(int index, int sampleRate)
       psk_(sampleRate),
       fsk31_(FskDemodulator::Kind::Fsk31, sampleRate, index),
       fsk63_(FskDemodulator::Kind::Fsk63, sampleRate, index),
-      pactor_(sampleRate, index) {
+      pactor_(sampleRate, index),
+      weak_(index, sampleRate) {
     decodedText.reserve(kTextReserve);
     psk_.SetOutput(&router_);
     fsk31_.SetOutput(&router_);
     fsk63_.SetOutput(&router_);
     fsk63Decoder_.SetOutput(&sink_, index);
     pactor_.SetTextOutput(&decodedText);
+    weak_.SetCharacterOutput(&sink_);
 }
 
 Demodulator* ReceiveChannel::DemodulatorFor(int mode) {
@@ -39,6 +41,9 @@ Demodulator* ReceiveChannel::DemodulatorFor(int mode) {
         case 0:
         case 1:
         case 11:
+            if (pskReceiver_ == PskReceiverKind::Weak) {
+                return &weak_;
+            }
             return &psk_;
         case 2:
         case 3:
@@ -72,6 +77,9 @@ Decoder* ReceiveChannel::DecoderFor(int mode) {
 }
 
 int ReceiveChannel::SignalQuality(int mode) const {
+    if (pskReceiver_ == PskReceiverKind::Weak && (mode == 0 || mode == 1 || mode == 11)) {
+        return weak_.SignalQuality();
+    }
     switch (mode) {
         case 0:
         case 11:
@@ -90,6 +98,11 @@ int ReceiveChannel::SignalQuality(int mode) const {
 }
 
 bool ReceiveChannel::AfcOffset(int mode, std::int32_t& offset, double& scale) const {
+    if (pskReceiver_ == PskReceiverKind::Weak && (mode == 0 || mode == 1 || mode == 11)) {
+        offset = weak_.PhaseOffsetEstimate();
+        scale = kPskAfcScale;
+        return true;
+    }
     switch (mode) {
         case 0:
         case 11:
@@ -114,6 +127,10 @@ bool ReceiveChannel::AfcOffset(int mode, std::int32_t& offset, double& scale) co
 }
 
 void ReceiveChannel::SetAfcOffset(int mode, std::int32_t offset) {
+    if (pskReceiver_ == PskReceiverKind::Weak && (mode == 0 || mode == 1 || mode == 11)) {
+        weak_.SetPhaseOffsetEstimate(offset);
+        return;
+    }
     switch (mode) {
         case 0:
         case 11:
@@ -135,6 +152,11 @@ void ReceiveChannel::SetAfcOffset(int mode, std::int32_t offset) {
 
 void ReceiveChannel::Process(int mode, const std::int16_t* samples, std::size_t count) {
     if (Demodulator* d = DemodulatorFor(mode)) {
+        if (d == &weak_) {
+            // The window registers its phase scope with the fixed-point decoders; the
+            // weak-signal receiver shows its points there too.
+            weak_.SetScopeOutput(mode == 1 ? qpsk_.Scope() : bpsk_.Scope());
+        }
         d->ProcessSamples(samples, count);
     }
 }
@@ -146,12 +168,14 @@ void ReceiveChannel::TuneReceivers(double hz) {
 
 void ReceiveChannel::TuneAfcReceivers(double hz) {
     psk_.SetFrequency(hz);
+    weak_.SetFrequency(hz);
     fsk31_.SetFrequency(hz);
     fsk63_.SetFrequency(hz);
 }
 
 void ReceiveChannel::ClearOffsetEstimates() {
     bpsk_.SetPhaseOffsetEstimate(0);
+    weak_.SetPhaseOffsetEstimate(0);
     fsk31_.SetCentreValue(0);
     fsk63_.SetCentreValue(0);
 }
@@ -159,6 +183,7 @@ void ReceiveChannel::ClearOffsetEstimates() {
 void ReceiveChannel::SetSampleRate(int hz) {
     psk_.SetSampleRate(hz);
     psk_.ResetFilters();
+    weak_.SetSampleRate(hz);
     fsk31_.SetSampleRate(hz);
     fsk31_.ResetFilters();
     fsk63_.SetSampleRate(hz);
@@ -167,15 +192,30 @@ void ReceiveChannel::SetSampleRate(int hz) {
 
 void ReceiveChannel::SetPskBaud(double baud) {
     psk_.SetBaud(baud);
+    weak_.SetBaud(baud);
 }
 
 void ReceiveChannel::SetInverted(bool inverted) {
     qpsk_.SetInverted(inverted);
+    weak_.SetInverted(inverted);
 }
 
 void ReceiveChannel::RouteFor(int mode) {
     if (Decoder* d = DecoderFor(mode)) {
         router_.SetDecoder(*d);
+    }
+    if (mode == 0 || mode == 1 || mode == 11) {
+        weak_.SetQpsk(mode == 1);
+    }
+}
+
+void ReceiveChannel::SetPskReceiver(PskReceiverKind kind) {
+    if (kind == pskReceiver_) {
+        return;
+    }
+    pskReceiver_ = kind;
+    if (kind == PskReceiverKind::Weak) {
+        weak_.ResetFilters();
     }
 }
 

@@ -11,9 +11,11 @@
 #include "modem/Demodulator.h"
 #include "modem/Fsk63Decoder.h"
 #include "modem/FskDemodulator.h"
+#include "modem/ModemSettings.h"
 #include "modem/PactorReceiver.h"
 #include "modem/PskDemodulator.h"
 #include "modem/QpskDecoder.h"
+#include "modem/WeakPskReceiver.h"
 
 namespace varkona {
 
@@ -63,8 +65,14 @@ public:
     // Selects the decoder of `mode` for the router, when the mode has one.
     void RouteFor(int mode);
 
+    // Which receiver serves the PSK modes (0, 1 and 11). Switching to the weak-signal
+    // receiver starts it afresh.
+    void SetPskReceiver(PskReceiverKind kind);
+    PskReceiverKind PskReceiver() const { return pskReceiver_; }
+
     DecoderRouter& Router() { return router_; }
     PskDemodulator& Psk() { return psk_; }
+    WeakPskReceiver& WeakPsk() { return weak_; }
     BpskDecoder& Bpsk() { return bpsk_; }
     QpskDecoder& Qpsk() { return qpsk_; }
     FskDemodulator& Fsk31() { return fsk31_; }
@@ -89,6 +97,8 @@ private:
     FskDemodulator fsk63_;
     Fsk63Decoder fsk63Decoder_;
     PactorReceiver pactor_;
+    WeakPskReceiver weak_;
+    PskReceiverKind pskReceiver_ = PskReceiverKind::Standard;
 };
 
 }  // namespace varkona

@@ -59,6 +59,7 @@ ReceiveResult Receive(const std::vector<std::int16_t>& samples, const AirOptions
     settings.sampleRate = options.sampleRate;
     settings.lastFrequency = options.frequency;
     settings.inverted = options.inverted;
+    settings.pskReceiver = options.receiver;
     ModemEngine engine(settings);
     engine.SelectMode(options.mode);
     const std::vector<std::int16_t> silence(static_cast<std::size_t>(options.sampleRate / 2));
@@ -79,7 +80,9 @@ ReceiveResult Receive(const std::vector<std::int16_t>& samples, const AirOptions
     ReceiveResult result;
     result.text = engine.Channel(0).decodedText;
     result.quality = engine.SignalQuality(0);
-    result.zeroRun = engine.Channel(0).Bpsk().ZeroRun();
+    result.zeroRun = options.receiver == PskReceiverKind::Weak
+                         ? engine.Channel(0).WeakPsk().ZeroRun()
+                         : engine.Channel(0).Bpsk().ZeroRun();
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "modem/ModemSettings.h"
+
 namespace varkona::test {
 
 // How a loopback transmission is made.
@@ -20,6 +22,8 @@ struct AirOptions {
     bool afc = false;
     // The receiver hears half a second of silence after the signal.
     bool silenceAfter = true;
+    // The receiver that decodes the PSK modes.
+    PskReceiverKind receiver = PskReceiverKind::Standard;
 };
 
 // The audio of one complete transmission of `text` (the end code is added),

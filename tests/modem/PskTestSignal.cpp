@@ -71,7 +71,9 @@ std::vector<std::int16_t> SynthesizePsk(const std::vector<int>& quarterTurns,
         const std::complex<double> prev = k == 0 ? cur : vec(quarterTurns[k - 1]);
         const double wPrev = (1.0 + std::cos(M_PI * frac)) / 2.0;
         const std::complex<double> z = prev * wPrev + cur * (1.0 - wPrev);
-        const double carrier = w * static_cast<double>(n) + o.startPhase;
+        const double seconds = static_cast<double>(n) / o.sampleRate;
+        const double carrier = w * static_cast<double>(n) + o.startPhase +
+                               M_PI * o.driftHzPerSecond * seconds * seconds;
         clean[n] = o.amplitude * (z * std::polar(1.0, carrier)).real();
         power += clean[n] * clean[n];
     }

@@ -11,10 +11,11 @@ struct PskSignalOptions {
     int sampleRate = 11025;
     double frequency = 1000.0;  // Hz
     double baud = 31.25;
-    double amplitude = 8000.0;  // peak, in sample units
-    double startPhase = 0.3;    // radians
-    double snrDb = 1000.0;      // in a 3 kHz bandwidth, against the signal's mean power
-    unsigned seed = 1;          // for the noise
+    double amplitude = 8000.0;      // peak, in sample units
+    double startPhase = 0.3;        // radians
+    double snrDb = 1000.0;          // in a 3 kHz bandwidth, against the signal's mean power
+    unsigned seed = 1;              // for the noise
+    double driftHzPerSecond = 0.0;  // the carrier moves at this rate from `frequency`
 };
 
 // Absolute carrier phase per symbol, in quarter turns, for BPSK: Varicode of text, with idle
