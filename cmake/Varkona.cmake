@@ -54,3 +54,13 @@ function(varkona_bench name)
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# varkona_version: an interface target giving "varkona/Version.h" (the release
+# version as VARKONA_VERSION) to the programs that print it.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/Version.h.in ${CMAKE_BINARY_DIR}/generated/varkona/Version.h @ONLY)
+add_library(varkona_version INTERFACE)
+target_include_directories(varkona_version INTERFACE ${CMAKE_BINARY_DIR}/generated)
+
+# Installed folders are world-readable whatever the umask of whoever installs.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -3,13 +3,15 @@
 #include <string_view>
 
 #include "cli/CliCommand.h"
+#include "varkona/Version.h"
 
 namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: varkona-cli COMMAND [OPTIONS]\n"
-                 "       varkona-cli COMMAND --help\n\n"
+                 "       varkona-cli COMMAND --help\n"
+                 "       varkona-cli --version\n\n"
                  "Commands:\n");
     for (const auto& c : varkona::cli::CliCommands()) {
         std::fprintf(out, "  %-10.*s %.*s\n", static_cast<int>(c.name.size()), c.name.data(),
@@ -30,7 +32,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (name == "--version") {
-        std::printf("varkona-cli 0.1.0\n");
+        std::printf("varkona-cli %s\n", VARKONA_VERSION);
         return 0;
     }
     for (const auto& c : varkona::cli::CliCommands()) {

@@ -13,6 +13,7 @@
 
 #include "app/ui/CMainFrame.h"
 #include "audio/devices/FileSoundDevice.h"
+#include "varkona/Version.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ void Usage(std::FILE* out) {
         "usage: varkona [--input FILE.wav [--output FILE.wav]] [--settings FILE.ini]\n"
         "  --input FILE     decode a recording instead of the sound card (played in real time)\n"
         "  --output FILE    with --input: write what is transmitted into a WAV file\n"
-        "  --settings FILE  use this settings file instead of ~/.config/varkona/Varkona.ini\n",
+        "  --settings FILE  use this settings file instead of ~/.config/varkona/Varkona.ini\n"
+        "  --version        print the version and exit\n",
         out);
 }
 
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
             Usage(stdout);
             return 0;
         } else if (arg == "--version") {
-            std::printf("varkona %s\n", varkona::kProgramVersion);
+            std::printf("varkona %s\n", VARKONA_VERSION);
             return 0;
         } else if (arg.rfind("-", 0) == 0 && arg != "-platform") {
             std::fprintf(stderr, "varkona: unknown option %s\n", arg.c_str());

@@ -25,6 +25,7 @@
 #include "app/AppPaths.h"
 #include "rig/LinkClient.h"
 #include "rig/LinkServer.h"
+#include "varkona/Version.h"
 
 namespace varkona::kamrig {
 int RunSettingsDialog(int argc, char** argv, const std::filesystem::path& file);
@@ -173,15 +174,33 @@ private:
     Wanted wanted_;
 };
 
+void PrintUsage(std::FILE* out) {
+    std::fputs(
+        "usage: kamrig [Settings]\n"
+        "       kamrig --help | --version\n"
+        "  (no argument)  follow Varkona's frequency and push-to-talk over its program link\n"
+        "                 and drive the radio through Hamlib\n"
+        "  Settings       edit the radio settings (kamrig.ini) in a small dialog\n",
+        out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("kamrig %s\n", VARKONA_VERSION);
+        return 0;
+    }
     const auto settingsFile = KamrigSettings::DefaultPath();
     if (argc > 1 && std::strcmp(argv[1], "Settings") == 0) {
         return varkona::kamrig::RunSettingsDialog(argc, argv, settingsFile);
     }
     if (argc > 1) {
-        std::fputs("usage: kamrig [Settings]\n", stderr);
+        PrintUsage(stderr);
         return 2;
     }
 

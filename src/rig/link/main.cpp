@@ -16,20 +16,26 @@
 #include "app/AppPaths.h"
 #include "rig/LinkClient.h"
 #include "rig/LinkServer.h"
+#include "varkona/Version.h"
 
 namespace {
 
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 
-int Usage() {
+void PrintUsage(std::FILE* out) {
     std::fputs(
         "usage: varkona-link [--socket PATH | --tcp PORT] COMMAND\n"
+        "       varkona-link --help | --version\n"
         "  request TOPIC ITEM       print the item's value\n"
         "  poke TOPIC ITEM VALUE    set the item's value\n"
         "  advise TOPIC ITEM        print each new value on its own line until interrupted\n"
         "  topics                   list the topics Varkona offers\n",
-        stderr);
+        out);
+}
+
+int Usage() {
+    PrintUsage(stderr);
     return kExitUsage;
 }
 
@@ -55,7 +61,10 @@ int main(int argc, char** argv) {
                 return Usage();
             }
         } else if (args[i] == "--help" || args[i] == "-h") {
-            Usage();
+            PrintUsage(stdout);
+            return 0;
+        } else if (args[i] == "--version") {
+            std::printf("varkona-link %s\n", VARKONA_VERSION);
             return 0;
         } else {
             break;
