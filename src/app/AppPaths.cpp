@@ -84,4 +84,34 @@ std::optional<std::filesystem::path> RuntimeDir() {
     return made;
 }
 
+std::optional<std::filesystem::path> ShippedDataDirFor(const std::filesystem::path& executable) {
+    std::error_code ec;
+    const std::filesystem::path bin = executable.parent_path();
+    if (auto installed = bin.parent_path() / "share" / "varkona";
+        std::filesystem::is_directory(installed, ec)) {
+        return installed;
+    }
+    // A developer's build: the programs sit in subfolders of the build folder,
+    // which the build marks with its CMakeCache.txt.
+    for (auto dir = bin; !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        if (std::filesystem::is_regular_file(dir / "CMakeCache.txt", ec)) {
+            auto built = dir / "share" / "varkona";
+            if (std::filesystem::is_directory(built, ec)) {
+                return built;
+            }
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> ShippedDataDir() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || !self.is_absolute()) {
+        return std::nullopt;
+    }
+    return ShippedDataDirFor(self);
+}
+
 }  // namespace varkona

@@ -20,4 +20,13 @@ std::optional<std::filesystem::path> DataDir();
 // has no runtime directory: sockets and other per-session files.
 std::optional<std::filesystem::path> RuntimeDir();
 
+// The folder of the files Varkona ships (default macro sets), found from where
+// the running program lives so that a moved installation still finds them:
+// PREFIX/share/varkona for a program in PREFIX/bin, or, for a program run from
+// a build tree, share/varkona in the build folder (the nearest folder above it
+// that holds CMakeCache.txt). std::nullopt when neither exists. Creates nothing.
+std::optional<std::filesystem::path> ShippedDataDir();
+// The same search for a program at `executable` (an absolute path).
+std::optional<std::filesystem::path> ShippedDataDirFor(const std::filesystem::path& executable);
+
 }  // namespace varkona

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace varkona {
 namespace {
@@ -49,6 +51,41 @@ TEST_F(AppPathsTest, RelativeXdgValueFallsBackToHome) {
     }
     ASSERT_TRUE(config);
     EXPECT_EQ(*config, root / ".config" / "varkona");
+}
+
+TEST_F(AppPathsTest, ShippedDataIsFoundBesideTheProgram) {
+    namespace fs = std::filesystem;
+    auto make = [&](const fs::path& rel) { fs::create_directories(root / rel); };
+    auto touch = [&](const fs::path& rel) {
+        make(rel.parent_path());
+        std::ofstream(root / rel) << "x";
+    };
+    // An installation moved under a build folder still uses its own files.
+    make("opt/v/bin");
+    make("opt/v/share/varkona");
+    touch("build/CMakeCache.txt");
+    make("build/share/varkona");
+    make("build/src/cli");
+    make("build/stage/usr/bin");
+    make("build/stage/usr/share/varkona");
+    make("bare/bin");
+    touch("nodata/CMakeCache.txt");
+    make("nodata/src/cli");
+
+    struct Case {
+        const char* program;
+        std::optional<fs::path> want;
+    };
+    const Case cases[] = {
+        {"opt/v/bin/varkona-cli", root / "opt/v/share/varkona"},
+        {"build/src/cli/varkona-cli", root / "build/share/varkona"},
+        {"build/stage/usr/bin/varkona-cli", root / "build/stage/usr/share/varkona"},
+        {"bare/bin/varkona-cli", std::nullopt},
+        {"nodata/src/cli/varkona-cli", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShippedDataDirFor(root / c.program), c.want) << c.program;
+    }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QUrl>
 
 #include <ctime>
 
+#include "app/AppPaths.h"
 #include "app/StatusBarPanes.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CVarkonaStatusBar.h"
@@ -95,6 +97,15 @@ std::optional<std::string> WindowMacroHost::ChooseFile(const std::string& title,
         dlg.setDefaultSuffix(QStringLiteral("mac"));
     } else {
         dlg.setFileMode(QFileDialog::ExistingFile);
+    }
+    // The macro sets that come with the program are one click away.
+    if (filter == kMacroFilter) {
+        if (const auto shipped = ShippedDataDir()) {
+            auto places = dlg.sidebarUrls();
+            places.append(
+                QUrl::fromLocalFile(QString::fromStdString((*shipped / "macros").string())));
+            dlg.setSidebarUrls(places);
+        }
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         return std::nullopt;
