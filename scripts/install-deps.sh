@@ -15,6 +15,7 @@ PKGS=(
   socat sox
   nlohmann-json3-dev
   xvfb xauth x11-utils xdotool imagemagick
+  desktop-file-utils appstream groff-base man-db lintian dpkg-dev file bash-completion
 )
 
 missing=()

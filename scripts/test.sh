@@ -17,6 +17,8 @@ cmake --build build/test -j "$jobs"
 
 source scripts/test-services.sh
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+# Install, desktop files, manual pages and the Debian package, from the tree above.
+bash scripts/check-install.sh build/test
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARKONA_WERROR=ON \
   -DVARKONA_SANITIZE=ON -DVARKONA_BENCH=OFF
