@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -217,9 +218,15 @@ std::size_t AudioReader::Read(std::span<std::int16_t> out) {
 struct WavWriter::Impl {
     SNDFILE* file = nullptr;
     std::string path;
+    // For standard output: a WAV header is finished only at the end, which a
+    // pipe cannot go back to, so the file is made here first and copied out.
+    std::FILE* spool = nullptr;
     ~Impl() {
         if (file != nullptr) {
             sf_close(file);
+        }
+        if (spool != nullptr) {
+            std::fclose(spool);
         }
     }
 };
@@ -232,8 +239,18 @@ bool WavWriter::Open(const std::string& path, int rate, std::string& error) {
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    impl_->file = sf_open(path.c_str(), SFM_WRITE, &info);
     impl_->path = path;
+    if (path == "-") {
+        impl_->path = "standard output";
+        impl_->spool = std::tmpfile();
+        if (impl_->spool == nullptr) {
+            error = "cannot make a temporary file for standard output";
+            return false;
+        }
+        impl_->file = sf_open_fd(fileno(impl_->spool), SFM_WRITE, &info, SF_FALSE);
+    } else {
+        impl_->file = sf_open(path.c_str(), SFM_WRITE, &info);
+    }
     if (impl_->file == nullptr) {
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
         return false;
@@ -260,6 +277,23 @@ bool WavWriter::Close(std::string& error) {
     if (rc != 0) {
         error = "cannot finish '" + impl_->path + "': " + sf_error_number(rc);
         return false;
+    }
+    if (impl_->spool != nullptr) {
+        std::FILE* spool = impl_->spool;
+        impl_->spool = nullptr;
+        std::rewind(spool);
+        std::array<char, 65536> chunk{};
+        bool ok = true;
+        std::size_t n = 0;
+        while (ok && (n = std::fread(chunk.data(), 1, chunk.size(), spool)) > 0) {
+            ok = std::fwrite(chunk.data(), 1, n, stdout) == n;
+        }
+        ok = ok && !std::ferror(spool) && std::fflush(stdout) == 0;
+        std::fclose(spool);
+        if (!ok) {
+            error = "cannot write the WAV file to standard output";
+            return false;
+        }
     }
     return true;
 }

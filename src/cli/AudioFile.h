@@ -52,6 +52,7 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // Creates `path`; "-" writes the file to standard output when it is closed.
     bool Open(const std::string& path, int rate, std::string& error);
     bool Write(std::span<const std::int16_t> samples, std::string& error);
     // Completes the header; false when the file could not be finished.

@@ -44,6 +44,9 @@ void PrintHelp() {
         "  -               send the text read from standard input\n"
         "  --help          show this help\n"
         "\n"
+        "OUT.wav '-' writes the WAV file to standard output, e.g. into\n"
+        "`varkona-cli decode ... -` (with the text from standard input: - -).\n"
+        "\n"
         "Text is read as UTF-8 and sent in Windows-1252; line ends are sent as CR LF.\n"
         "The control characters of the transmit buffer work here too: '\xC2\xAE' (0xAE)\n"
         "ends the transmission early, '\xC2\xB0' (0xB0) sends the CW identification.\n",
@@ -121,11 +124,14 @@ int Run(int argc, char** argv) {
         return Usage(reason);
     }
 
-    // One text source, one output file.
+    // One text source, one output file. A "-" is the text on standard input
+    // unless --text or --file gives the text; then, or as the second "-", it is
+    // the output.
+    const bool textGiven = options->Has("text") || options->Has("file");
     bool fromStdin = false;
     std::string outPath;
     for (const std::string& p : options->positional) {
-        if (p == "-" && !fromStdin) {
+        if (p == "-" && !fromStdin && !textGiven) {
             fromStdin = true;
         } else if (outPath.empty()) {
             outPath = p;
@@ -200,7 +206,9 @@ int Run(int argc, char** argv) {
         }
     }
     if (!out.Close(error) || !error.empty()) {
-        std::remove(outPath.c_str());  // never leave a half-written file behind
+        if (outPath != "-") {
+            std::remove(outPath.c_str());  // never leave a half-written file behind
+        }
         return Fail(kName, error);
     }
     return 0;

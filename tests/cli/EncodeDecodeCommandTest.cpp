@@ -135,6 +135,27 @@ TEST(CliCodec, WritesSixteenBitMonoWavAndReadsTextFromFileOrStdin) {
     EXPECT_EQ(Text(d), "from stdin");
 }
 
+TEST(CliCodec, WritesTheWavToStandardOutputForAPipe) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {
+        {{"--text", "to a pipe", "-"}, ""},
+        {{"-", "-"}, "to a pipe"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"encode", "--mode", "bpsk31", "--freq", "1000"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto e = RunCli(args, c.input);
+        ASSERT_EQ(e.exitCode, 0) << e.err;
+        ASSERT_EQ(e.out.substr(0, 4), "RIFF");
+        const auto d = RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", "-"}, e.out);
+        EXPECT_EQ(d.exitCode, 0) << d.err;
+        EXPECT_EQ(Text(d), "to a pipe");
+    }
+}
+
 TEST(CliCodec, DecodesOtherFormatsAndRates) {
     const TempDir dir;
     const std::string wav = dir.File("hi.wav");
