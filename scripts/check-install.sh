@@ -79,9 +79,8 @@ cli=$moved/bin/varkona-cli
 encode_decode() {
   local cli=$1 text="CQ CQ DE G4XYZ PSE K"
   local got
-  "$cli" encode --mode bpsk31 --freq 1000 --text "$text" "$work/cq.wav"
-  got=$("$cli" decode --mode bpsk31 --freq 1000 - <"$work/cq.wav")
-  rm -f "$work/cq.wav"
+  got=$("$cli" encode --mode bpsk31 --freq 1000 --text "$text" - |
+    "$cli" decode --mode bpsk31 --freq 1000 -)
   [[ $got == *"$text"* ]] || fail "$cli decoded '$got', not '$text'"
 }
 (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work/home" "$cli" --version >/dev/null)
