@@ -28,6 +28,13 @@ constexpr double kQpskFrequencyGain = 0.01;
 constexpr double kAcquisitionSymbols = 8.0;
 // Frequency-locked loop: share of the measured error corrected per symbol.
 constexpr double kFllGain = 0.05;
+// Share of the decimated power that passes the matched filter for noise alone and for a clean
+// signal, and the in-band SNR (dB) from which the QPSK frequency loop starts to act and at
+// which it acts fully (about -9 and -6 dB in 3 kHz at 31.25 baud).
+constexpr double kNoiseShare = 0.13;
+constexpr double kSignalShare = 0.75;
+constexpr double kFllLowDb = 3.0;
+constexpr double kFllFullDb = 6.0;
 // The phase loop counts as locked from this mean cosine of the modulation-free phase error.
 constexpr double kLockedLevelBpsk = 0.5;
 constexpr double kLockedLevelQpsk = 0.1;
@@ -130,7 +137,11 @@ void WeakPskReceiver::ResetFilters() {
     symbols_ = 0.0;
     previousSymbol_ = {};
     acquisition_ = {};
+    previousPoint_ = {};
+    olderPoint_ = {};
     lock_ = 0.0;
+    wideband_ = 0.0;
+    inband_ = 0.0;
     qualityCount_ = 0;
     noReversalRun_ = 0;
     signalQuality_ = 0;
@@ -141,6 +152,21 @@ void WeakPskReceiver::ResetFilters() {
 void WeakPskReceiver::Retune() {
     correction_ = std::clamp(correction_, -pullRange_, pullRange_);
     decimator_.SetFrequency(nominal_ + correction_);
+}
+
+double WeakPskReceiver::QpskFllStrength() const {
+    if (wideband_ <= 0.0) {
+        return 0.0;
+    }
+    // Share of the power inside the matched filter: kNoiseShare for noise alone, kSignalShare
+    // for a clean signal; in between it gives the signal-to-noise ratio in the filter's band.
+    const double share = inband_ / wideband_;
+    const double ratio = (share - kNoiseShare) / std::max(kSignalShare - share, 1e-3);
+    if (ratio <= 0.0) {
+        return 0.0;
+    }
+    const double db = 10.0 * std::log10(ratio);
+    return std::clamp((db - kFllLowDb) / (kFllFullDb - kFllLowDb), 0.0, 1.0);
 }
 
 std::int32_t WeakPskReceiver::PhaseOffsetEstimate() const {
@@ -190,6 +216,10 @@ void WeakPskReceiver::Decimated(std::complex<float> x) {
         im += matched_[k] * s[k].imag();
     }
     const std::complex<float> y(re, im);
+    // Power before and after the matched filter: noise mostly stays outside it, the signal
+    // passes. Their ratio says how strong the signal is, locked or not, tuned or a little off.
+    wideband_ += fllWeight_ * 0.25 * (static_cast<double>(std::norm(x)) - wideband_);
+    inband_ += fllWeight_ * 0.25 * (static_cast<double>(std::norm(y)) - inband_);
 
     // Frequency discriminator on the modulation-free power (square for BPSK, fourth power for
     // QPSK), magnitude-weighted, over a short lag so it reaches far beyond the symbol rate.
@@ -234,21 +264,32 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
     } else {
         point = {y.real() >= 0.0 ? 1.0 : -1.0, 0.0};
     }
-    const std::complex<double> rotated = y * std::conj(point);
+    // The matched filter leaves a sixth of each neighbour in a symbol. With this symbol's
+    // tentative decision both neighbours of the previous one are known, so the loops learn
+    // from the previous symbol against what the filter makes of it: with QPSK's quarter-turn
+    // steps the neighbours' share lies at right angles, which is no phase error.
     symbols_ += 1.0;
     const double weight = std::max(1.0 / symbols_, 1.0 / kLevelSymbols);
-    amplitude_ += weight * (rotated.real() - amplitude_);
-    {
-        const double m = std::abs(y);
-        const std::complex<double> u = m > 0.0 ? y / m : std::complex<double>{};
+    double error = 0.0;
+    if (symbols_ > 1.0) {
+        const std::complex<double> expected =
+            previousPoint_ + static_cast<double>(kNeighbourShare) * (olderPoint_ + point);
+        const double size = std::max(std::abs(expected), 1e-9);
+        const std::complex<double> rotated = std::complex<double>(previousSymbol_) *
+                                             std::conj(carrier_) * std::conj(expected) / size;
+        amplitude_ += weight * (rotated.real() / size - amplitude_);
+        const double m = std::abs(rotated);
+        const std::complex<double> u = m > 0.0 ? rotated / m : std::complex<double>{};
         const std::complex<double> u2 = u * u;
         lock_ += weight * ((qpsk_ ? (u2 * u2).real() : u2.real()) - lock_);
+        noise_ += weight * (rotated.imag() * rotated.imag() - noise_);
+        error = std::clamp(rotated.imag() / std::max(amplitude_ * size, 1e-9), -1.0, 1.0);
     }
-    noise_ += weight * (rotated.imag() * rotated.imag() - noise_);
+    olderPoint_ = previousPoint_;
+    previousPoint_ = point;
     const double scale = amplitude_ > 1e-9 ? amplitude_ : 1e-9;
 
     // Phase-locked loop: phase now, frequency through the oscillator.
-    const double error = std::clamp(rotated.imag() / scale, -1.0, 1.0);
     const double dphi = (qpsk_ ? kQpskPhaseGain : kPhaseGain) * error;
     carrier_ *= std::complex<double>(std::cos(dphi), std::sin(dphi));
     carrier_ /= std::abs(carrier_);
@@ -262,9 +303,12 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         const double coherence = std::abs(fll_) / fllMagnitude_;
         // Once the phase loop holds the carrier it is far more precise: the frequency loop
         // only helps while it does not.
-        const double level = qpsk_ ? kLockedLevelQpsk : kLockedLevelBpsk;
-        const double unlocked = std::clamp((level - lock_) / level, 0.0, 1.0);
-        correction_ += kFllGain * coherence * unlocked * hz;
+        const double locked = qpsk_ ? kLockedLevelQpsk : kLockedLevelBpsk;
+        const double unlocked = std::clamp((locked - lock_) / locked, 0.0, 1.0);
+        // QPSK's fourth power turns noisy and data-dependent in weak signals, where the phase
+        // loop alone does better: there the frequency loop only acts on a clear signal.
+        const double strength = qpsk_ ? QpskFllStrength() : 1.0;
+        correction_ += kFllGain * coherence * unlocked * strength * hz;
     }
     Retune();
 

@@ -87,6 +87,8 @@ private:
     void Decimated(std::complex<float> x);
     void Symbol(std::complex<float> s);
     void UpdateQuality(bool reversal);
+    // 0..1: how far the QPSK frequency loop may act, from the signal's strength.
+    double QpskFllStrength() const;
     void Retune();
 
     int channel_;
@@ -126,7 +128,11 @@ private:
     double symbols_ = 0.0;
     std::complex<float> previousSymbol_{};
     std::complex<double> acquisition_{};
+    std::complex<double> previousPoint_{};
+    std::complex<double> olderPoint_{};
     double lock_ = 0.0;
+    double wideband_ = 0.0;
+    double inband_ = 0.0;
 
     // Quality.
     int signalQuality_ = 0;
