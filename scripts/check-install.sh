@@ -85,7 +85,7 @@ encode_decode() {
 }
 (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work/home" "$cli" --version >/dev/null)
 encode_decode "$cli"
-shipped=$(HOME="$work/home" XDG_RUNTIME_DIR= "$cli" paths | awk '$1 == "shipped" {print $2}')
+shipped=$( (HOME="$work/home" XDG_RUNTIME_DIR= "$cli" paths || true) | awk '$1 == "shipped" {print $2}')
 [ "$shipped" = "$moved/share/varkona" ] || fail "the moved varkona-cli looks for its files in '$shipped'"
 [ "$(wc -l <"$shipped/macros/default.mac")" -eq 48 ] || fail "default.mac is not a 48-line macro file"
 step "moved installation runs: --version, encode | decode, shipped macros found in $shipped"
@@ -115,10 +115,11 @@ done
 dpkg-deb --field "$deb" Depends | grep -q libc6 || fail "the package's dependencies were not computed"
 step "package $(basename "$deb"): $(grep -c . "$work/contents") entries"
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --suppress-tags binary-has-unneeded-section "$deb" 2>&1 |
-    grep -v 'running with root privileges' || true
-  lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
-  step "lintian: no errors"
+  status=0
+  report=$(lintian -I --fail-on error "$deb" 2>&1) || status=$?
+  grep -v 'running with root privileges' <<<"$report" || true
+  [ "$status" -eq 0 ] || fail "lintian reports errors"
+  step "lintian: no errors ($(grep -c '^W:' <<<"$report" || true) warnings)"
 fi
 
 # ---- install it, use it from /usr/bin, remove it
@@ -135,7 +136,7 @@ else
   dpkg -L varkona | while read -r f; do if [ -f "$f" ]; then echo "$f"; fi; done >"$work/installed"
   [ "$(/usr/bin/varkona-cli --version)" = "varkona-cli $version" ] || fail "/usr/bin/varkona-cli --version"
   encode_decode /usr/bin/varkona-cli
-  [ "$(HOME="$work/home" /usr/bin/varkona-cli paths | awk '$1 == "shipped" {print $2}')" = /usr/share/varkona ] ||
+  [ "$( (HOME="$work/home" /usr/bin/varkona-cli paths || true) | awk '$1 == "shipped" {print $2}')" = /usr/share/varkona ] ||
     fail "the installed varkona-cli does not find /usr/share/varkona"
   # Minimal container images tell dpkg to leave manual pages out.
   if grep -qx /usr/share/man/man1/varkona-cli.1.gz "$work/installed"; then
