@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
   libfftw3-dev libsndfile1-dev libsamplerate0-dev
-  portaudio19-dev libasound2-dev libasound2-plugins alsa-utils
+  portaudio19-dev libpulse-dev libasound2-dev libasound2-plugins alsa-utils
   libhamlib-dev libhamlib-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format

@@ -8,7 +8,7 @@
 # unset; a temporary folder is used).
 
 varkona_start_pulseaudio() {
-  command -v pulseaudio >/dev/null 2>&1 || { echo "pulseaudio: not installed, sound tests skip" >&2; return 0; }
+  command -v pulseaudio >/dev/null 2>&1 || { echo "pulseaudio: not installed, the sound tests will fail" >&2; return 0; }
   local run="${VARKONA_RUN_DIR:-$(mktemp -d /tmp/varkona-pulse.XXXXXX)}/pulse"
   mkdir -p -m 700 "$run/xdg"
   local env=(env -u PULSE_SERVER XDG_RUNTIME_DIR="$run/xdg" HOME="$run")
@@ -17,7 +17,7 @@ varkona_start_pulseaudio() {
       --load="module-native-protocol-unix auth-anonymous=1 socket=$run/native" \
       --load="module-null-sink sink_name=vk_sink rate=11025 channels=1 format=s16le" \
       >/dev/null 2>&1; then
-    echo "pulseaudio: failed to start (see $run/pulse.log), sound tests skip" >&2
+    echo "pulseaudio: failed to start (see $run/pulse.log), the sound tests will fail" >&2
     return 0
   fi
   export PULSE_SERVER="unix:$run/native"

@@ -83,7 +83,10 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
       phaseScope(s, "Misc", "PhaseScope", 1),
       oldPhaseScope(s, "Misc", "OldPhaseScope", 0),
       phaseScopeSize(s, "Misc", "PhaseScopeSize", 60),
-      clearOnEsc(s, "Misc", "ClearOnEsc", 0) {}
+      clearOnEsc(s, "Misc", "ClearOnEsc", 0),
+      mixerDeviceName(s, "Sound device", "MixerDeviceName", ""),
+      mixerDeviceOutName(s, "Sound device", "MixerDeviceOutName", ""),
+      dumpMixer(s, "Sound device", "DumpMixer", 0) {}
 
 MainSettings::~MainSettings() {
     WriteBackAll();
@@ -123,6 +126,9 @@ bool MainSettings::WriteBackAll() {
     volumeCtrl.WriteBack();
     mixerDevice.WriteBack();
     mixerDeviceOut.WriteBack();
+    mixerDeviceName.WriteBack();
+    mixerDeviceOutName.WriteBack();
+    dumpMixer.WriteBack();
     posX.WriteBack();
     posY.WriteBack();
     width.WriteBack();

@@ -111,6 +111,13 @@ struct MainSettings {
     SettingInt oldPhaseScope;     // Misc/OldPhaseScope
     SettingInt phaseScopeSize;    // Misc/PhaseScopeSize
     SettingInt clearOnEsc;        // Misc/ClearOnEsc
+
+    // The sound card by its stable name beside the ids above (the name wins,
+    // so a choice survives a reboot and another plug order), and the mixer
+    // report switch.
+    SettingString mixerDeviceName;     // Sound device/MixerDeviceName
+    SettingString mixerDeviceOutName;  // Sound device/MixerDeviceOutName
+    SettingInt dumpMixer;              // Sound device/DumpMixer: write mixerdmp.txt
 };
 
 }  // namespace varkona

@@ -17,6 +17,13 @@ inline constexpr int kCirculatingPlaybackBuffers = 4;
 // Device id that selects the system's preferred device.
 inline constexpr int kPreferredSoundDevice = -1;
 
+// One device as the sound system lists it: a stable name that survives
+// reboots and another plug order, and the description shown to the operator.
+struct SoundDeviceEntry {
+    std::string name;
+    std::string description;
+};
+
 // A filled capture buffer lent to the owning thread until it is re-queued.
 struct CaptureBlock {
     int index = -1;                         // buffer 0..47
@@ -39,6 +46,11 @@ public:
     // Names of the input and output devices, in device-id order.
     virtual std::vector<std::string> InputDeviceNames() = 0;
     virtual std::vector<std::string> OutputDeviceNames() = 0;
+
+    // The same devices with their stable names, in device-id order. Devices
+    // without names of their own use the description as the name.
+    virtual std::vector<SoundDeviceEntry> InputDevices() { return Entries(InputDeviceNames()); }
+    virtual std::vector<SoundDeviceEntry> OutputDevices() { return Entries(OutputDeviceNames()); }
 
     // Opens the input device (id into InputDeviceNames, or
     // kPreferredSoundDevice), queues all 48 capture buffers and starts it.
@@ -79,8 +91,22 @@ public:
 
     // True once a capture source has no more audio (a file's end).
     virtual bool CaptureFinished() const { return false; }
+    // True when an open capture or playback stream has lost its device (the
+    // card was unplugged, the sound server went away). Cleared when a
+    // stream opens again.
+    virtual bool DeviceLost() const { return false; }
     // Human-readable reason for the last failed open, for diagnostics.
     virtual std::string LastError() const { return {}; }
+
+protected:
+    static std::vector<SoundDeviceEntry> Entries(const std::vector<std::string>& names) {
+        std::vector<SoundDeviceEntry> out;
+        out.reserve(names.size());
+        for (const auto& n : names) {
+            out.push_back({n, n});
+        }
+        return out;
+    }
 };
 
 }  // namespace varkona

@@ -44,14 +44,45 @@ void SoundEngine::SetDevices(int inputDevice, int outputDevice) {
     outputDevice_ = outputDevice;
 }
 
+void SoundEngine::SetDeviceNames(std::string inputName, std::string outputName) {
+    inputName_ = std::move(inputName);
+    outputName_ = std::move(outputName);
+}
+
+std::optional<int> SoundEngine::ResolveDevice(bool input) {
+    const std::string& name = input ? inputName_ : outputName_;
+    if (name.empty()) {
+        return input ? inputDevice_ : outputDevice_;
+    }
+    const auto list = input ? device_.InputDevices() : device_.OutputDevices();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].name == name) {
+            return static_cast<int>(i);
+        }
+    }
+    return std::nullopt;
+}
+
 bool SoundEngine::StartCapture() {
-    return device_.StartCapture(inputDevice_, sampleRate_);
+    const auto id = ResolveDevice(true);
+    if (!id) {
+        device_.StopCapture();
+        return false;  // the chosen card is not there; never fall back to another one
+    }
+    inputDevice_ = *id;
+    return device_.StartCapture(*id, sampleRate_);
 }
 void SoundEngine::StopCapture() {
     device_.StopCapture();
 }
 bool SoundEngine::OpenPlayback() {
-    return device_.OpenPlayback(outputDevice_, sampleRate_);
+    const auto id = ResolveDevice(false);
+    if (!id) {
+        device_.ClosePlayback();
+        return false;
+    }
+    outputDevice_ = *id;
+    return device_.OpenPlayback(*id, sampleRate_);
 }
 void SoundEngine::ClosePlayback() {
     device_.ClosePlayback();
@@ -60,6 +91,8 @@ void SoundEngine::ClosePlayback() {
 void SoundEngine::Start() {
     StartCapture();
     state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
+    // A card missing at start is waited for like one unplugged later.
+    waitingForDevice_ = state_ == kSoundOff;
     if (state_ == kSoundOff) {
         host_.ShowError(kSoundCardErrorText, "Error");
     }
@@ -142,6 +175,11 @@ void SoundEngine::HandlePlayedBuffer(int bufferIndex) {
 }
 
 void SoundEngine::OnTimerTick() {
+    if (state_ != kSoundOff && device_.DeviceLost()) {
+        DeviceGone();
+    } else if (waitingForDevice_ && state_ == kSoundOff) {
+        TryResume();
+    }
     if (watchdog_ == 1) {
         ClosePlayback();
         host_.ResetFinalBufferMarker();
@@ -151,6 +189,39 @@ void SoundEngine::OnTimerTick() {
     }
     if (watchdog_ != 0) {
         --watchdog_;
+    }
+}
+
+void SoundEngine::DeviceGone() {
+    const bool transmitting = state_ == kSoundTransmit;
+    // The transmitter first: a keyed radio with no audio must not stay keyed.
+    host_.SetPtt(false);
+    state_ = kSoundOff;
+    StopCapture();
+    ClosePlayback();
+    watchdog_ = 0;
+    if (transmitting) {
+        host_.DrawTransmitSeparator();
+        host_.InvalidateWaterfall();
+        host_.MarkTransmitBoundary();
+        host_.RestoreReceiveSide();
+    }
+    waitingForDevice_ = true;
+    if (deviceWatch_) {
+        deviceWatch_(DeviceEvent::Lost);
+    }
+    host_.ShowError(kSoundCardErrorText, "Error");
+}
+
+void SoundEngine::TryResume() {
+    StartCapture();
+    if (!device_.CaptureOpen()) {
+        return;
+    }
+    state_ = kSoundReceive;
+    waitingForDevice_ = false;
+    if (deviceWatch_) {
+        deviceWatch_(DeviceEvent::Returned);
     }
 }
 
@@ -174,6 +245,9 @@ void SoundEngine::Receive() {
         StartCapture();
     }
     state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
+    if (state_ == kSoundReceive) {
+        waitingForDevice_ = false;
+    }
     if (state_ == kSoundOff) {
         host_.ShowError(kSoundCardErrorText, "Error");
     }
@@ -203,6 +277,7 @@ void SoundEngine::Transmit() {
 
 void SoundEngine::SoundOff() {
     state_ = kSoundOff;
+    waitingForDevice_ = false;
     StopCapture();
     ClosePlayback();
     watchdog_ = 0;
@@ -220,6 +295,13 @@ void SoundEngine::Toggle() {
 
 void SoundEngine::ApplySoundCard(int sampleRate, int inputDevice, int outputDevice) {
     SoundOff();
+    auto nameOf = [](const std::vector<SoundDeviceEntry>& list, int id) {
+        return id >= 0 && static_cast<std::size_t>(id) < list.size()
+                   ? list[static_cast<std::size_t>(id)].name
+                   : std::string();
+    };
+    inputName_ = nameOf(device_.InputDevices(), inputDevice);
+    outputName_ = nameOf(device_.OutputDevices(), outputDevice);
     sampleRate_ = sampleRate;
     inputDevice_ = inputDevice;
     outputDevice_ = outputDevice;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,20 @@ public:
     int InputDevice() const { return inputDevice_; }
     int OutputDevice() const { return outputDevice_; }
     void SetDevices(int inputDevice, int outputDevice);
+    // Stable names of the chosen devices (empty: use the ids). A name, when
+    // set, wins over the id: capture and playback open the device of that
+    // name wherever it now is in the list, and fail while it is absent.
+    void SetDeviceNames(std::string inputName, std::string outputName);
+    const std::string& InputDeviceName() const { return inputName_; }
+    const std::string& OutputDeviceName() const { return outputName_; }
+
+    // What happened to the chosen sound card, for the window: lost (capture
+    // and transmit stopped, push-to-talk released, the sound card message
+    // shown) or back (capture resumed by itself).
+    enum class DeviceEvent { Lost, Returned };
+    void SetDeviceWatch(std::function<void(DeviceEvent)> watch) { deviceWatch_ = std::move(watch); }
+    // True while the engine waits for a lost card to come back.
+    bool WaitingForDevice() const { return waitingForDevice_; }
     int PlaybackWatchdog() const { return watchdog_; }
     // True while a history chunk is being decoded.
     bool Replaying() const { return history_ != nullptr && history_->Replaying(); }
@@ -60,7 +76,8 @@ public:
     // One played buffer through the transmit path.
     void HandlePlayedBuffer(int bufferIndex);
 
-    // The 300 ms main-timer step: the playback watchdog.
+    // The 300 ms main-timer step: the playback watchdog; notices a card that
+    // went away and, while waiting for it, resumes capture when it is back.
     void OnTimerTick();
 
     // The "&RX", "&TX", "SB o&ff" and transmit/receive toggle commands.
@@ -70,7 +87,8 @@ public:
     void Toggle();
 
     // The Sound card dialog's OK: sound off, new rate and devices, modem
-    // re-initialised, history recreated empty, then receive.
+    // re-initialised, history recreated empty, then receive. The devices'
+    // names are taken from the lists as they are now.
     void ApplySoundCard(int sampleRate, int inputDevice, int outputDevice);
 
     // "Preferred soundcard" followed by the device names, for the dialog.
@@ -84,6 +102,11 @@ private:
     bool OpenPlayback();
     void ClosePlayback();
     void Refill(int bufferIndex);
+    // Current id of the named device, its id when unnamed; nullopt when the
+    // named device is absent.
+    std::optional<int> ResolveDevice(bool input);
+    void DeviceGone();
+    void TryResume();
     void RefillFirstBuffers();
 
     SoundDevice& device_;
@@ -93,6 +116,10 @@ private:
     int sampleRate_;
     int inputDevice_ = kPreferredSoundDevice;
     int outputDevice_ = kPreferredSoundDevice;
+    std::string inputName_;
+    std::string outputName_;
+    std::function<void(DeviceEvent)> deviceWatch_;
+    bool waitingForDevice_ = false;
     int state_ = kSoundOff;
     int watchdog_ = 0;
     bool servicing_ = false;

@@ -22,6 +22,10 @@ public:
     int lastOutputId = -2;
     std::vector<std::string> inputs{"Line In"};
     std::vector<std::string> outputs{"Speakers", "Headphones"};
+    // Stable names beside the descriptions above (empty: the descriptions).
+    std::vector<std::string> inputNames;
+    std::vector<std::string> outputNames;
+    bool lost = false;  // the card went away under an open stream
 
     void Capture(const std::vector<std::int16_t>& s) { PushCaptureSamples(s.data(), s.size()); }
     void Flush() { FlushCapture(); }
@@ -33,9 +37,21 @@ public:
 
     std::vector<std::string> InputDeviceNames() override { return inputs; }
     std::vector<std::string> OutputDeviceNames() override { return outputs; }
+    std::vector<SoundDeviceEntry> InputDevices() override { return Named(inputs, inputNames); }
+    std::vector<SoundDeviceEntry> OutputDevices() override { return Named(outputs, outputNames); }
+    bool DeviceLost() const override { return lost; }
 
 protected:
+    static std::vector<SoundDeviceEntry> Named(const std::vector<std::string>& descriptions,
+                                               const std::vector<std::string>& names) {
+        std::vector<SoundDeviceEntry> out;
+        for (std::size_t i = 0; i < descriptions.size(); ++i) {
+            out.push_back({i < names.size() ? names[i] : descriptions[i], descriptions[i]});
+        }
+        return out;
+    }
     bool OnStartCapture(int id, int rate) override {
+        lost = false;
         ++captureStarts;
         lastInputId = id;
         lastRate = rate;
@@ -43,6 +59,7 @@ protected:
     }
     void OnStopCapture() override { ++captureStops; }
     bool OnOpenPlayback(int id, int rate) override {
+        lost = false;
         ++playbackOpens;
         lastOutputId = id;
         lastRate = rate;

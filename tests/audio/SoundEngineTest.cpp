@@ -58,6 +58,7 @@ struct RecordingHost : SoundEngineHost {
     bool ImdMeasuring() const override { return imd; }
     void Wait(std::chrono::milliseconds) override {}
     void SampleRateChanged(int rate) override { log.push_back("rate " + std::to_string(rate)); }
+    void RestoreReceiveSide() override { log.push_back("restore"); }
 };
 
 std::vector<std::int16_t> Ramp(int from, int count) {
@@ -278,6 +279,113 @@ TEST_F(EngineFixture, BlocksFromAnEarlierCaptureRunAreNotRequeued) {
         device.Capture(Ramp(0, 512));
     }
     EXPECT_EQ(device.CaptureOverruns(), 512u);
+}
+
+TEST_F(EngineFixture, NamedDevicesOpenWhereverTheyAreListedAndNeverAnotherCard) {
+    device.inputs = {"Built-in Audio", "USB Audio CODEC"};
+    device.inputNames = {"alsa_input.pci", "alsa_input.usb"};
+    device.outputNames = {"alsa_output.pci", "alsa_output.usb"};
+    engine.SetDevices(0, 0);  // stale ids: the names win
+    engine.SetDeviceNames("alsa_input.usb", "alsa_output.usb");
+    engine.Start();
+    ASSERT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(device.lastInputId, 1);
+    EXPECT_EQ(engine.InputDevice(), 1);
+    engine.Transmit();
+    EXPECT_EQ(device.lastOutputId, 1);
+    engine.SoundOff();
+
+    device.inputs = {"Built-in Audio"};  // the rig's card is not plugged in
+    device.inputNames = {"alsa_input.pci"};
+    const int starts = device.captureStarts;
+    engine.Receive();
+    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(device.captureStarts, starts);
+    EXPECT_EQ(host.errors.size(), 1u);
+}
+
+TEST_F(EngineFixture, SoundCardDialogChoiceKeepsTheDevicesNames) {
+    device.inputNames = {"alsa_input.usb"};
+    device.outputNames = {"alsa_output.pci", "alsa_output.usb"};
+    engine.ApplySoundCard(8000, 0, 1);
+    EXPECT_EQ(engine.InputDeviceName(), "alsa_input.usb");
+    EXPECT_EQ(engine.OutputDeviceName(), "alsa_output.usb");
+    engine.ApplySoundCard(8000, kPreferredSoundDevice, kPreferredSoundDevice);
+    EXPECT_EQ(engine.InputDeviceName(), "");
+    EXPECT_EQ(engine.OutputDeviceName(), "");
+}
+
+// The card goes away while receiving or while transmitting; it stays away for
+// a few ticks, then comes back.
+struct HotPlugCase {
+    const char* name;
+    bool transmitting;
+};
+
+class EngineHotPlug : public EngineFixture, public ::testing::WithParamInterface<HotPlugCase> {};
+
+TEST_P(EngineHotPlug, LostCardStopsSoundOnceAndCaptureResumesWhenItIsBack) {
+    std::vector<SoundEngine::DeviceEvent> events;
+    engine.SetDeviceWatch([&](SoundEngine::DeviceEvent e) { events.push_back(e); });
+    engine.Start();
+    if (GetParam().transmitting) {
+        engine.Transmit();
+        ASSERT_TRUE(host.ptt);
+    }
+    engine.OnTimerTick();
+    EXPECT_TRUE(events.empty());
+
+    device.lost = true;
+    device.failCapture = true;
+    device.failPlayback = true;
+    host.log.clear();
+    engine.OnTimerTick();
+    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_FALSE(host.ptt);
+    ASSERT_FALSE(host.log.empty());
+    EXPECT_EQ(host.log.front(), "ptt off");  // released before anything else
+    EXPECT_FALSE(device.CaptureOpen());
+    EXPECT_FALSE(device.PlaybackOpen());
+    EXPECT_EQ(engine.PlaybackWatchdog(), 0);
+    EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "restore"),
+              GetParam().transmitting ? 1 : 0);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], "Error: Sound card is already in use or does not exist");
+    EXPECT_EQ(events, std::vector{SoundEngine::DeviceEvent::Lost});
+    EXPECT_TRUE(engine.WaitingForDevice());
+
+    for (int i = 0; i < 5; ++i) {
+        engine.OnTimerTick();  // still away: tried quietly
+    }
+    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(host.errors.size(), 1u);
+
+    device.failCapture = false;
+    device.failPlayback = false;
+    engine.OnTimerTick();
+    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_TRUE(device.CaptureOpen());
+    EXPECT_FALSE(host.ptt);
+    EXPECT_EQ(events,
+              (std::vector{SoundEngine::DeviceEvent::Lost, SoundEngine::DeviceEvent::Returned}));
+    EXPECT_FALSE(engine.WaitingForDevice());
+}
+
+INSTANTIATE_TEST_SUITE_P(, EngineHotPlug,
+                         ::testing::Values(HotPlugCase{"Receiving", false},
+                                           HotPlugCase{"Transmitting", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineFixture, SoundOffWhileWaitingForTheCardStopsTheWait) {
+    engine.Start();
+    device.lost = true;
+    device.failCapture = true;
+    engine.OnTimerTick();
+    ASSERT_TRUE(engine.WaitingForDevice());
+    engine.SoundOff();
+    device.failCapture = false;
+    engine.OnTimerTick();
+    EXPECT_EQ(engine.State(), kSoundOff);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Sound through a real sound server: the engine plays into the server's null
 // sink and captures its monitor. Needs the server that
-// scripts/services.d/pulseaudio.sh starts (CI does); skips without it.
+// scripts/services.d/pulseaudio.sh starts (CI does).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -21,15 +21,12 @@
 
 #include "audio/ModemHost.h"
 #include "audio/SoundEngine.h"
+#include "audio/SoundServerFixture.h"
 #include "audio/devices/PortAudioDevice.h"
 #include "spectrum/SpectrumAnalyser.h"
 
 namespace varkona {
 namespace {
-
-bool SoundServerRunning() {
-    return std::getenv("VARKONA_SOUND_SERVER") != nullptr;
-}
 
 // A null sink of this test's own, made the default output and input of this
 // process, so tests running at the same time never hear each other.
@@ -154,9 +151,7 @@ int LoudestBin(const std::vector<std::int16_t>& audio) {
 class SoundServerLoopback : public ::testing::TestWithParam<int> {};
 
 TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
-    if (!SoundServerRunning()) {
-        GTEST_SKIP() << "no sound server (start it with scripts/services.d/pulseaudio.sh)";
-    }
+    VARKONA_REQUIRE_SOUND_SERVER();
     PrivateSink sink;
     ASSERT_TRUE(sink.Ok());
     PortAudioDevice::Options options;
@@ -196,9 +191,7 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
 // A BPSK31 transmission leaves through the server and is decoded from what
 // comes back.
 TEST(SoundServerLoopbackText, TransmissionDecodesToTheSentText) {
-    if (!SoundServerRunning()) {
-        GTEST_SKIP() << "no sound server (start it with scripts/services.d/pulseaudio.sh)";
-    }
+    VARKONA_REQUIRE_SOUND_SERVER();
     PrivateSink sink;
     ASSERT_TRUE(sink.Ok());
     PortAudioDevice device;

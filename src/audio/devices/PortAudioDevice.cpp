@@ -306,6 +306,15 @@ void PortAudioDevice::OnClosePlayback() {
     playbackRate_ = 0;
 }
 
+bool PortAudioDevice::DeviceLost() const {
+    for (void* stream : {captureStream_, playbackStream_}) {
+        if (stream != nullptr && Pa_IsStreamActive(static_cast<PaStream*>(stream)) != 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PortAudioDevice::OnCaptured(const std::int16_t* samples, std::size_t count) {
     if (!captureConverter_.IsOpen()) {
         PushCaptureSamples(samples, count);

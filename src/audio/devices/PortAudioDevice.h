@@ -32,6 +32,8 @@ public:
     std::vector<std::string> InputDeviceNames() override;
     std::vector<std::string> OutputDeviceNames() override;
     std::string LastError() const override { return lastError_; }
+    // An open stream whose callbacks stopped (the card went away).
+    bool DeviceLost() const override;
 
     // The rates the open streams actually run at (0 when closed).
     int CaptureDeviceRate() const { return captureRate_; }

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace varkona {
+
+struct MainSettings;
+class SoundEngine;
+
+// The sound card choice in the settings: the ids ("MixerDevice",
+// "MixerDeviceOut") and the stable names beside them ("MixerDeviceName",
+// "MixerDeviceOutName"). The names win, so a choice survives a reboot and
+// another plug order.
+
+// At start, after the engine took the ids: hands it the stored names. A file
+// written before names were kept has only ids; the names those ids have now
+// are adopted, so the choice follows the card from then on.
+void LoadSoundDeviceChoice(MainSettings& settings, SoundEngine& sound);
+
+// After the Sound card dialog (or whenever the engine's choice changed):
+// stores the engine's ids and names.
+void StoreSoundDeviceChoice(MainSettings& settings, const SoundEngine& sound);
+
+}  // namespace varkona

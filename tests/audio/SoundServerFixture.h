@@ -1,0 +1,121 @@
+// Helpers for tests against the real sound server that
+// scripts/services.d/pulseaudio.sh starts: whether it runs, and null sinks of
+// a test's own that it can load, unload and reload.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace varkona {
+
+// Skips when run by hand without a server; fails when the test scripts
+// started the services (VARKONA_TEST_SERVICES) and the sound server is not
+// among them, so a broken server never passes as skipped tests.
+#define VARKONA_REQUIRE_SOUND_SERVER()                                                             \
+    do {                                                                                           \
+        if (std::getenv("VARKONA_SOUND_SERVER") == nullptr) {                                      \
+            if (std::getenv("VARKONA_TEST_SERVICES") != nullptr) {                                 \
+                FAIL() << "the sound server did not start (see scripts/services.d/pulseaudio.sh)"; \
+            }                                                                                      \
+            GTEST_SKIP() << "no sound server (start it with scripts/services.d/pulseaudio.sh)";    \
+        }                                                                                          \
+    } while (false)
+
+// Runs a shell command and returns its first output line.
+inline std::string RunLine(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, p) != nullptr) {
+            out = line;
+            while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+                out.pop_back();
+            }
+        }
+        pclose(p);
+    }
+    return out;
+}
+
+// A null sink ("card") of the test's own with a description, at 11025 Hz mono.
+// A silent keeper stream runs while it is loaded: an idle null sink would
+// otherwise deliver its monitor's audio in 2 s steps.
+class NullSinkCard {
+public:
+    NullSinkCard(std::string name, std::string description)
+        : name_(std::move(name)), description_(std::move(description)) {}
+    ~NullSinkCard() { Unload(); }
+    NullSinkCard(const NullSinkCard&) = delete;
+    NullSinkCard& operator=(const NullSinkCard&) = delete;
+
+    const std::string& Name() const { return name_; }
+    std::string Monitor() const { return name_ + ".monitor"; }
+
+    // Loads the sink and starts its keeper. A new null sink's monitor delivers
+    // its first audio only after one 2 s period; `warmUp` waits that out.
+    bool Load(bool warmUp = true) {
+        std::string escaped;
+        for (char c : description_) {
+            if (c == ' ') {
+                escaped += "\\ ";
+            } else {
+                escaped += c;
+            }
+        }
+        const std::string line =
+            RunLine("pactl load-module module-null-sink sink_name=" + name_ +
+                    " rate=11025 channels=1 format=s16le 'sink_properties=device.description=\"" +
+                    escaped + "\"' 2>/dev/null");
+        module_ = line.empty() ? -1 : std::atoi(line.c_str());
+        if (module_ < 0) {
+            return false;
+        }
+        std::string device = "--device=" + name_;
+        const char* argv[] = {
+            "pacat",          "--playback",        "--raw",        "--rate=11025", "--channels=1",
+            "--format=s16le", "--latency-msec=20", device.c_str(), "/dev/zero",    nullptr};
+        if (posix_spawnp(&keeper_, "pacat", nullptr, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            keeper_ = -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(warmUp ? 2300 : 100));
+        return true;
+    }
+
+    void Unload() {
+        if (module_ >= 0) {
+            [[maybe_unused]] const int rc = std::system(
+                ("pactl unload-module " + std::to_string(module_) + " 2>/dev/null").c_str());
+            module_ = -1;
+        }
+        if (keeper_ > 0) {
+            kill(keeper_, SIGTERM);
+            waitpid(keeper_, nullptr, 0);
+            keeper_ = -1;
+        }
+    }
+
+private:
+    std::string name_;
+    std::string description_;
+    int module_ = -1;
+    pid_t keeper_ = -1;
+};
+
+// A name no other test process uses.
+inline std::string UniqueSinkName(const char* tag) {
+    static int counter = 0;
+    return std::string("vk_") + tag + "_" + std::to_string(::getpid()) + "_" +
+           std::to_string(++counter);
+}
+
+}  // namespace varkona
