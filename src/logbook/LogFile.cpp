@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -107,16 +109,37 @@ void AppendInt(std::string& out, long long value) {
     out += buf;
 }
 
+// A leading decimal number (blanks and a sign allowed before it); false when
+// there is none or it does not fit an int.
 bool ScanInt(const std::string& field, int& value) {
-    return std::sscanf(field.c_str(), "%d", &value) == 1;
+    std::size_t i = 0;
+    while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) {
+        ++i;
+    }
+    if (i < field.size() && field[i] == '+') {
+        ++i;
+    }
+    const char* first = field.data() + i;
+    const auto [ptr, ec] = std::from_chars(first, field.data() + field.size(), value);
+    return ec == std::errc{} && ptr != first;
 }
 
-double ScanDate(const std::string& field) {
+// Date-times a log line can hold: four-digit years. Fields that roll over
+// beyond them (month 13 of 9999, month 0 of year 0) are held at the ends, so
+// a rewrite writes what it reads.
+double ClampToLogYears(double days) {
+    static const double kFirst = logdate::FromCivil(0, 1, 1);
+    static const double kLast = logdate::FromCivil(9999, 12, 31, 23, 59, 59);
+    return std::clamp(days, kFirst, kLast);
+}
+
+// A date field, or `none` when the field holds none.
+double ScanDate(const std::string& field, double none) {
     int y = 0, m = 0, d = 0;
     if (std::sscanf(field.c_str(), "%4d%2d%2d", &y, &m, &d) == 3) {
-        return logdate::FromCivil(y, m, d);
+        return ClampToLogYears(logdate::FromCivil(y, m, d));
     }
-    return 0.0;
+    return none;
 }
 
 }  // namespace
@@ -294,14 +317,14 @@ bool LogFile::Parse(std::string_view line, ParseKind kind, QsoRecord& record) {
         record.number = number;
         record.call = f[1];
     }
-    record.start = logdate::FromCivil(y, mo, d, h, mi, s);
+    record.start = ClampToLogYears(logdate::FromCivil(y, mo, d, h, mi, s));
     int minutes = 0;
     if (!ScanInt(f[3], minutes)) {
         minutes = 0;
     }
     record.end = logdate::FromSeconds(logdate::ToSeconds(record.start) + minutes * 60LL);
-    record.dateA = ScanDate(f[4]);
-    record.dateB = ScanDate(f[5]);
+    record.dateA = ScanDate(f[4], 0.0);
+    record.dateB = ScanDate(f[5], 0.0);
     if (full) {
         int f2 = 0, f1 = 0;
         if (!ScanInt(f[6], f2)) {
@@ -347,8 +370,10 @@ std::string LogFile::Format(QsoRecord& record) {
                   static_cast<long long>((record.end - record.start) * 1440.0 + 0.5 / 86400.0));
     }
     out += ';';
+    // Day 0 is an empty date field: it stays empty even after a start before
+    // 1899-12-30.
     for (double date : {record.dateA, record.dateB}) {
-        if (date > record.start) {
+        if (date > record.start && date != 0.0) {
             out += logdate::Format(date, "%Y%m%d");
         }
         out += ';';

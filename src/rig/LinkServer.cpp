@@ -69,6 +69,8 @@ struct LinkServer::Client {
     std::string in;
     std::string out;
     std::optional<std::chrono::steady_clock::time_point> partialSince;
+    std::chrono::steady_clock::time_point lastRequest = std::chrono::steady_clock::now();
+    bool spoken = false;                                  // has sent a request
     std::set<std::pair<std::string, std::string>> links;  // canonical (topic, item)
     std::uint32_t interest = 0;
 };
@@ -267,7 +269,7 @@ void LinkServer::Accept(int listener, bool unixSocket) {
                 continue;
             }
         }
-        if (ClientCount() >= limits_.maxClients) {
+        if (ClientCount() >= limits_.maxClients && !MakeRoom()) {
             const std::string refusal = Dump({{"ok", false}, {"error", "too many clients"}});
             [[maybe_unused]] const auto r = send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL);
             close(fd);
@@ -438,6 +440,8 @@ void LinkServer::HandleLine(Client& c, const std::string& line) {
     if (line.empty()) {
         return;
     }
+    c.spoken = true;
+    c.lastRequest = std::chrono::steady_clock::now();
     const json request = json::parse(line, nullptr, false);
     json reply = json::object();
     if (request.is_discarded() || !request.is_object()) {
@@ -519,9 +523,32 @@ void LinkServer::HandleLine(Client& c, const std::string& line) {
     Send(c, Dump(reply));
 }
 
+bool LinkServer::MakeRoom() {
+    Client* silent = nullptr;
+    for (auto& c : clients_) {
+        if (!c->dead && !c->spoken && c->links.empty() && c->in.empty() &&
+            (silent == nullptr || c->lastRequest < silent->lastRequest)) {
+            silent = c.get();
+        }
+    }
+    if (silent == nullptr) {
+        return false;
+    }
+    Drop(*silent);
+    return true;
+}
+
 void LinkServer::CheckStaleLines() {
     const auto now = std::chrono::steady_clock::now();
     for (auto& c : clients_) {
+        if (!c->dead && !c->closeWhenFlushed && limits_.idleTimeoutMs > 0 && c->links.empty() &&
+            !c->partialSince &&
+            now - c->lastRequest > std::chrono::milliseconds(limits_.idleTimeoutMs)) {
+            Send(*c, Dump({{"ok", false}, {"error", "idle timeout"}}));
+            c->closeWhenFlushed = true;
+            WriteTo(*c);
+            continue;
+        }
         if (!c->dead && c->partialSince &&
             now - *c->partialSince > std::chrono::milliseconds(limits_.partialLineTimeoutMs)) {
             c->in.clear();

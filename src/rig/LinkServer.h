@@ -30,6 +30,9 @@ public:
         std::size_t maxClients = 64;             // connections at once
         std::size_t maxPendingOutput = 1 << 20;  // unread replies before a client is dropped
         int partialLineTimeoutMs = 10000;        // a started line must end within this
+        // A connection with no advise link that sends no request for this
+        // long is closed (0: never).
+        int idleTimeoutMs = 10 * 60 * 1000;
     };
 
     explicit LinkServer(LinkRegistry& registry);
@@ -46,6 +49,10 @@ public:
     // local user can reach a TCP port: leave it off unless a program needs it.
     bool ListenTcp(std::uint16_t port);
     std::uint16_t TcpPort() const { return tcpPort_; }
+
+    // When every slot is taken, a newcomer still gets in: the connection that
+    // has been silent longest (no request yet, no advise link) is closed to
+    // make room. Only when every connection has spoken is a newcomer refused.
 
     // Readable when Step() has something to do.
     int Fd() const { return epoll_; }
@@ -69,6 +76,7 @@ private:
     void Drop(Client& client);
     void UpdateInterest(Client& client);
     void CheckStaleLines();
+    bool MakeRoom();
     void Sweep();
 
     LinkRegistry& registry_;

@@ -87,6 +87,40 @@ TEST(LogFileParse, RoundTripKeepsEveryField) {
     EXPECT_EQ(logdate::ToSeconds(back.dateA), logdate::ToSeconds(logdate::FromCivil(2003, 1, 6)));
 }
 
+// Every line the log can read comes back from a rewrite as it was written
+// the first time: reading and writing again changes nothing.
+TEST(LogFileParse, RewritingIsStable) {
+    struct Case {
+        const char* line;
+        const char* first;  // what the first rewrite makes of it; nullptr: the line itself
+    };
+    const Case cases[] = {
+        {"0;W1AW;17500101120000;;;;0;14070000;;BPSK;;;;;;;;;;\n", nullptr},
+        {"0;W1AW;18991229235959;5;;;0;14070000;;BPSK;;;;;;;;;;\n", nullptr},
+        {"0;W1AW;18000101000000;;18991231;;0;14070000;;;;;;;;;;;;\n", nullptr},
+        {"0;W1AW;20240101120000;;20240102;20240103;0;7035000;;;;;;;;;;;;\n", nullptr},
+        {"0;W1AW;20240101120000;;20231231;;0;7035000;;;;;;;;;;;;\n",
+         "0;W1AW;20240101120000;;;;0;7035000;;;;;;;;;;;;\n"},
+        {"1;w1aw;20241332250000;x;;;99999999999;-5;;;;;;;;;;;;\n",
+         "1;W1AW;20250202010000;;;;0;-5;;;;;;;;;;;;\n"},
+        {"0;A;00000000000000;;;;0;0;;;;;;;;;;;;\n", "0;A;00000101000000;;;;0;0;;;;;;;;;;;;\n"},
+        {"0;A;99991231235960;;;;0;0;;;;;;;;;;;;\n", "0;A;99991231235959;;;;0;0;;;;;;;;;;;;\n"},
+        {"0;A;99991201000000;;99991301;;0;0;;;;;;;;;;;;\n",
+         "0;A;99991201000000;;99991231;;0;0;;;;;;;;;;;;\n"},
+    };
+    for (const Case& c : cases) {
+        QsoRecord r(0.0);
+        ASSERT_TRUE(LogFile::Parse(c.line, ParseKind::Full, r)) << c.line;
+        const std::string once = LogFile::Format(r);
+        EXPECT_EQ(once, c.first != nullptr ? c.first : c.line);
+        for (int i = 0; i < 3; ++i) {
+            QsoRecord again(0.0);
+            ASSERT_TRUE(LogFile::Parse(once, ParseKind::Full, again)) << once;
+            EXPECT_EQ(LogFile::Format(again), once) << c.line;
+        }
+    }
+}
+
 TEST(LogFileParse, AcceptsAndRejectsLines) {
     struct Case {
         const char* line;

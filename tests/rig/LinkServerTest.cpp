@@ -336,6 +336,53 @@ TEST(LinkServerTest, ClientLimitRefusesTheOneTooMany) {
     fs::remove_all(dir);
 }
 
+// Connections that never speak cannot hold the server: a newcomer takes the
+// place of the one silent longest, and idle ones are closed after a while
+// unless they follow an item.
+TEST(LinkServerTest, SilentAndIdleConnectionsMakeRoom) {
+    LinkRegistry registry;
+    ProgramLink link(registry);
+    link.Refresh(kLinkGroupAll);
+    LinkServer::Limits limits;
+    limits.maxClients = 4;
+    limits.idleTimeoutMs = 600;
+    LinkServer server(registry, limits);
+    const fs::path dir = FreshDir();
+    ASSERT_TRUE(server.ListenUnix(dir / "s"));
+    std::vector<std::unique_ptr<Peer>> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(std::make_unique<Peer>(server, dir / "s"));
+        server.Step();
+    }
+    EXPECT_EQ(server.ClientCount(), 4u);
+    // Every slot is held by a silent connection; a newcomer is still served.
+    Peer newcomer(server, dir / "s");
+    EXPECT_TRUE(newcomer.Call({{"op", "connect"}})["ok"]);
+    EXPECT_FALSE(silent[0]->Next(100));
+    EXPECT_TRUE(silent[0]->Eof());     // the oldest silent one made room
+    Peer follower(server, dir / "s");  // full again: the next silent one goes
+    EXPECT_TRUE(
+        follower.Call({{"op", "advise"}, {"topic", "CAT"}, {"item", "Khz"}})["ok"].get<bool>());
+    EXPECT_FALSE(silent[1]->Next(100));
+    EXPECT_TRUE(silent[1]->Eof());
+
+    // Idle past the limit: closed with a reason, except the one with a link.
+    EXPECT_EQ(newcomer.Next(3000)->value("error", ""), "idle timeout");
+    EXPECT_FALSE(newcomer.Next(200));
+    EXPECT_TRUE(newcomer.Eof());
+    for (std::size_t i = 2; i < silent.size(); ++i) {
+        const auto said = silent[i]->Next(1500);
+        EXPECT_EQ(said ? said->value("error", "") : "", "idle timeout") << i;
+        EXPECT_FALSE(silent[i]->Next(200));
+        EXPECT_TRUE(silent[i]->Eof()) << i;
+    }
+    EXPECT_FALSE(follower.Eof());
+    EXPECT_EQ(server.ClientCount(), 1u);
+    EXPECT_TRUE(follower.Call({{"op", "connect"}})["ok"]);
+    server.Stop();
+    fs::remove_all(dir);
+}
+
 TEST(LinkServerTest, OversizeAndHalfOpenLinesEndTheConnectionOnly) {
     Frame f;
     Peer bystander(f.server, f.path);
