@@ -1,8 +1,20 @@
 #include "app/MainSettings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include "audio/SoundEngine.h"
+
 namespace varkona {
+
+namespace {
+
+float HeldTo(float value, float lo, float hi, float fallback) {
+    return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback;
+}
+
+}  // namespace
 
 MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
     : store(s),
@@ -86,7 +98,13 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
       clearOnEsc(s, "Misc", "ClearOnEsc", 0),
       mixerDeviceName(s, "Sound device", "MixerDeviceName", ""),
       mixerDeviceOutName(s, "Sound device", "MixerDeviceOutName", ""),
-      dumpMixer(s, "Sound device", "DumpMixer", 0) {}
+      dumpMixer(s, "Sound device", "DumpMixer", 0) {
+    // A hand-edited or damaged file may hold anything: the values the modem
+    // computes with are held to what they can mean.
+    sqThreshold = std::clamp<std::int32_t>(sqThreshold, 0, 31);
+    lastFq = HeldTo(lastFq, 0.0f, kMaxSampleRate / 2.0f, 1000.0f);
+    offset = HeldTo(offset, -kMaxSampleRate / 2.0f, kMaxSampleRate / 2.0f, 0.0f);
+}
 
 MainSettings::~MainSettings() {
     WriteBackAll();

@@ -3,6 +3,7 @@
 #include <samplerate.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,56 +20,11 @@ namespace {
 
 constexpr std::size_t kChunkFrames = 4096;
 
-// A whole input held in memory (standard input, which cannot seek).
-struct MemoryFile {
-    std::vector<char> data;
-    sf_count_t pos = 0;
-};
-
-sf_count_t MemLength(void* user) {
-    return static_cast<MemoryFile*>(user)->data.size();
-}
-
-sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
-    auto* m = static_cast<MemoryFile*>(user);
-    sf_count_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = m->pos;
-    } else if (whence == SEEK_END) {
-        base = static_cast<sf_count_t>(m->data.size());
-    }
-    const sf_count_t target = base + offset;
-    if (target < 0 || target > static_cast<sf_count_t>(m->data.size())) {
-        return -1;
-    }
-    m->pos = target;
-    return m->pos;
-}
-
-sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
-    auto* m = static_cast<MemoryFile*>(user);
-    const sf_count_t left = static_cast<sf_count_t>(m->data.size()) - m->pos;
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, left));
-    std::memcpy(ptr, m->data.data() + m->pos, static_cast<std::size_t>(n));
-    m->pos += n;
-    return n;
-}
-
-sf_count_t MemWrite(const void*, sf_count_t, void*) {
-    return 0;
-}
-
-sf_count_t MemTell(void* user) {
-    return static_cast<MemoryFile*>(user)->pos;
-}
-
 }  // namespace
 
 struct AudioReader::Impl {
     SNDFILE* file = nullptr;
     SRC_STATE* converter = nullptr;
-    MemoryFile memory;
-    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     std::vector<short> frames;
     std::vector<float> in;
     std::vector<float> out;
@@ -89,9 +45,9 @@ bool AudioReader::Open(const std::string& path, int minRate, int maxRate, int co
                        std::string& error) {
     SF_INFO info{};
     if (path == "-") {
-        impl_->memory.data.assign(std::istreambuf_iterator<char>(std::cin),
-                                  std::istreambuf_iterator<char>());
-        impl_->file = sf_open_virtual(&impl_->io, SFM_READ, &info, &impl_->memory);
+        // Read as a stream: a pipe from a recorder never ends, so nothing may
+        // wait for the end or hold what has been read.
+        impl_->file = sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE);
     } else {
         struct stat st {};
         if (stat(path.c_str(), &st) != 0) {

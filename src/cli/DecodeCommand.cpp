@@ -129,8 +129,14 @@ int Run(int argc, char** argv) {
         feed(block);
     }
     // The capture position of the retune; never reached without --replay-at.
-    const std::uint64_t replaySample =
-        replayAt ? leadIn + static_cast<std::uint64_t>(*replayAt * reader.Rate()) : UINT64_MAX;
+    // A time beyond any recording is never reached (and must not overflow).
+    std::uint64_t replaySample = UINT64_MAX;
+    if (replayAt) {
+        const double at = *replayAt * reader.Rate();
+        if (at < 1e18) {
+            replaySample = leadIn + static_cast<std::uint64_t>(at);
+        }
+    }
     bool replayed = false;
     for (;;) {
         const std::size_t n = reader.Read(block);

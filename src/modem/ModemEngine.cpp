@@ -1,5 +1,6 @@
 #include "modem/ModemEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -201,8 +202,9 @@ void ModemEngine::RunAfc() {
             return;
         }
         if (spectrum_ != nullptr && settings_.sampleRate > 0) {
-            const int bin =
-                static_cast<int>(ch.channelFrequency * 2048.0 / settings_.sampleRate + 0.5);
+            // Held to the spectrum's bins, so no frequency overflows the cast.
+            const double at = ch.channelFrequency * 2048.0 / settings_.sampleRate + 0.5;
+            const int bin = std::isfinite(at) ? static_cast<int>(std::clamp(at, -1.0, 4096.0)) : -1;
             if (spectrum_->LevelAtBin(bin) < kAfcMinLevel) {
                 offset = 0;  // no signal here: forget the estimate, never move
             }
@@ -238,7 +240,9 @@ void ModemEngine::UpdateSquelch() {
     }
     for (int c = 0; c < 2; ++c) {
         ReceiveChannel& ch = *channels_[c];
-        if (SignalQuality(c) >= 31 - settings_.squelchThreshold) {
+        // The threshold runs 0..31; anything a settings file holds beyond is
+        // held there.
+        if (SignalQuality(c) >= 31 - std::clamp(settings_.squelchThreshold, 0, 31)) {
             ch.squelchOpen = true;
             ch.squelchHold = kSquelchHoldTicks;
         }

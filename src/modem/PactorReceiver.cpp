@@ -54,7 +54,11 @@ void PactorReceiver::SetFrequency(double hz) {
         carrierIncrement_ = 0;
         return;
     }
-    const auto inc = static_cast<std::int64_t>(std::trunc(hz / sampleRate_ * 65536.0));
+    // Only the low 16 bits count; a frequency from a corrupt setting (1e30,
+    // NaN) must not overflow the conversion.
+    double cycles = std::trunc(hz / sampleRate_ * 65536.0);
+    cycles = std::isfinite(cycles) ? std::fmod(cycles, 65536.0) : 0.0;
+    const auto inc = static_cast<std::int64_t>(cycles);
     carrierIncrement_ = static_cast<std::uint16_t>(static_cast<std::uint64_t>(inc) & 0xFFFFU);
 }
 

@@ -18,7 +18,11 @@ float TruncF(float x) {
     return std::trunc(x);
 }
 
-bool InBins(int lo, int hi) {
+// Whether bin - reach .. bin + reach lies within the spectrum; computed wide so
+// no bin number (even one from a corrupt setting) can overflow.
+bool InBins(int bin, int reach) {
+    const long long lo = static_cast<long long>(bin) - reach;
+    const long long hi = static_cast<long long>(bin) + reach;
     return lo >= 0 && hi < kSpectrumBins;
 }
 
@@ -69,7 +73,7 @@ float LevelHistory::SignalToNoiseAt(int bin, int sampleRate, bool bpsk63) const 
     const int first = scale * Trunc(40960.0 / sampleRate);
     const int last = scale * Rnd(73728.0 / sampleRate);
     const int reach = std::max(w, last);
-    if (!InBins(bin - reach, bin + reach)) {
+    if (!InBins(bin, reach)) {
         return 0.0f;
     }
     const float peak = PeakAround(bin, w);

@@ -299,4 +299,34 @@ TEST(MainSettings, DefaultsFollowEarlierSettings) {
 }
 
 }  // namespace
+// Values no dialog can store, from a damaged or hand-edited file, are held to
+// their meaning before the modem computes with them.
+TEST(MainSettings, ValuesOutOfRangeAreHeld) {
+    struct Case {
+        const char* threshold;
+        const char* lastFq;
+        const char* offset;
+        std::int32_t wantThreshold;
+        float wantLastFq;
+        float wantOffset;
+    };
+    const Case cases[] = {
+        {"-3000000000", "1e30", "-1e30", 0, 6000.0f, -6000.0f},
+        {"99", "-5", "1e300", 31, 0.0f, 6000.0f},
+        {"17", "1234.5", "-100", 17, 1234.5f, -100.0f},
+        {"2147483647", "nan", "-inf", 31, 0.0f, -6000.0f},  // "nan" holds no number: 0
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        const auto ini = tmp / "Varkona.ini";
+        WriteFile(ini, std::string("[Sound]\nSqThreshold=") + c.threshold + "\nLastFq=" + c.lastFq +
+                           "\nOffset=" + c.offset + "\n");
+        SettingsStore store(ini);
+        MainSettings settings(store);
+        EXPECT_EQ(settings.sqThreshold.Get(), c.wantThreshold) << c.threshold;
+        EXPECT_FLOAT_EQ(settings.lastFq.Get(), c.wantLastFq) << c.lastFq;
+        EXPECT_FLOAT_EQ(settings.offset.Get(), c.wantOffset) << c.offset;
+    }
+}
+
 }  // namespace varkona

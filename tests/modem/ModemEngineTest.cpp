@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -352,6 +353,43 @@ TEST(ModemEngine, SampleRateAndInversionReachEveryPart) {
     EXPECT_TRUE(e.Inverted());
     EXPECT_TRUE(e.Channel(0).Qpsk().Inverted());
     EXPECT_TRUE(e.Channel(1).Qpsk().Inverted());
+}
+
+// Settings no dialog can store (a damaged file) must not reach undefined
+// arithmetic: every mode runs, retunes, steps the AFC and the squelch.
+TEST(ModemEngine, ExtremeStoredValuesStayDefined) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    FakeSpectrum spectrum;
+    std::vector<std::int16_t> noise(2048);
+    std::uint32_t seed = 7;
+    for (auto& v : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<std::int16_t>(seed >> 16);
+    }
+    for (const int mode : {ModemEngine::kBpsk31, ModemEngine::kQpsk31, ModemEngine::kFsk31,
+                           ModemEngine::kFsk63, ModemEngine::kPactor, ModemEngine::kBpsk63}) {
+        for (const double hz : {1e30, -1e30, nan, inf, 1e300}) {
+            for (const int threshold :
+                 {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+                ModemSettings s;
+                s.mode = mode;
+                s.dual = true;
+                s.squelch = true;
+                s.lastFrequency = hz;
+                s.transmitOffset = -hz;
+                s.squelchThreshold = threshold;
+                ModemEngine engine(s);
+                engine.SetSpectrum(&spectrum);
+                engine.SelectMode(mode);
+                engine.ProcessBlock(noise, 3);
+                engine.RunAfc();
+                engine.UpdateSquelch();
+                engine.SetChannelFrequency(1, static_cast<float>(hz), 3);
+                engine.ProcessBlock(noise, 3);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace varkona {
@@ -103,4 +104,14 @@ TEST(LevelHistory, CursorMeasureOutsideRangeIsZeroAndImdSeesSideTones) {
 }
 
 }  // namespace
+TEST(LevelHistory, BinsFarOutsideTheSpectrumMeasureNothing) {
+    LevelHistory h;
+    for (const int bin :
+         {std::numeric_limits<int>::min(), std::numeric_limits<int>::min() + 5, -1, 4096,
+          std::numeric_limits<int>::max() - 5, std::numeric_limits<int>::max()}) {
+        EXPECT_EQ(h.SignalToNoiseAt(bin, 11025, false), 0.0f) << bin;
+        EXPECT_EQ(h.SignalToNoiseAt(bin, 11025, true), 0.0f) << bin;
+    }
+}
+
 }  // namespace varkona
