@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, checks formatting, builds with warnings as errors,
-# runs every test, then builds and runs them again under ASan+UBSan.
+# runs every test, then builds and runs them again under ASan+UBSan, and runs
+# each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,3 +26,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARKONA_WERROR=ON \
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+# The fuzz targets, briefly, so they keep building and running clean.
+bash scripts/fuzz.sh "${VARKONA_FUZZ_SECONDS:-15}"

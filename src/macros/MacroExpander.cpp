@@ -47,17 +47,14 @@ public:
         pieces_ = std::move(out);
     }
 
-    // Removes every occurrence of `tag`; true when there was one.
+    // Removes every occurrence of `tag`; true when there was one. The text on
+    // either side stays apart, so a removal never joins a new tag.
     bool Remove(std::string_view tag) {
-        bool found = false;
-        for (auto& p : pieces_) {
-            if (!p.data && p.text.find(tag) != std::string::npos) {
-                int count = 0;
-                p.text = ReplaceAll(p.text, tag, "", &count);
-                found = found || count > 0;
-            }
+        if (!Contains(tag)) {
+            return false;
         }
-        return found;
+        Replace(tag, "");
+        return true;
     }
 
     // Finds the first `opener` and the first '>' after it in the same piece;
