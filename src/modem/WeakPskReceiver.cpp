@@ -28,13 +28,25 @@ constexpr double kQpskFrequencyGain = 0.01;
 constexpr double kAcquisitionSymbols = 8.0;
 // Frequency-locked loop: share of the measured error corrected per symbol.
 constexpr double kFllGain = 0.05;
-// Share of the decimated power that passes the matched filter for noise alone and for a clean
-// signal, and the in-band SNR (dB) from which the QPSK frequency loop starts to act and at
-// which it acts fully (about -9 and -6 dB in 3 kHz at 31.25 baud).
-constexpr double kNoiseShare = 0.13;
-constexpr double kSignalShare = 0.75;
-constexpr double kFllLowDb = 3.0;
-constexpr double kFllFullDb = 6.0;
+// BPSK's frequency loop keeps this share of its gain in weak signals; a clear signal gets
+// (1 + kFllBoost) times the gain.
+constexpr double kFllFloor = 0.2;
+constexpr double kFllBoost = 3.0;
+// The frequency loop's low-pass: cutoff beyond half the symbol rate in Hz, length in symbols.
+constexpr double kFllFilterMargin = 20.0;
+constexpr double kFllFilterSymbols = 8.0;
+// Noise bandwidth of the decimated signal in symbol rates, and the SNR (dB, in a bandwidth of
+// kReferenceBand Hz) from which the frequency loop gets more gain and at which it has all of
+// it (about -9 and -6.5 dB in 3 kHz).
+constexpr double kDecimatorNoiseBand = 6.3;
+constexpr double kReferenceBand = 71.25;
+constexpr double kFllLowDb = 2.5;
+constexpr double kFllFullDb = 4.5;
+// QPSK's fourth power carries more of the data and noise: it waits for a clearer signal.
+constexpr double kQpskFllLowDb = 3.5;
+constexpr double kQpskFllFullDb = 5.5;
+// ... and is judged on a longer average, in symbols.
+constexpr double kQpskPowerSymbols = 16.0;
 // The phase loop counts as locked from this mean cosine of the modulation-free phase error.
 constexpr double kLockedLevelBpsk = 0.5;
 constexpr double kLockedLevelQpsk = 0.1;
@@ -109,12 +121,34 @@ void WeakPskReceiver::Configure() {
         h = static_cast<float>(h / sum);
     }
     line_.assign(2 * length, {});
+    // The frequency loop's own low-pass: flat over the signal and the pull range, shut well
+    // before a neighbour 100 Hz (three symbol rates) away.
+    const auto fllLength =
+        static_cast<std::size_t>(std::max(4L, std::lround(kFllFilterSymbols * samplesPerSymbol)));
+    fllTaps_.assign(fllLength, 0.0f);
+    const double fc = (0.5 * baud + kFllFilterMargin) / decimatedRate_;
+    const double mid = static_cast<double>(fllLength - 1) / 2.0;
+    double fllSum = 0.0;
+    for (std::size_t k = 0; k < fllLength; ++k) {
+        const double t = static_cast<double>(k) - mid;
+        const double sinc =
+            t == 0.0 ? 2.0 * fc
+                     : std::sin(2.0 * std::numbers::pi * fc * t) / (std::numbers::pi * t);
+        const double u = static_cast<double>(k) / static_cast<double>(fllLength - 1);
+        const double w = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * u) +
+                         0.08 * std::cos(4.0 * std::numbers::pi * u);
+        fllTaps_[k] = static_cast<float>(sinc * w);
+        fllSum += sinc * w;
+    }
+    for (float& h : fllTaps_) {
+        h = static_cast<float>(h / fllSum);
+    }
+    fllLine_.assign(2 * fllLength, {});
     fllWeight_ = 1.0 / (kFllSymbols * samplesPerSymbol);
-    // A lag of half a symbol (BPSK) or a quarter (QPSK): the discriminator reaches half the
-    // symbol rate either way.
-    fllLag_ = std::clamp<std::size_t>(
-        static_cast<std::size_t>(std::lround(samplesPerSymbol / (qpsk_ ? 4.0 : 2.0))), 1,
-        kMaxFllLag);
+    powerWeight_ = 1.0 / ((qpsk_ ? kQpskPowerSymbols : kFllSymbols) * samplesPerSymbol);
+    // A lag of an eighth of a symbol.
+    fllLag_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(samplesPerSymbol / 8.0)),
+                                      1, kMaxFllLag);
     pullRange_ = kPullRange * baud;
     ResetFilters();
 }
@@ -126,6 +160,8 @@ void WeakPskReceiver::ResetFilters() {
     qpskDecoder_.Reset();
     varicode_.Reset();
     std::fill(line_.begin(), line_.end(), std::complex<float>{});
+    std::fill(fllLine_.begin(), fllLine_.end(), std::complex<float>{});
+    fllLinePos_ = 0;
     linePos_ = 0;
     powered_.fill({});
     poweredPos_ = 0;
@@ -154,19 +190,25 @@ void WeakPskReceiver::Retune() {
     decimator_.SetFrequency(nominal_ + correction_);
 }
 
-double WeakPskReceiver::QpskFllStrength() const {
+double WeakPskReceiver::SignalStrength() const {
     if (wideband_ <= 0.0) {
         return 0.0;
     }
-    // Share of the power inside the matched filter: kNoiseShare for noise alone, kSignalShare
-    // for a clean signal; in between it gives the signal-to-noise ratio in the filter's band.
+    // Share of the decimated power that passes the frequency loop's low-pass: for noise alone
+    // the ratio of the two bandwidths, for a clean signal 1 (tuned or a little off); in
+    // between it gives the signal-to-noise ratio in the low-pass's band.
+    const double band = baud_ + 2.0 * kFllFilterMargin;
+    const double noiseShare = band / (kDecimatorNoiseBand * baud_);
     const double share = inband_ / wideband_;
-    const double ratio = (share - kNoiseShare) / std::max(kSignalShare - share, 1e-3);
+    const double ratio = (share - noiseShare) / std::max(1.0 - share, 1e-3);
     if (ratio <= 0.0) {
         return 0.0;
     }
-    const double db = 10.0 * std::log10(ratio);
-    return std::clamp((db - kFllLowDb) / (kFllFullDb - kFllLowDb), 0.0, 1.0);
+    // In a fixed bandwidth, so the loop's noise per second decides at any symbol rate.
+    const double db = 10.0 * std::log10(ratio * band / kReferenceBand);
+    const double low = qpsk_ ? kQpskFllLowDb : kFllLowDb;
+    const double full = qpsk_ ? kQpskFllFullDb : kFllFullDb;
+    return std::clamp((db - low) / (full - low), 0.0, 1.0);
 }
 
 std::int32_t WeakPskReceiver::PhaseOffsetEstimate() const {
@@ -218,22 +260,34 @@ void WeakPskReceiver::Decimated(std::complex<float> x) {
     const std::complex<float> y(re, im);
     // Power before and after the matched filter: noise mostly stays outside it, the signal
     // passes. Their ratio says how strong the signal is, locked or not, tuned or a little off.
-    wideband_ += fllWeight_ * 0.25 * (static_cast<double>(std::norm(x)) - wideband_);
-    inband_ += fllWeight_ * 0.25 * (static_cast<double>(std::norm(y)) - inband_);
+    wideband_ += powerWeight_ * (static_cast<double>(std::norm(x)) - wideband_);
 
     // Frequency discriminator on the modulation-free power (square for BPSK, fourth power for
-    // QPSK), magnitude-weighted, over a short lag so it reaches far beyond the symbol rate.
-    const float magnitude = std::abs(y);
-    std::complex<float> powered{};
-    if (magnitude > 0.0f) {
-        const std::complex<float> unit = y / magnitude;
-        const std::complex<float> square = unit * unit;
-        powered = magnitude * (qpsk_ ? square * square : square);
+    // QPSK) over a lag of a few samples: the average turn is that of the power's spectrum,
+    // whose modulation sidebands lie symmetric about twice (four times) the frequency error;
+    // with a lag short against the symbol they do not bias it, and it reaches far beyond the
+    // symbol rate.
+    // Before the matched filter: the filter would weigh the sidebands of a mistuned signal
+    // unevenly (idle is two tones half the symbol rate either side) and pull towards one.
+    const std::size_t fllLength = fllTaps_.size();
+    fllLine_[fllLinePos_] = x;
+    fllLine_[fllLinePos_ + fllLength] = x;
+    fllLinePos_ = fllLinePos_ + 1 == fllLength ? 0 : fllLinePos_ + 1;
+    const std::complex<float>* f = fllLine_.data() + fllLinePos_;
+    float fre = 0.0f;
+    float fim = 0.0f;
+    for (std::size_t k = 0; k < fllLength; ++k) {
+        fre += fllTaps_[k] * f[k].real();
+        fim += fllTaps_[k] * f[k].imag();
     }
-    const std::complex<float> lagged = powered_[poweredPos_];
+    const std::complex<double> wide(fre, fim);
+    inband_ += powerWeight_ * (std::norm(wide) - inband_);
+    const std::complex<double> square = wide * wide;
+    const std::complex<double> powered = qpsk_ ? square * square : square;
+    const std::complex<double> lagged = powered_[poweredPos_];
     powered_[poweredPos_] = powered;
     poweredPos_ = poweredPos_ + 1 >= fllLag_ ? 0 : poweredPos_ + 1;
-    const std::complex<double> turn(powered * std::conj(lagged));
+    const std::complex<double> turn = powered * std::conj(lagged);
     fll_ += fllWeight_ * (turn - fll_);
     fllMagnitude_ += fllWeight_ * (std::abs(turn) - fllMagnitude_);
 
@@ -307,8 +361,12 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         const double unlocked = std::clamp((locked - lock_) / locked, 0.0, 1.0);
         // QPSK's fourth power turns noisy and data-dependent in weak signals, where the phase
         // loop alone does better: there the frequency loop only acts on a clear signal.
-        const double strength = qpsk_ ? QpskFllStrength() : 1.0;
-        correction_ += kFllGain * coherence * unlocked * strength * hz;
+        // A clear signal is pulled in fast, within the idle that starts a transmission.
+        const double strength = SignalStrength();
+        const double floor = qpsk_ ? 0.0 : kFllFloor;
+        const double gain =
+            kFllGain * (floor + (1.0 - floor) * strength) * (1.0 + kFllBoost * strength);
+        correction_ += gain * coherence * unlocked * hz;
     }
     Retune();
 

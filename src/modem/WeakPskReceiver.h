@@ -87,8 +87,9 @@ private:
     void Decimated(std::complex<float> x);
     void Symbol(std::complex<float> s);
     void UpdateQuality(bool reversal);
-    // 0..1: how far the QPSK frequency loop may act, from the signal's strength.
-    double QpskFllStrength() const;
+    // 0..1: from a signal too weak for the frequency loop to a clear one (about -9 to -6 dB
+    // in 3 kHz).
+    double SignalStrength() const;
     void Retune();
 
     int channel_;
@@ -110,11 +111,14 @@ private:
     std::vector<float> matched_;
     std::vector<std::complex<float>> line_;
     std::size_t linePos_ = 0;
+    std::vector<float> fllTaps_;
+    std::vector<std::complex<float>> fllLine_;
+    std::size_t fllLinePos_ = 0;
     double decimatedRate_ = 500.0;
 
     // Frequency-locked loop on the M-th power of the filtered signal, over a lag of fllLag_.
     static constexpr std::size_t kMaxFllLag = 64;
-    std::array<std::complex<float>, kMaxFllLag> powered_{};
+    std::array<std::complex<double>, kMaxFllLag> powered_{};
     std::size_t fllLag_ = 8;
     std::size_t poweredPos_ = 0;
     std::complex<double> fll_{};
@@ -133,6 +137,7 @@ private:
     double lock_ = 0.0;
     double wideband_ = 0.0;
     double inband_ = 0.0;
+    double powerWeight_ = 1.0 / 64.0;
 
     // Quality.
     int signalQuality_ = 0;

@@ -122,12 +122,13 @@ TEST(WeakPskReceiver, CopiesImpairedSignalsWithoutErrors) {
                 }
             }
             const bool offset = tc.what == Case::FiveHzOff || tc.what == Case::TenHzOffWithAfc;
-            if (offset && m.qpsk) {
-                continue;  // QPSK31 does not yet pull in from 5 Hz or more
+            if (m.qpsk && tc.what == Case::TenHzOffWithAfc) {
+                continue;  // not yet: QPSK31 is pulled in from about 5 Hz at most
             }
             std::string sent = tc.what == Case::Drift ? kText + " " + kText : kText;
             if (offset) {
-                // The receiver pulls in during the first line; from the second on it copies.
+                // Pulling in takes about a second and a half: from the second line on the
+                // copy is perfect.
                 sent = sent.substr(sent.find('\n') + 1);
             }
             const auto got = test::Receive(samples, rx);
