@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "app/Bands.h"
+
 namespace varkona {
 
 struct MainSettings;
@@ -22,6 +26,9 @@ public:
     // Publishes every item of the link server once the window is up.
     virtual void AdviseAll() {}
     virtual void SetPtt(bool /*on*/) {}
+    // Band apply: the band code on the port lines and the radio's frequency;
+    // says what the window shows. Nothing without a band table.
+    virtual std::optional<BandApplyResult> ApplyBand() { return std::nullopt; }
     // Timer: forgets the CAT program once its process has ended.
     virtual void CheckCatProgram() {}
 

@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "spectrum/LevelHistory.h"
 
 namespace varkona {
 
@@ -52,17 +55,32 @@ public:
     // The receive command ends a held IMD reading.
     virtual void ClearImdHold() {}
     virtual void RecalcLayout() {}
+    // The squelch, AFC, snap or the mode changed: open option views follow.
+    virtual void OptionsChanged() {}
+    // The transmit pane's style changed (underline when true).
+    virtual void TransmitStyleChanged(bool /*underline*/) {}
+    // The transmitting channel changed sides: the receive views' colours
+    // follow (all of them, fonts included, when `all`).
+    virtual void TransmitSideChanged(bool /*all*/) {}
+    // The cursors traded channels: each view's text moves with its channel.
+    virtual void SwapReceiveViews() {}
+    // Empties the transmit buffer.
+    virtual void ClearTransmitBuffer() {}
+    // Band apply: the log bar's band list and its selected entry.
+    virtual void BandApplied(const std::vector<std::string>& /*names*/, int /*position*/) {}
+    // The operator chose another band: the contact being entered is touched.
+    virtual void BandChanged() {}
 
     // --- spectrum and waterfall ---
-    // True when the waterfall repaints on SpectrumFrameReady and then calls
-    // MainFrameLogic::TakeSpectrumLine itself. Otherwise the frame computes
-    // every full frame's line at once.
-    virtual bool PaintsSpectrum() const { return false; }
-    virtual void SpectrumFrameReady() {}
-    // A finished line, when the frame computed it (PaintsSpectrum() false).
+    // A finished spectrum line of `count` levels (0..1 per bin), or a
+    // transmit separator in its place (`levels` null).
     virtual void SpectrumLine(const float* /*levels*/, int /*count*/) {}
+    // The signal measures at the measured cursor, after every line.
+    virtual void CursorMeasured(const CursorMeasurement& /*m*/) {}
     virtual void ChannelFrequenciesChanged() {}
     virtual void InvalidateWaterfall() {}
+    // The waterfall starts afresh (another band).
+    virtual void ResetWaterfall() {}
     virtual void DrawTransmitSeparator() {}
 
     // --- receive views (view 0 the first, 1 the second) ---

@@ -82,6 +82,8 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     sound_ = std::make_unique<SoundEngine>(device, host, &analyser_, &history_, sampleRate_);
     sound_->SetDevices(s.mixerDevice, s.mixerDeviceOut);
 
+    commands_ = std::make_unique<FrameCommands>(*this, ui_);
+
     peripherals_.CreateLinkServer();
     caption_ = std::string(kUntitled) + " - " + kProgramName;
     ui_.SetCaption(caption_);
@@ -210,7 +212,7 @@ void MainFrameLogic::FirstTick() {
     ui_.RestoreWindowState(s.isMinimized == 1, s.isMaximized == 1);
     PerformModeCommand(s.mode);
     ui_.ClearReceiveViews();
-    ui_.ApplySecondChannelLayout();
+    commands_->SecondChannelLayout();
     firstTickPending_ = false;
     if (s.call.Get().empty()) {
         ui_.OpenPersonalData();
@@ -246,7 +248,9 @@ void MainFrameLogic::Tick() {
             ui_.SetCaption(caption_);
         }
     }
-    if (modem_->Settings().afc && sound_->State() == kSoundReceive) {
+    // While the history replays, the AFC runs after each chunk instead.
+    const bool replaying = history_.ReplayPending(0) || history_.ReplayPending(1);
+    if (modem_->Settings().afc && sound_->State() == kSoundReceive && !replaying) {
         modem_->RunAfc();
     }
     peripherals_.CheckCatProgram();
@@ -263,11 +267,42 @@ bool MainFrameLogic::IdleDue() {
     return before % static_cast<std::uint64_t>(each) == 0;
 }
 
-const SpectrumAnalyser::LevelLine& MainFrameLogic::TakeSpectrumLine(int width) {
-    const auto& line = analyser_.ComputeLevelLine(settings_->fftWindow);
-    levels_.StoreLine(line, width);
+void MainFrameLogic::SpectrumStep() {
+    const bool separator = separatorPending_;
+    separatorPending_ = false;
+    const float* shown = nullptr;
+    if (separator) {
+        levels_.StoreLine({}, kSpectrumBins);  // the history moves on without a line
+    } else {
+        const auto& line = analyser_.ComputeLevelLine(settings_->fftWindow);
+        levels_.StoreLine(line, kSpectrumBins);
+        shown = line.data();
+    }
     analyser_.ClearReady();
-    return line;
+    commands_->SeekStep();
+    // The first cursor is measured, or the second one when exactly one of
+    // transmit swap and IMD measurement is on.
+    const bool other = modem_->TransmitSwapped() != modem_->ImdActive();
+    const int measured = modem_->CursorsSwapped() != other ? 1 : 0;
+    const int bin = FreqToBin(modem_->Channel(measured).channelFrequency, sampleRate_);
+    ui_.CursorMeasured(levels_.CursorMeasure(bin, sampleRate_));
+    ui_.SpectrumLine(shown, kSpectrumBins);
+}
+
+void MainFrameLogic::DrawTransmitSeparator() {
+    separatorPending_ = true;
+    ui_.DrawTransmitSeparator();
+}
+
+void MainFrameLogic::StopSeekAndScan() {
+    if (commands_) {
+        commands_->StopSeek();
+    }
+}
+
+void MainFrameLogic::ResetFinalBufferMarker() {
+    // The restarted playback begins the transmission again from its lead-in.
+    modem_->GetTransmitter().Start();
 }
 
 void MainFrameLogic::TuneChannel(int channel, double frequencyHz, bool replay) {
@@ -302,15 +337,6 @@ void MainFrameLogic::TransferDecodedText(TransferEvent event) {
     }
 }
 
-void MainFrameLogic::SpectrumFrameReady() {
-    if (ui_.PaintsSpectrum()) {
-        ui_.SpectrumFrameReady();
-        return;
-    }
-    const auto& line = TakeSpectrumLine(kSpectrumBins);
-    ui_.SpectrumLine(line.data(), static_cast<int>(line.size()));
-}
-
 void MainFrameLogic::AfterReplayChunk() {
     if (modem_->Settings().afc) {
         modem_->RunAfc();
@@ -337,7 +363,11 @@ bool MainFrameLogic::TransmitAllowed() {
 }
 
 void MainFrameLogic::PrepareTransmission() {
-    modem_->GetTransmitter().Start();
+    Transmitter& t = modem_->GetTransmitter();
+    if (TransmitTextSource* text = t.TextSource()) {
+        text->PrepareTransmission();
+    }
+    t.Start();
 }
 
 void MainFrameLogic::MarkTransmitBoundary() {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "app/FrameCommands.h"
 #include "app/FramePeripherals.h"
 #include "app/FrameUi.h"
 #include "app/MainSettings.h"
@@ -104,9 +105,11 @@ public:
     bool ServiceSound(int maxCaptureBlocks = 4);
     // Idle throttle: true when the platform's idle work should run now.
     bool IdleDue();
-    // Computes the waiting spectrum frame's line for a waterfall `width`
-    // pixels wide, stores it in the level history and frees the frame.
-    const SpectrumAnalyser::LevelLine& TakeSpectrumLine(int width = kSpectrumBins);
+    // The per-line step of a full spectrum frame: its level line into the
+    // level history (every bin), one seek step, the measures at the cursor,
+    // and the line handed to the window. Runs whether or not a waterfall is
+    // shown, so AFC, seek and the measures never depend on painting.
+    void SpectrumStep();
 
     // Retunes channel `channel` (0 A, 1 B) as a mouse click does (receive and
     // transmit); with `replay`, the sound history is decoded again there.
@@ -118,11 +121,16 @@ public:
     void StopSound();
 
     // --- state ---
+    // The commands' effects (the window, macros, link and command-line tool
+    // run commands through these).
+    FrameCommands& Commands() { return *commands_; }
+    // The rig port, CAT program, macros and link as the frame drives them.
+    FramePeripherals& Peripherals() { return peripherals_; }
     // The settings. While the frame runs, the modem engine's own copy
-    // (Modem().Settings()) holds the live mode, inverted flag, dual flag, net,
-    // AFC, squelch, threshold, last frequency, offset and frequency mode; they
-    // are copied back here at shutdown, so change them there (commands may set
-    // both). Every other setting lives here alone.
+    // (Modem().Settings()) is the only live copy of the mode, inverted flag,
+    // dual flag, net, AFC, squelch, threshold, last frequency, offset and
+    // frequency mode: read and change them there. They are copied back here
+    // at shutdown. Every other setting lives here alone.
     MainSettings& Settings() { return *settings_; }
     SettingsStore& Store() { return store_; }
     ModemEngine& Modem() { return *modem_; }
@@ -154,15 +162,17 @@ private:
     void ProcessBlock(const std::int16_t* samples, std::size_t byteCount,
                       unsigned channelMask) override;
     void TransferDecodedText(TransferEvent event) override;
-    void SpectrumFrameReady() override;
+    void SpectrumFrameReady() override { SpectrumStep(); }
     void AfterReplayChunk() override;
+    void StopSeekAndScan() override;
+    void ResetFinalBufferMarker() override;
     void ServicePendingEvents() override;
     bool RefillPlayback(int bufferIndex, std::span<std::int16_t> buffer) override;
     void SetPtt(bool on) override;
     void ShowError(std::string_view text, std::string_view caption) override;
     void Wait(std::chrono::milliseconds duration) override;
     void SampleRateChanged(int sampleRate) override;
-    void DrawTransmitSeparator() override { ui_.DrawTransmitSeparator(); }
+    void DrawTransmitSeparator() override;
     void InvalidateWaterfall() override { ui_.InvalidateWaterfall(); }
     void RecalcLayout() override { ui_.RecalcLayout(); }
     bool TransmitAllowed() override;
@@ -210,6 +220,8 @@ private:
     SpectrumAnalyser analyser_;
     LevelHistory levels_;
     std::unique_ptr<SoundEngine> sound_;
+    std::unique_ptr<FrameCommands> commands_;
+    bool separatorPending_ = false;
 
     bool firstTickPending_ = true;
     int startupQuietTicks_ = kStartupQuietTicks;

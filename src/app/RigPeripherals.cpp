@@ -154,7 +154,7 @@ void RigPeripherals::CheckCatProgram() {
     }
 }
 
-BandApplyResult RigPeripherals::ApplyBand() {
+std::optional<BandApplyResult> RigPeripherals::ApplyBand() {
     if (settings_ == nullptr) {
         return ComputeBandApply(bands_, 0, 0);
     }

@@ -80,7 +80,7 @@ public:
     BandTable& Bands() { return bands_; }
     // Band apply: puts the current band's code on the port lines and its
     // frequency on the radio, and says what the window shows.
-    BandApplyResult ApplyBand();
+    std::optional<BandApplyResult> ApplyBand() override;
     // The current band's spectrum start, kHz.
     float BandStartKhz() const;
 

@@ -174,31 +174,31 @@ PaneClick LeftClickAction(int pane, const StatusInputs& in) {
     switch (pane) {
         case kPaneTx:
             if (in.soundState == kReceive) {
-                c.command = statuscmd::Transmit;
+                c.command = ToInt(CommandId::Tx);
             }
             break;
         case kPaneRx:
             if (in.soundState != kReceive) {
-                c.command = statuscmd::Receive;
+                c.command = ToInt(CommandId::Rx);
             }
             break;
         case kPaneSwap:
-            c.command = statuscmd::TransmitSwap;
+            c.command = ToInt(CommandId::TransmitSwap);
             break;
         case kPaneImd:
             c.toggleImdHold = true;
             break;
         case kPaneSquelch:
-            c.command = statuscmd::Squelch;
+            c.command = ToInt(CommandId::Squelch);
             break;
         case kPaneAfc:
-            c.command = statuscmd::Afc;
+            c.command = ToInt(CommandId::Afc);
             break;
         case kPaneSnap:
-            c.command = statuscmd::Snap;
+            c.command = ToInt(CommandId::Snap);
             break;
         case kPaneMode:
-            c.command = in.mode != 0 ? statuscmd::Bpsk31 : statuscmd::Bpsk63;
+            c.command = in.mode != 0 ? ToInt(CommandId::Bpsk31) : ToInt(CommandId::Bpsk63);
             break;
         default:
             break;
@@ -212,19 +212,21 @@ std::vector<StatusMenuItem> StatusMenuItems(const StatusInputs& in) {
         return StatusMenuItem{command, text, true, on, true};
     };
     return {
-        check(statuscmd::Squelch, "S&quelch", in.squelch),
-        check(statuscmd::Afc, "&AFC", in.afc),
-        check(statuscmd::Snap, "S&nap", in.snap),
-        StatusMenuItem{statuscmd::SquelchThreshold, "Squelch th&reshold...", false, false, true},
+        check(ToInt(CommandId::Squelch), "S&quelch", in.squelch),
+        check(ToInt(CommandId::Afc), "&AFC", in.afc),
+        check(ToInt(CommandId::Snap), "S&nap", in.snap),
+        StatusMenuItem{ToInt(CommandId::SquelchThreshold), "Squelch th&reshold...", false, false,
+                       true},
         StatusMenuItem{},
-        StatusMenuItem{statuscmd::DualChannel, "&Dual channel", true, in.dual, !transmitting},
-        StatusMenuItem{statuscmd::TransmitSwap, "S&wap transmit window", false, false,
+        StatusMenuItem{ToInt(CommandId::DualChannel), "&Dual channel", true, in.dual,
+                       !transmitting},
+        StatusMenuItem{ToInt(CommandId::TransmitSwap), "S&wap transmit window", false, false,
                        !transmitting && in.dual},
-        check(statuscmd::TxLockToggle, "&Lock TX frequency", in.txLocked),
+        check(ToInt(CommandId::TxLockToggle), "&Lock TX frequency", in.txLocked),
         StatusMenuItem{},
-        check(statuscmd::Utc, "&UTC", in.utc),
-        check(statuscmd::FlashingTx, "Flashing 'T&X'", in.flashingTx),
-        check(statuscmd::ShowFrequencies, "Show &frequencies", in.showSoundFq),
+        check(ToInt(CommandId::Utc), "&UTC", in.utc),
+        check(ToInt(CommandId::FlashingTx), "Flashing 'T&X'", in.flashingTx),
+        check(ToInt(CommandId::ShowFrequencies), "Show &frequencies", in.showSoundFq),
     };
 }
 

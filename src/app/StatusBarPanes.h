@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandId.h"
+
 namespace varkona {
 
 // The status bar's panes, left to right.
@@ -101,25 +103,6 @@ std::string DatePaneText(std::time_t now, bool utc);
 std::string TimePaneText(std::time_t now, bool utc);
 
 // Command identifiers the bar performs (the same numbers as the menus).
-namespace statuscmd {
-enum : int {
-    Squelch = 32776,
-    Afc = 32820,
-    Snap = 32819,
-    SquelchThreshold = 32954,
-    DualChannel = 33024,
-    TransmitSwap = 33004,
-    TxLockToggle = 33022,
-    Utc = 32778,
-    FlashingTx = 32934,
-    ShowFrequencies = 33025,
-    Transmit = 32784,
-    Receive = 32783,
-    Bpsk31 = 32773,
-    Bpsk63 = 33054,
-};
-}  // namespace statuscmd
-
 // What a left click on a pane does: a command, inverting the IMD hold flag,
 // or nothing.
 struct PaneClick {

@@ -172,11 +172,32 @@ bool BufferedSoundDevice::CaptureRoom() const {
     return fillIndex_ >= 0 || !free_.Empty();
 }
 
+void BufferedSoundDevice::AbortPlayback() {
+    if (!playbackOpen_) {
+        return;
+    }
+    playbackOpen_ = false;
+    playbackCut_.store(true, std::memory_order_release);
+    OnAbortPlayback();
+    playbackCut_.store(false, std::memory_order_release);
+    queued_.Clear();
+    played_.Clear();
+    playIndex_ = -1;
+    playPos_ = 0;
+}
+
 bool BufferedSoundDevice::PlaybackPending() const {
+    if (playbackCut_.load(std::memory_order_acquire)) {
+        return false;
+    }
     return playIndex_ >= 0 || !queued_.Empty();
 }
 
 std::size_t BufferedSoundDevice::PullPlaybackSamples(std::int16_t* out, std::size_t count) {
+    if (playbackCut_.load(std::memory_order_acquire)) {
+        std::fill_n(out, count, std::int16_t{0});
+        return 0;
+    }
     std::size_t real = 0;
     while (count > 0) {
         if (playIndex_ < 0) {

@@ -24,6 +24,7 @@ public:
     bool CaptureOpen() const final { return captureOpen_; }
     bool OpenPlayback(int deviceId, int sampleRate) final;
     void ClosePlayback() final;
+    void AbortPlayback() final;
     bool PlaybackOpen() const final { return playbackOpen_; }
 
     std::optional<CaptureBlock> TakeCaptureBlock() final;
@@ -50,6 +51,9 @@ protected:
     // Plays out what is queued, then stops; no PullPlaybackSamples call runs
     // afterwards.
     virtual void OnClosePlayback() = 0;
+    // Stops at once. By default the stream is closed as usual; it only finds
+    // silence left to play.
+    virtual void OnAbortPlayback() { OnClosePlayback(); }
 
     // Device side: appends captured samples, handing over each full block.
     void PushCaptureSamples(const std::int16_t* samples, std::size_t count);
@@ -84,6 +88,7 @@ private:
 
     std::atomic<std::uint64_t> overruns_{0};
     std::atomic<std::uint64_t> underruns_{0};
+    std::atomic<bool> playbackCut_{false};  // an abort is under way: play nothing more
     unsigned generation_ = 0;
     bool captureOpen_ = false;
     bool playbackOpen_ = false;

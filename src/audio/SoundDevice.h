@@ -65,6 +65,8 @@ public:
     virtual bool OpenPlayback(int deviceId, int sampleRate) = 0;
     // Plays what is queued to the end, then closes the device.
     virtual void ClosePlayback() = 0;
+    // Closes the device at once: what is queued is never played.
+    virtual void AbortPlayback() { ClosePlayback(); }
     virtual bool PlaybackOpen() const = 0;
 
     // The next filled capture block, oldest first.

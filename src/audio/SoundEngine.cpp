@@ -153,7 +153,7 @@ bool SoundEngine::HandleCaptureBlock(const CaptureBlock& block) {
 
 void SoundEngine::Refill(int bufferIndex) {
     if (!host_.RefillPlayback(bufferIndex, device_.PlaybackBuffer(bufferIndex))) {
-        Receive();
+        EndTransmission(true);
         return;
     }
     device_.QueuePlayback(bufferIndex);
@@ -226,14 +226,24 @@ void SoundEngine::TryResume() {
 }
 
 void SoundEngine::Receive() {
+    EndTransmission(false);
+}
+
+void SoundEngine::EndTransmission(bool drain) {
     host_.ClearImdHold();
+    host_.StopSeekAndScan();
     if (state_ == kSoundReceive) {
         host_.InvalidateWaterfall();
         return;
     }
-    host_.StopSeekAndScan();
     if (state_ == kSoundTransmit) {
-        ClosePlayback();
+        // The transmitter's own end lets its last samples reach the air; the
+        // operator's receive command cuts the signal at once.
+        if (drain) {
+            ClosePlayback();
+        } else {
+            device_.AbortPlayback();
+        }
         watchdog_ = 0;
         host_.DrawTransmitSeparator();
         host_.InvalidateWaterfall();
@@ -260,6 +270,7 @@ void SoundEngine::Transmit() {
     if (state_ == kSoundTransmit || !host_.TransmitAllowed()) {
         return;
     }
+    host_.StopSeekAndScan();
     host_.PrepareTransmission();
     if (!host_.ImdMeasuring() && state_ == kSoundReceive) {
         StopCapture();
@@ -279,7 +290,7 @@ void SoundEngine::SoundOff() {
     state_ = kSoundOff;
     waitingForDevice_ = false;
     StopCapture();
-    ClosePlayback();
+    device_.AbortPlayback();
     watchdog_ = 0;
     host_.Wait(std::chrono::milliseconds(50));
     host_.SetPtt(false);

@@ -97,6 +97,9 @@ public:
 
 private:
     class Replayer;
+    // Leaves transmit (or sound off) for receive; `drain` lets the queued
+    // audio play out.
+    void EndTransmission(bool drain);
     bool StartCapture();
     void StopCapture();
     bool OpenPlayback();

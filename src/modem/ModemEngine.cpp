@@ -178,6 +178,13 @@ void ModemEngine::SetChannelFrequency(int channel, float hz, unsigned flags, boo
     }
 }
 
+void ModemEngine::SetFrequencyMode(int freqMode) {
+    settings_.frequencyMode = freqMode;
+    if (!txLocked_) {
+        SetTransmitFrequencyFrom(channels_[TransmitChannel()]->channelFrequency);
+    }
+}
+
 void ModemEngine::ToggleTxLock() {
     txLocked_ = !txLocked_;
     if (!txLocked_) {

@@ -17,6 +17,10 @@ public:
 
     // Empties the transmit buffer (after a 0xA9 end code).
     virtual void Clear() = 0;
+
+    // A transmission is about to start: whatever the buffer still owed the
+    // previous one (backspaces for sent text) is dropped.
+    virtual void PrepareTransmission() {}
 };
 
 }  // namespace varkona

@@ -40,6 +40,7 @@ public:
     explicit Transmitter(Modulator& modulator);
 
     void SetTextSource(TransmitTextSource* source) { source_ = source; }
+    TransmitTextSource* TextSource() const { return source_; }
     void SetListener(TransmitterListener* listener) { listener_ = listener; }
 
     // The encoder of the current mode (never null while transmitting a mode

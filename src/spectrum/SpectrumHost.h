@@ -39,19 +39,12 @@ public:
     virtual void NoteFrequency(int hz, bool fromDrag) = 0;
 
     // Read by the repaint; the defaults suit a bare view.
-    virtual int FftWindow() const { return 2; }
-    virtual bool SeekAnimation() const { return false; }
-    virtual int AnimationSpeed() const { return 40; }
     virtual double BandStartKHz() const { return 0; }
     // Marker frequencies in Hz (0: none).
     virtual const double* Markers(int& count) const {
         count = 0;
         return nullptr;
     }
-    // A seek step is about to retune the transmit channel: its pending text goes.
-    virtual void DiscardTransmitChannelText() {}
-    // The signal measures at the cursor, after every repaint.
-    virtual void CursorMeasured(const CursorMeasurement&) {}
     // The view was resized to this height (not minimised or maximised).
     virtual void SpectrumHeightChanged(int) {}
     // The phase scope to draw in the bottom-right corner; null while it is hidden.

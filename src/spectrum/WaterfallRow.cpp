@@ -38,7 +38,8 @@ void ComputeWaterfallRow(const WaterfallPalette& palette, const WaterfallRowInpu
         }
         row[static_cast<std::size_t>(col)] = pixel;
     }
-    const std::uint32_t red = palette.Argb(WaterfallPalette::kRed);
+    const std::uint32_t red =
+        in.markerColour != 0 ? in.markerColour : palette.Argb(WaterfallPalette::kRed);
     for (double marker : in.markers) {
         if (marker <= 0) {
             continue;

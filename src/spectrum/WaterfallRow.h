@@ -17,6 +17,8 @@ struct WaterfallRowInput {
     std::span<const double> markers;   // marker frequencies in Hz; 0 or below: none
     int sampleRate = 11025;
     int freqMode = 0;  // 2 mirrors the display: frequency 0 at the right edge
+    // The markers' colour (0xffRRGGBB); 0: the palette's red.
+    std::uint32_t markerColour = 0;
 };
 
 // Fills a row of the waterfall (one pixel per column, 0xffRRGGBB). Bin x goes to

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     int viewsCleared = 0;
     int layoutApplied = 0;
     int spectrumLines = 0;
+    int waterfallResets = 0;
+    int viewSwaps = 0;
+    std::function<void()> pendingEvents;  // runs between the chunks of a replay
     bool restoredMinimized = false, restoredMaximized = false;
     bool focus[2] = {false, false};
 
@@ -41,6 +45,13 @@ public:
     void OpenPersonalData() override { ++personalDataOpened; }
     void PttSwitched(bool on) override { ptt.push_back(on); }
     void SpectrumLine(const float*, int) override { ++spectrumLines; }
+    void ResetWaterfall() override { ++waterfallResets; }
+    void SwapReceiveViews() override { ++viewSwaps; }
+    void ServicePendingEvents() override {
+        if (pendingEvents) {
+            pendingEvents();
+        }
+    }
     bool ViewHasFocus(int view) const override { return focus[view]; }
     void AppendToView(int view, std::uint8_t code) override {
         text[view].push_back(static_cast<char>(code));

@@ -17,6 +17,7 @@ public:
     int captureStops = 0;
     int playbackOpens = 0;
     int playbackCloses = 0;
+    int playbackAborts = 0;
     int lastRate = 0;
     int lastInputId = -2;
     int lastOutputId = -2;
@@ -66,6 +67,7 @@ protected:
         return !failPlayback;
     }
     void OnClosePlayback() override { ++playbackCloses; }
+    void OnAbortPlayback() override { ++playbackAborts; }
 };
 
 }  // namespace varkona::testing

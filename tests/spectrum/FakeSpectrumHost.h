@@ -36,17 +36,12 @@ public:
         count = 5;
         return markers;
     }
-    void CursorMeasured(const CursorMeasurement& m) override {
-        lastMeasure = m;
-        ++measures;
-    }
 
-    int sound = 1, freqMode = 0, tunes = 0, stops = 0, lastFlags = 0, measures = 0;
+    int sound = 1, freqMode = 0, tunes = 0, stops = 0, lastFlags = 0;
     bool imd = false, swapped = false, txSwapped = false, dual = false, locked = false,
          lastReplay = false;
     double freq[2] = {1000, 1200};
     double markers[5] = {0, 0, 0, 0, 0};
-    CursorMeasurement lastMeasure;
 };
 
 }  // namespace varkona::test

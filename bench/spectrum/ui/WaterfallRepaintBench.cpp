@@ -23,8 +23,9 @@ QApplication& App() {
     return app;
 }
 
-// One repaint of a 1024-pixel-wide waterfall that finds a new frame: the level
-// line, the new row, the two ring bands, overlays, scale and measures.
+// One new frame on a 1024-pixel-wide waterfall: the level line into the
+// history, the new row, then the repaint with the two ring bands, overlays
+// and scale.
 void BM_WaterfallRepaintNewRow(benchmark::State& state) {
     App();
     test::FakeSpectrumHost host;
@@ -32,7 +33,7 @@ void BM_WaterfallRepaintNewRow(benchmark::State& state) {
     SpectrumAnalyser analyser;
     WaterfallPalette palette;
     LevelHistory levels;
-    CSpectrumView view(host, analyser, levels, palette);
+    CSpectrumView view(host, levels, palette);
     view.resize(1024, static_cast<int>(state.range(0)));
     QImage target(view.size(), QImage::Format_RGB32);
     std::vector<std::int16_t> block(512);
@@ -47,6 +48,10 @@ void BM_WaterfallRepaintNewRow(benchmark::State& state) {
             analyser.Collect(block);
         }
         state.ResumeTiming();
+        const auto& line = analyser.ComputeLevelLine(kFftWindowHann);
+        levels.StoreLine(line, kSpectrumBins);
+        analyser.ClearReady();
+        view.AddLine(line.data(), static_cast<int>(line.size()));
         QPainter p(&target);
         view.Render(p);
     }

@@ -127,7 +127,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     printer_ = new ReceivePrinter(this);
     BuildMenus();
     BuildMacros();
-    BandApply();
+    logic_->Commands().BandApply();
     BuildStatusBar();
     RestoreBarState();
     BuildAppearance();
@@ -189,7 +189,7 @@ void CMainFrame::BuildViews() {
     kbd_->setObjectName("TxView");
     activePane_ = kbd_;
     kbd_->SetUnderlineStyle(s.simpleTxEdit == 0);
-    spectrum_ = new CSpectrumView(*this, logic_->Analyser(), logic_->Levels(), palette_, s1_);
+    spectrum_ = new CSpectrumView(*this, logic_->Levels(), palette_, s1_);
     spectrum_->setObjectName("Waterfall");
     spectrum_->SetKeyTarget(kbd_);
     kbd_->SetFocusParking(spectrum_);
@@ -201,7 +201,10 @@ void CMainFrame::BuildViews() {
         const int tx = store.ReadInt("Palette", "t_red", 255) +
                        256 * store.ReadInt("Palette", "t_green", 255) +
                        65536 * store.ReadInt("Palette", "t_blue", 255);
-        spectrum_->SetScaleColours(bk, tx);
+        const int air = store.ReadInt("Palette", "air_red", 255) +
+                        256 * store.ReadInt("Palette", "air_green", 0) +
+                        65536 * store.ReadInt("Palette", "air_blue", 0);
+        spectrum_->SetScaleColours(bk, tx, air);
     }
     s2_->addWidget(s3_);
     s2_->addWidget(kbd_);
@@ -243,10 +246,8 @@ void CMainFrame::RecalcLayout() {
     s2_->setSizes({free, static_cast<int>(s.txPaneHeight)});
 }
 
-void CMainFrame::SecondChannelLayout() {
-    spectrum_->seeker().Stop();
-    logic_->Modem().SetCursorsSwapped(false);
-    const bool dual = logic_->Settings().secondRxChannel == 1;
+void CMainFrame::ApplySecondChannelLayout() {
+    const bool dual = logic_->Modem().Dual();
     rx_[1]->setVisible(dual);
     const int extent = s3_->orientation() == Qt::Horizontal ? s3_->width() : s3_->height();
     if (dual) {
@@ -261,10 +262,6 @@ void CMainFrame::SecondChannelLayout() {
     }
     spectrum_->update();
     ActivateTransmitView();
-}
-
-void CMainFrame::ApplySecondChannelLayout() {
-    SecondChannelLayout();
 }
 
 QString CMainFrame::BarStateKey() const {
@@ -291,11 +288,145 @@ void CMainFrame::SaveBarState() {
 
 // --- commands ---
 
-QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
+namespace {
+
+// Where a command's item sits.
+enum class Menu { None, File, Edit, Clear, Mode, Options, View, Channel, Lock, Configure, Help };
+
+// One menu item or key: its command, menu, text and keys (portable key
+// names separated by ';'). A null text in a menu is a separator; a text
+// starting with '@' marks where another part of the window adds its items.
+struct MenuEntry {
+    CommandId id;
+    Menu menu;
+    const char* text;
+    const char* keys;
+};
+
+constexpr MenuEntry kMenuTable[] = {
+    {CommandId::Print, Menu::File, "&Print...\tCtrl+P", "Ctrl+P"},
+    {CommandId::PrintPreview, Menu::File, "Print Pre&view", ""},
+    {CommandId::PrintSetup, Menu::File, "P&rint Setup...", ""},
+    {CommandId::None, Menu::File, nullptr, ""},
+    {CommandId::None, Menu::File, "@log-qso", ""},
+    {CommandId::None, Menu::File, nullptr, ""},
+    {CommandId::OpenRxLog, Menu::File, "&Open RX log file...", ""},
+    {CommandId::CloseRxLog, Menu::File, "Clos&e RX log file", ""},
+    {CommandId::SaveLastSeconds, Menu::File, "Save last seco&nds...", "Ctrl+Alt+Shift+W"},
+    {CommandId::None, Menu::File, nullptr, ""},
+    {CommandId::None, Menu::File, "@log-adif", ""},
+    {CommandId::None, Menu::File, nullptr, ""},
+    {CommandId::Exit, Menu::File, "E&xit", ""},
+
+    {CommandId::Undo, Menu::Edit, "&Undo\tCtrl+Z", "Alt+Backspace"},
+    {CommandId::None, Menu::Edit, nullptr, ""},
+    {CommandId::Cut, Menu::Edit, "Cu&t\tCtrl+X", ""},
+    {CommandId::Copy, Menu::Edit, "&Copy\tCtrl+C", ""},
+    {CommandId::Paste, Menu::Edit, "&Paste\tCtrl+V", ""},
+    {CommandId::InsertEnd, Menu::Edit, "Inse&rt '\u00ae'", "Alt+End"},
+
+    {CommandId::ClearA, Menu::Clear, "Clear &A", ""},
+    {CommandId::ClearB, Menu::Clear, "Clear &B", ""},
+    {CommandId::ClearTx, Menu::Clear, "Clear &TX", ""},
+    {CommandId::ClearAll, Menu::Clear, "&Clear All", ""},
+    {CommandId::ClearCurrent, Menu::Clear, "Clear current &window", ""},
+
+    {CommandId::Bpsk31, Menu::Mode, "&BPSK31", ""},
+    {CommandId::Qpsk31, Menu::Mode, "&QPSK31", ""},
+    {CommandId::Fsk31, Menu::Mode, "&FSK31", ""},
+    {CommandId::Bpsk63, Menu::Mode, "BPSK63", ""},
+    {CommandId::Pactor, Menu::Mode, "&PACTOR RX", ""},
+    {CommandId::Fsk63, Menu::None, "FSK63", ""},
+    {CommandId::None, Menu::Mode, nullptr, ""},
+    {CommandId::Inverted, Menu::Mode, "In&verted", ""},
+    {CommandId::None, Menu::Mode, nullptr, ""},
+    {CommandId::Tune, Menu::Mode, "&Tune..", ""},
+    {CommandId::Imd, Menu::Mode, "IMD &Measurement", ""},
+
+    {CommandId::Afc, Menu::Options, "&AFC", ""},
+    {CommandId::Snap, Menu::Options, "S&nap", ""},
+    {CommandId::Squelch, Menu::Options, "S&quelch", ""},
+    {CommandId::SquelchThreshold, Menu::Options, "Squelch threshol&d...", ""},
+    {CommandId::None, Menu::Options, nullptr, ""},
+    {CommandId::Rx, Menu::Options, "&RX", ""},
+    {CommandId::Tx, Menu::Options, "&TX", ""},
+    {CommandId::SoundOff, Menu::Options, "SB o&ff", ""},
+    {CommandId::None, Menu::Options, nullptr, ""},
+    {CommandId::ContinuousSeek, Menu::Options, "&Continuous Seek", ""},
+    {CommandId::ArrowsForSeek, Menu::Options, "Arro&ws for Seek", ""},
+
+    {CommandId::None, Menu::View, "@log-bar", ""},
+    {CommandId::PhaseScope, Menu::View, "&Phase scope", ""},
+    {CommandId::StatusBar, Menu::View, "St&atus Bar", ""},
+    {CommandId::Utc, Menu::View, "&UTC", ""},
+    {CommandId::FlashingTx, Menu::View, "Flashing 'T&X'", ""},
+    {CommandId::ShowFrequencies, Menu::View, "Show &frequencies", ""},
+    {CommandId::UnderlineSent, Menu::View, "Underline sent text", ""},
+
+    {CommandId::SingleChannel, Menu::Channel, "&Single channel mode", ""},
+    {CommandId::DualChannel, Menu::Channel, "&Dual channel mode", ""},
+    {CommandId::None, Menu::Channel, nullptr, ""},
+    {CommandId::TransmitA, Menu::Channel, "Transmit &A", ""},
+    {CommandId::TransmitB, Menu::Channel, "Transmit &B", ""},
+
+    {CommandId::LockTx, Menu::Lock, "Loc&k TX frequency", ""},
+    {CommandId::UnlockTx, Menu::Lock, "&Unlock TX frequency", ""},
+
+    {CommandId::None, Menu::Configure, "@personal", ""},
+    {CommandId::WaterfallDrive, Menu::Configure, "Waterfall dri&ve...", ""},
+    {CommandId::TransmitterDrive, Menu::Configure, "Tr&ansmitter drive...", ""},
+    {CommandId::SoundCard, Menu::Configure, "Sound ca&rd...", ""},
+    {CommandId::SerialPort, Menu::Configure, "Serial p&ort...", ""},
+    {CommandId::None, Menu::Configure, "@appearance", ""},
+    {CommandId::Band, Menu::Configure, "&Band...", ""},
+    {CommandId::MarkersDialog, Menu::Configure, "&Markers...", ""},
+    {CommandId::SoundHistory, Menu::Configure, "Sound &history...", ""},
+    {CommandId::FourBandSwitch, Menu::None, "Four-band switching", "Ctrl+Alt+4"},
+    {CommandId::TwoBandSwitch, Menu::None, "Two-band switching", "Ctrl+Alt+2"},
+    {CommandId::DisplaySoundFq, Menu::None, "Display sound frequency", ""},
+    {CommandId::StartPlusSoundFq, Menu::None, "Start + sound frequency", ""},
+    {CommandId::StartMinusSoundFq, Menu::None, "Start - sound frequency", ""},
+
+    {CommandId::About, Menu::Help, "&About Varkona...", ""},
+
+    {CommandId::ToggleTxRx, Menu::None, "TX/RX", "Alt+X;Pause"},
+    {CommandId::Escape, Menu::None, "Receive", "Esc"},
+    {CommandId::FocusNext, Menu::None, "Next pane", "Tab"},
+    {CommandId::FocusPrevious, Menu::None, "Previous pane", "Shift+Backtab;Backtab"},
+    {CommandId::SwapCursors, Menu::None, "Swap cursors", "Ctrl+Shift+S"},
+    {CommandId::TransmitSwap, Menu::None, "Swap transmit channel", ""},
+    {CommandId::TxLockToggle, Menu::None, "Lock TX frequency", ""},
+    {CommandId::SecondChannelLayout, Menu::None, "Second RX channel", ""},
+    {CommandId::SingleChannelCommand, Menu::None, "Single channel", ""},
+    {CommandId::NudgeDown1, Menu::None, "Down 1 Hz", "Alt+Left;Alt+Shift+Left"},
+    {CommandId::NudgeUp1, Menu::None, "Up 1 Hz", "Alt+Right;Alt+Shift+Right"},
+    {CommandId::NudgeDown10, Menu::None, "Down 10 Hz", "Ctrl+Left;Ctrl+Shift+Left"},
+    {CommandId::NudgeUp10, Menu::None, "Up 10 Hz", "Ctrl+Right;Ctrl+Shift+Right"},
+    {CommandId::SeekLeft, Menu::None, "Seek left from the cursor", ""},
+    {CommandId::SeekRight, Menu::None, "Seek right from the cursor", ""},
+    {CommandId::StopSeek, Menu::None, "Stop Seek", ""},
+};
+
+QList<QKeySequence> KeysOf(const char* keys) {
+    QList<QKeySequence> out;
+    for (const QString& k : QString::fromLatin1(keys).split(';', Qt::SkipEmptyParts)) {
+        out << QKeySequence::fromString(k, QKeySequence::PortableText);
+    }
+    return out;
+}
+
+// Items that take part in a one-of-many or on/off choice show a check.
+bool IsCheckItem(CommandId id, const CommandSnapshot& s) {
+    return CommandRule(id, s).checked.has_value() || id == CommandId::StatusBar;
+}
+
+}  // namespace
+
+QAction* CMainFrame::AddCommand(QMenu* menu, CommandId id, const QString& text,
                                 const QList<QKeySequence>& keys, std::function<void()> run,
                                 std::function<void(QAction*)> rule) {
     auto* a = new QAction(text, this);
-    a->setData(id);
+    a->setData(ToInt(id));
     a->setShortcuts(keys);
     a->setShortcutContext(Qt::WindowShortcut);
     if (menu != nullptr) {
@@ -308,523 +439,204 @@ QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
     return a;
 }
 
-QAction* CMainFrame::action(int id) const {
+QAction* CMainFrame::action(CommandId id) const {
     auto it = commands_.find(id);
     return it == commands_.end() ? nullptr : it->second.action;
 }
 
-void CMainFrame::Perform(int id) {
+void CMainFrame::Perform(CommandId id) {
     auto it = commands_.find(id);
-    if (it != commands_.end() && it->second.run) {
+    if (it == commands_.end()) {
+        return;
+    }
+    if (it->second.run) {
         it->second.run();
+    } else {
+        logic_->Commands().Perform(id);
     }
 }
 
 void CMainFrame::UpdateCommandStates() {
+    const CommandSnapshot snapshot = logic_->Commands().Snapshot();
     for (auto& [id, c] : commands_) {
+        const CommandState st = CommandRule(id, snapshot);
+        c.action->setEnabled(st.enabled);
+        if (st.checked) {
+            c.action->setChecked(*st.checked);
+        }
+        if (!st.text.empty()) {
+            c.action->setText(Q(st.text));
+        }
         if (c.rule) {
             c.rule(c.action);
         }
     }
 }
 
+std::function<void()> CMainFrame::WindowHandler(CommandId id) {
+    auto focusedEdit = [](void (QTextEdit::*f)()) {
+        return [f] {
+            if (auto* e = qobject_cast<QTextEdit*>(QApplication::focusWidget())) {
+                (e->*f)();
+            }
+        };
+    };
+    auto nudge = [this](int step, bool down) {
+        return [this, step, down] {
+            const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+            logic_->Commands().Nudge(step, down, shift);
+        };
+    };
+    switch (id) {
+        case CommandId::Print:
+            return [this] { printer_->Print(*PrintedView()); };
+        case CommandId::PrintPreview:
+            return [this] { printer_->Preview(*PrintedView()); };
+        case CommandId::PrintSetup:
+            return [this] { printer_->Setup(); };
+        case CommandId::OpenRxLog:
+            return [this] { OpenRxLog(); };
+        case CommandId::SaveLastSeconds:
+            return [this] { SaveLastSeconds(); };
+        case CommandId::Exit:
+            return [this] { close(); };
+        case CommandId::Undo:
+            return focusedEdit(&QTextEdit::undo);
+        case CommandId::Cut:
+            return focusedEdit(&QTextEdit::cut);
+        case CommandId::Copy:
+            return focusedEdit(&QTextEdit::copy);
+        case CommandId::Paste:
+            return focusedEdit(&QTextEdit::paste);
+        case CommandId::InsertEnd:
+            return [this] {
+                kbd_->TypeChar(0xAE);
+                kbd_->TypeChar(13);
+            };
+        case CommandId::ClearA:
+        case CommandId::ClearB:
+            return [this, id] {
+                rx_[id == CommandId::ClearA ? 0 : 1]->ClearView();
+                ActivateTransmitView();
+            };
+        case CommandId::ClearTx:
+            return [this] {
+                kbd_->ClearBuffer();
+                ActivateTransmitView();
+            };
+        case CommandId::ClearAll:
+            return [this] {
+                rx_[0]->ClearView();
+                rx_[1]->ClearView();
+                kbd_->ClearBuffer();
+                ActivateTransmitView();
+            };
+        case CommandId::ClearCurrent:
+            return [this] { ClearCurrentWindow(); };
+        case CommandId::SquelchThreshold:
+            return [this] { ToggleSquelchBox(); };
+        case CommandId::StatusBar:
+            return [this] { statusBar()->setVisible(!statusBar()->isVisible()); };
+        case CommandId::WaterfallDrive:
+            return [this] { StartMixer(true); };
+        case CommandId::TransmitterDrive:
+            return [this] { StartMixer(false); };
+        case CommandId::SoundCard:
+            return [this] { SoundCardDialog(); };
+        case CommandId::SerialPort:
+            return [this] { PttInterfaceDialog(); };
+        case CommandId::Band:
+            return [this] { BandDialog(); };
+        case CommandId::MarkersDialog:
+            return [this] {
+                varkona::MarkersDialog dlg(logic_->Markers(), this);
+                if (dlg.exec() == QDialog::Accepted) {
+                    logic_->Markers() = dlg.Markers();
+                    spectrum_->update();
+                }
+            };
+        case CommandId::SoundHistory:
+            return [this] { SoundHistoryDialog(); };
+        case CommandId::About:
+            return [this] { AboutBox(); };
+        case CommandId::FocusNext:
+            return [this] { FocusKey(false); };
+        case CommandId::FocusPrevious:
+            return [this] { FocusKey(true); };
+        case CommandId::NudgeDown1:
+            return nudge(1, true);
+        case CommandId::NudgeUp1:
+            return nudge(1, false);
+        case CommandId::NudgeDown10:
+            return nudge(10, true);
+        case CommandId::NudgeUp10:
+            return nudge(10, false);
+        default:
+            return {};  // the frame's own command
+    }
+}
+
 void CMainFrame::BuildMenus() {
-    MainSettings& s = logic_->Settings();
-    auto checkable = [](QAction* a) {
-        a->setCheckable(true);
-        return a;
-    };
-    auto notTransmitting = [this](QAction* a) { a->setEnabled(SoundState() != kTransmit); };
-
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    AddCommand(file, cmd::Print, tr("&Print...\tCtrl+P"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
-               [this] { printer_->Print(*PrintedView()); });
-    AddCommand(file, cmd::PrintPreview, tr("Print Pre&view"), {},
-               [this] { printer_->Preview(*PrintedView()); });
-    AddCommand(file, cmd::PrintSetup, tr("P&rint Setup..."), {}, [this] { printer_->Setup(); });
-    file->addSeparator();
-    file->addAction(logbook_->SaveAction());
-    file->addAction(logbook_->ClearAction());
-    file->addAction(logbook_->SearchAction());
-    file->addSeparator();
-    AddCommand(
-        file, cmd::OpenRxLog, tr("&Open RX log file..."), {}, [this] { OpenRxLog(); },
-        [this](QAction* a) { a->setEnabled(logic_->Settings().rxLogOpen == 0); });
-    AddCommand(
-        file, cmd::CloseRxLog, tr("Clos&e RX log file"), {}, [this] { CloseRxLog(); },
-        [this](QAction* a) { a->setEnabled(logic_->Settings().rxLogOpen == 1); });
-    AddCommand(
-        file, cmd::SaveLastSeconds, tr("Save last seco&nds..."),
-        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_W)}, [this] { SaveLastSeconds(); },
-        [this](QAction* a) {
-            const int secs = logic_->Settings().soundHistory;
-            a->setText(tr("Save last %1 s&econds...").arg(secs));
-            a->setEnabled(secs >= 1 && logic_->History().Exists());
-        });
-    file->addSeparator();
-    file->addAction(logbook_->ImportAdifAction());
-    file->addAction(logbook_->ExportAdifAction());
-    file->addAction(logbook_->MergeAction());
-    file->addSeparator();
-    AddCommand(file, cmd::Exit, tr("E&xit"), {}, [this] { close(); });
-
-    QMenu* edit = menuBar()->addMenu(tr("Ed&it"));
-    auto focusedEdit = [] { return qobject_cast<QTextEdit*>(QApplication::focusWidget()); };
-    AddCommand(edit, cmd::Undo, tr("&Undo\tCtrl+Z"), {QKeySequence(Qt::ALT | Qt::Key_Backspace)},
-               [focusedEdit] {
-                   if (auto* e = focusedEdit()) {
-                       e->undo();
-                   }
-               });
-    edit->addSeparator();
-    AddCommand(edit, cmd::Cut, tr("Cu&t\tCtrl+X"), {}, [focusedEdit] {
-        if (auto* e = focusedEdit()) {
-            e->cut();
-        }
-    });
-    AddCommand(edit, cmd::Copy, tr("&Copy\tCtrl+C"), {}, [focusedEdit] {
-        if (auto* e = focusedEdit()) {
-            e->copy();
-        }
-    });
-    AddCommand(edit, cmd::Paste, tr("&Paste\tCtrl+V"), {}, [focusedEdit] {
-        if (auto* e = focusedEdit()) {
-            e->paste();
-        }
-    });
-    AddCommand(edit, cmd::InsertEnd, tr("Inse&rt '\u00ae'"), {QKeySequence(Qt::ALT | Qt::Key_End)},
-               [this] {
-                   kbd_->TypeChar(0xAE);
-                   kbd_->TypeChar(13);
-               });
-
-    QMenu* clear = menuBar()->addMenu(tr("Clea&r"));
-    AddCommand(clear, cmd::ClearA, tr("Clear &A"), {}, [this] {
-        rx_[0]->ClearView();
-        ActivateTransmitView();
-    });
-    AddCommand(
-        clear, cmd::ClearB, tr("Clear &B"), {},
-        [this] {
-            rx_[1]->ClearView();
-            ActivateTransmitView();
-        },
-        [this](QAction* a) { a->setEnabled(DualChannel()); });
-    AddCommand(clear, cmd::ClearTx, tr("Clear &TX"), {}, [this] {
-        kbd_->ClearBuffer();
-        ActivateTransmitView();
-    });
-    AddCommand(clear, cmd::ClearAll, tr("&Clear All"), {}, [this] {
-        rx_[0]->ClearView();
-        rx_[1]->ClearView();
-        kbd_->ClearBuffer();
-        ActivateTransmitView();
-    });
-    AddCommand(clear, cmd::ClearCurrent, tr("Clear current &window"), {},
-               [this] { ClearCurrentWindow(); });
-
-    QMenu* mode = menuBar()->addMenu(tr("&Mode"));
-    struct ModeItem {
-        int id;
-        int mode;
-        QString text;
-    };
-    const ModeItem modes[] = {{cmd::Bpsk31, ModemEngine::kBpsk31, tr("&BPSK31")},
-                              {cmd::Qpsk31, ModemEngine::kQpsk31, tr("&QPSK31")},
-                              {cmd::Fsk31, ModemEngine::kFsk31, tr("&FSK31")},
-                              {cmd::Bpsk63, ModemEngine::kBpsk63, tr("BPSK63")},
-                              {cmd::Pactor, ModemEngine::kPactor, tr("&PACTOR RX")}};
-    for (const auto& m : modes) {
-        if (!ModemEngine::IsSelectableMode(m.mode)) {
-            continue;  // that receiver is not part of this build yet
-        }
-        const int number = m.mode;
-        checkable(AddCommand(
-            mode, m.id, m.text, {}, [this, number] { SelectMode(number); },
-            [this, number](QAction* a) {
-                a->setChecked(logic_->Modem().Mode() == number);
-                a->setEnabled(SoundState() != kTransmit);
-            }));
+    std::map<Menu, QMenu*> menus;
+    const std::pair<Menu, const char*> titles[] = {
+        {Menu::File, "&File"},       {Menu::Edit, "Ed&it"},       {Menu::Clear, "Clea&r"},
+        {Menu::Mode, "&Mode"},       {Menu::Options, "O&ptions"}, {Menu::View, "&View"},
+        {Menu::Channel, "Chann&el"}, {Menu::Lock, "Loc&k"},       {Menu::Configure, "Config&ure"},
+        {Menu::Help, "&Help"}};
+    for (const auto& [m, title] : titles) {
+        menus[m] = menuBar()->addMenu(tr(title));
     }
-    if (ModemEngine::IsSelectableMode(ModemEngine::kFsk63)) {
-        AddCommand(nullptr, cmd::Fsk63, tr("FSK63"), {},
-                   [this] { SelectMode(ModemEngine::kFsk63); });
-    }
-    mode->addSeparator();
-    checkable(AddCommand(
-        mode, cmd::Inverted, tr("In&verted"), {}, [this] { logic_->Modem().ToggleInverted(); },
-        [this](QAction* a) {
-            const int m = logic_->Modem().Mode();
-            a->setChecked(logic_->Modem().Inverted());
-            a->setEnabled(m != 0 && m != 10 && m != 11);
-        }));
-    mode->addSeparator();
-    AddCommand(
-        mode, cmd::Tune, tr("&Tune.."), {}, [this] { TuneCarrier(); }, notTransmitting);
-    checkable(AddCommand(
-        mode, cmd::Imd, tr("IMD &Measurement"), {},
-        [this] {
-            if (SoundState() == kTransmit) {
-                return;
-            }
-            const bool on = !logic_->Modem().ImdActive();
-            if (on && !DualChannel()) {
-                ToggleDual();
-            }
-            logic_->Modem().SetImdActive(on);
-            spectrum_->update();
-        },
-        [this](QAction* a) {
-            a->setChecked(logic_->Modem().ImdActive());
-            a->setEnabled(SoundState() != kTransmit);
-        }));
-
-    QMenu* options = menuBar()->addMenu(tr("O&ptions"));
-    checkable(AddCommand(
-        options, cmd::Afc, tr("&AFC"), {},
-        [this] {
-            auto& m = logic_->Modem().Settings();
-            m.afc = !m.afc;
-            logic_->Settings().afc = m.afc ? 1 : 0;
-            RefreshSquelchBox();
-        },
-        [this](QAction* a) { a->setChecked(logic_->Modem().Settings().afc); }));
-    checkable(AddCommand(
-        options, cmd::Snap, tr("S&nap"), {},
-        [this] {
-            logic_->Settings().snap = logic_->Settings().snap ? 0 : 1;
-            RefreshSquelchBox();
-        },
-        [this](QAction* a) { a->setChecked(logic_->Settings().snap == 1); }));
-    QAction* squelch = checkable(AddCommand(
-        options, cmd::Squelch, tr("S&quelch"), {},
-        [this] {
-            auto& m = logic_->Modem().Settings();
-            m.squelch = !m.squelch;
-            logic_->Settings().squelch = m.squelch ? 1 : 0;
-            RefreshSquelchBox();
-        },
-        [this](QAction* a) { a->setChecked(logic_->Modem().Settings().squelch); }));
-    squelch->setEnabled(false);  // the menu item stays grayed; keys and macros toggle it
-    AddCommand(options, cmd::SquelchThreshold, tr("Squelch threshol&d..."), {},
-               [this] { ToggleSquelchBox(); });
-    options->addSeparator();
-    checkable(AddCommand(
-        options, cmd::Rx, tr("&RX"), {}, [this] { logic_->Sound().Receive(); },
-        [this](QAction* a) { a->setChecked(SoundState() == kReceive); }));
-    checkable(AddCommand(
-        options, cmd::Tx, tr("&TX"), {}, [this] { logic_->Sound().Transmit(); },
-        [this](QAction* a) {
-            a->setChecked(SoundState() == kTransmit);
-            a->setEnabled(logic_->Modem().Mode() != ModemEngine::kPactor);
-        }));
-    QAction* off = checkable(AddCommand(
-        options, cmd::SoundOff, tr("SB o&ff"), {}, [this] { logic_->Sound().SoundOff(); },
-        [this](QAction* a) { a->setChecked(SoundState() == kSoundStateOff); }));
-    off->setEnabled(false);
-    options->addSeparator();
-    checkable(AddCommand(
-        options, cmd::ContinuousSeek, tr("&Continuous Seek"), {},
-        [this] { logic_->Settings().seekAnimation = logic_->Settings().seekAnimation ? 0 : 1; },
-        [this](QAction* a) { a->setChecked(logic_->Settings().seekAnimation == 1); }));
-    checkable(AddCommand(
-        options, cmd::ArrowsForSeek, tr("Arro&ws for Seek"), {},
-        [this] { logic_->Settings().arrowsForSeek = logic_->Settings().arrowsForSeek ? 0 : 1; },
-        [this](QAction* a) { a->setChecked(logic_->Settings().arrowsForSeek == 1); }));
-
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addAction(logbook_->LogBarAction());
-    checkable(AddCommand(
-        view, cmd::PhaseScope, tr("&Phase scope"), {},
-        [this] {
-            auto& v = logic_->Settings().phaseScope;
-            v = v == 1 ? 0 : 1;
-            spectrum_->update();
-        },
-        [this](QAction* a) {
-            a->setChecked(logic_->Settings().phaseScope == 1);
-            a->setEnabled(!Pactor());
-        }));
-    checkable(AddCommand(
-        view, cmd::StatusBar, tr("St&atus Bar"), {},
-        [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
-        [this](QAction* a) { a->setChecked(statusBar()->isVisible()); }));
-    auto toggleSetting = [this](SettingInt MainSettings::*setting) {
-        return [this, setting] {
-            SettingInt& v = logic_->Settings().*setting;
-            v = v ? 0 : 1;
-            UpdateStatusBar();
-        };
-    };
-    auto settingRule = [this](SettingInt MainSettings::*setting) {
-        return [this, setting](QAction* a) { a->setChecked(logic_->Settings().*setting == 1); };
-    };
-    checkable(AddCommand(view, cmd::Utc, tr("&UTC"), {}, toggleSetting(&MainSettings::utc),
-                         settingRule(&MainSettings::utc)));
-    checkable(AddCommand(view, cmd::FlashingTx, tr("Flashing 'T&X'"), {},
-                         toggleSetting(&MainSettings::flashingTx),
-                         settingRule(&MainSettings::flashingTx)));
-    checkable(AddCommand(view, cmd::ShowFrequencies, tr("Show &frequencies"), {},
-                         toggleSetting(&MainSettings::showSoundFq),
-                         settingRule(&MainSettings::showSoundFq)));
-    checkable(AddCommand(
-        view, cmd::UnderlineSent, tr("Underline sent text"), {},
-        [this] {
-            auto& simple = logic_->Settings().simpleTxEdit;
-            simple = simple ? 0 : 1;
-            kbd_->SetUnderlineStyle(simple == 0);
-        },
-        [this](QAction* a) { a->setChecked(logic_->Settings().simpleTxEdit == 0); }));
-
-    QMenu* channel = menuBar()->addMenu(tr("Chann&el"));
-    checkable(AddCommand(
-        channel, cmd::SingleChannel, tr("&Single channel mode"), {}, [this] { ToggleDual(); },
-        [this](QAction* a) {
-            a->setChecked(!DualChannel());
-            a->setEnabled(SoundState() != kTransmit);
-        }));
-    checkable(AddCommand(
-        channel, cmd::DualChannel, tr("&Dual channel mode"), {}, [this] { ToggleDual(); },
-        [this](QAction* a) {
-            a->setChecked(DualChannel());
-            a->setEnabled(SoundState() != kTransmit);
-        }));
-    channel->addSeparator();
-    auto swapRule = [this](bool b) {
-        return [this, b](QAction* a) {
-            a->setChecked(TransmitSwapped() == b);
-            a->setEnabled(DualChannel() && SoundState() != kTransmit);
-        };
-    };
-    checkable(AddCommand(
-        channel, cmd::TransmitA, tr("Transmit &A"), {}, [this] { ToggleTransmitSwap(); },
-        swapRule(false)));
-    checkable(AddCommand(
-        channel, cmd::TransmitB, tr("Transmit &B"), {}, [this] { ToggleTransmitSwap(); },
-        swapRule(true)));
-
-    QMenu* lock = menuBar()->addMenu(tr("Loc&k"));
-    AddCommand(
-        lock, cmd::LockTx, tr("Loc&k TX frequency"), {}, [this] { ToggleTxLock(); },
-        [this](QAction* a) { a->setEnabled(!TxLocked()); });
-    AddCommand(
-        lock, cmd::UnlockTx, tr("&Unlock TX frequency"), {}, [this] { ToggleTxLock(); },
-        [this](QAction* a) { a->setEnabled(TxLocked()); });
-
-    QMenu* configure = menuBar()->addMenu(tr("Config&ure"));
-    AddPersonalDataCommand(configure);
-    AddCommand(configure, cmd::WaterfallDrive, tr("Waterfall dri&ve..."), {},
-               [this] { StartMixer(true); });
-    AddCommand(configure, cmd::TransmitterDrive, tr("Tr&ansmitter drive..."), {},
-               [this] { StartMixer(false); });
-    AddCommand(configure, cmd::SoundCard, tr("Sound ca&rd..."), {}, [this] { SoundCardDialog(); });
-    AddCommand(configure, cmd::SerialPort, tr("Serial p&ort..."), {},
-               [this] { PttInterfaceDialog(); });
-    AddAppearanceCommands(configure);
-    AddCommand(configure, cmd::Band, tr("&Band..."), {}, [this] { BandDialog(); });
-    AddCommand(configure, cmd::MarkersDialog, tr("&Markers..."), {}, [this] {
-        varkona::MarkersDialog dlg(logic_->Markers(), this);
-        if (dlg.exec() == QDialog::Accepted) {
-            logic_->Markers() = dlg.Markers();
+    menus_ = {menus[Menu::File], menus[Menu::View], menus[Menu::Configure]};
+    const CommandSnapshot snapshot = logic_->Commands().Snapshot();
+    for (const MenuEntry& e : kMenuTable) {
+        QMenu* menu = e.menu == Menu::None ? nullptr : menus[e.menu];
+        if (e.text == nullptr) {
+            menu->addSeparator();
+            continue;
         }
-    });
-    AddCommand(configure, cmd::SoundHistory, tr("Sound &history..."), {},
-               [this] { SoundHistoryDialog(); });
-    AddCommand(nullptr, cmd::FourBandSwitch, tr("Four-band switching"),
-               {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_4)},
-               [this] { SwitchBands(ToggleFourBandSwitch); });
-    AddCommand(nullptr, cmd::TwoBandSwitch, tr("Two-band switching"),
-               {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_2)},
-               [this] { SwitchBands(ToggleTwoBandSwitch); });
-    const struct {
-        int id;
-        int freqMode;
-        const char* text;
-    } freqModes[] = {{cmd::DisplaySoundFq, kSpectrumTone, "Display sound frequency"},
-                     {cmd::StartPlusSoundFq, kSpectrumUsb, "Start + sound frequency"},
-                     {cmd::StartMinusSoundFq, kSpectrumLsb, "Start - sound frequency"}};
-    for (const auto& f : freqModes) {
-        checkable(AddCommand(
-            nullptr, f.id, tr(f.text), {},
-            [this, m = f.freqMode] {
-                logic_->Settings().freqMode = m;
-                spectrum_->update();
-            },
-            [this, m = f.freqMode](QAction* a) { a->setChecked(FreqMode() == m); }));
-    }
-
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    AddCommand(help, cmd::About, tr("&About Varkona..."), {}, [this] { AboutBox(); });
-
-    // Keys without menu items.
-    AddCommand(nullptr, cmd::ToggleTxRx, tr("TX/RX"),
-               {QKeySequence(Qt::ALT | Qt::Key_X), QKeySequence(Qt::Key_Pause)},
-               [this] { logic_->Sound().Toggle(); });
-    AddCommand(nullptr, cmd::Escape, tr("Receive"), {QKeySequence(Qt::Key_Escape)}, [this] {
-        if (SoundState() == kTransmit && logic_->Settings().clearOnEsc == 1) {
-            kbd_->ClearBuffer();
+        const std::string_view text(e.text);
+        if (text == "@log-qso") {
+            menu->addAction(logbook_->SaveAction());
+            menu->addAction(logbook_->ClearAction());
+            menu->addAction(logbook_->SearchAction());
+            continue;
         }
-        logic_->Sound().Receive();
-    });
-    AddCommand(nullptr, cmd::FocusNext, tr("Next pane"), {QKeySequence(Qt::Key_Tab)},
-               [this] { FocusKey(false); });
-    AddCommand(nullptr, cmd::FocusPrevious, tr("Previous pane"),
-               {QKeySequence(Qt::SHIFT | Qt::Key_Backtab)}, [this] { FocusKey(true); });
-    commands_[cmd::FocusPrevious].action->setShortcuts(
-        {QKeySequence(Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::Key_Backtab)});
-    AddCommand(nullptr, cmd::SwapCursors, tr("Swap cursors"),
-               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, [this] { SwapCursors(); });
-    AddCommand(nullptr, cmd::TransmitSwap, tr("Swap transmit channel"), {},
-               [this] { ToggleTransmitSwap(); });
-    AddCommand(nullptr, cmd::TxLockToggle, tr("Lock TX frequency"), {}, [this] { ToggleTxLock(); });
-    AddCommand(nullptr, cmd::SecondChannelLayout, tr("Second RX channel"), {},
-               [this] { SecondChannelLayout(); });
-    AddCommand(nullptr, cmd::SingleChannelCommand, tr("Single channel"), {},
-               [this] { SingleChannel(); });
-    AddCommand(
-        nullptr, cmd::NudgeDown1, tr("Down 1 Hz"),
-        {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left)},
-        [this] { Nudge(cmd::NudgeDown1); });
-    AddCommand(
-        nullptr, cmd::NudgeUp1, tr("Up 1 Hz"),
-        {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
-        [this] { Nudge(cmd::NudgeUp1); });
-    AddCommand(
-        nullptr, cmd::NudgeDown10, tr("Down 10 Hz"),
-        {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)},
-        [this] { Nudge(cmd::NudgeDown10); });
-    AddCommand(nullptr, cmd::NudgeUp10, tr("Up 10 Hz"),
-               {QKeySequence(Qt::CTRL | Qt::Key_Right),
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)},
-               [this] { Nudge(cmd::NudgeUp10); });
-    AddCommand(
-        nullptr, cmd::SeekLeft, tr("Seek left from the cursor"), {}, [this] { Seek(-1); },
-        [this](QAction* a) { a->setEnabled(!Seeking() && !Pactor()); });
-    AddCommand(
-        nullptr, cmd::SeekRight, tr("Seek right from the cursor"), {}, [this] { Seek(+1); },
-        [this](QAction* a) { a->setEnabled(!Seeking() && !Pactor()); });
-    AddCommand(
-        nullptr, cmd::StopSeek, tr("Stop Seek"), {}, [this] { spectrum_->seeker().Stop(); },
-        [this](QAction* a) { a->setEnabled(Seeking()); });
-    commands_[cmd::StopSeek].action->setStatusTip(tr("Stops the cursor"));
+        if (text == "@log-adif") {
+            menu->addAction(logbook_->ImportAdifAction());
+            menu->addAction(logbook_->ExportAdifAction());
+            menu->addAction(logbook_->MergeAction());
+            continue;
+        }
+        if (text == "@log-bar") {
+            menu->addAction(logbook_->LogBarAction());
+            continue;
+        }
+        if (text == "@personal") {
+            AddPersonalDataCommand(menu);
+            continue;
+        }
+        if (text == "@appearance") {
+            AddAppearanceCommands(menu);
+            continue;
+        }
+        const int mode = ModeOfCommand(e.id);
+        if (mode >= 0 && !ModemEngine::IsSelectableMode(mode)) {
+            continue;  // that receiver is not part of this build
+        }
+        std::function<void(QAction*)> rule;
+        if (e.id == CommandId::StatusBar) {
+            rule = [this](QAction* a) { a->setChecked(statusBar()->isVisible()); };
+        }
+        QAction* a = AddCommand(menu, e.id, tr(e.text), KeysOf(e.keys), WindowHandler(e.id),
+                                std::move(rule));
+        a->setCheckable(IsCheckItem(e.id, snapshot));
+    }
+    commands_[CommandId::StopSeek].action->setStatusTip(tr("Stops the cursor"));
 
     for (QMenu* m : menuBar()->findChildren<QMenu*>()) {
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     }
-    (void)s;
     UpdateCommandStates();
-}
-
-void CMainFrame::SelectMode(int mode) {
-    if (mode == ModemEngine::kPactor) {
-        // PACTOR has no phase to show and no squelch to set.
-        if (squelchBox_ != nullptr && squelchBox_->isVisible()) {
-            squelchBox_->close();
-        }
-        spectrum_->update();
-    }
-    logic_->Modem().SelectMode(mode);
-    logic_->Settings().mode = mode;
-    scope_.Clear();
-    RefreshSquelchBox();
-    UpdateStatusBar();
-}
-
-void CMainFrame::ToggleDual() {
-    if (SoundState() == kTransmit) {
-        return;
-    }
-    auto& s = logic_->Settings();
-    s.secondRxChannel = s.secondRxChannel ? 0 : 1;
-    logic_->Modem().SetDual(s.secondRxChannel == 1);
-    logic_->Modem().SetCursorsSwapped(false);
-    if (s.secondRxChannel == 0) {
-        logic_->Modem().SetImdActive(false);
-        SingleChannel();
-    }
-    SecondChannelLayout();
-    UpdateStatusBar();
-}
-
-void CMainFrame::SingleChannel() {
-    if (SoundState() == kTransmit) {
-        return;
-    }
-    auto& s = logic_->Settings();
-    s.secondRxChannel = 0;
-    ModemEngine& m = logic_->Modem();
-    m.SetDual(false);
-    if (m.TransmitSwapped()) {
-        const double a = m.Channel(0).channelFrequency;
-        const double b = m.Channel(1).channelFrequency;
-        m.SetChannelFrequency(1, static_cast<float>(a), kTuneReceive);
-        m.SetTransmitSwapped(false);
-        m.SetChannelFrequency(0, static_cast<float>(b), kTuneReceive | kTuneTransmit);
-    }
-    m.SetTransmitSwapped(false);
-    ApplyColours();
-    SecondChannelLayout();
-}
-
-void CMainFrame::ToggleTransmitSwap() {
-    spectrum_->seeker().Stop();
-    if (SoundState() == kTransmit || !DualChannel()) {
-        return;
-    }
-    ModemEngine& m = logic_->Modem();
-    m.SetTransmitSwapped(!m.TransmitSwapped());
-    ApplyTextColours(false);
-    ApplyBackgrounds();
-    const int tx = m.TransmitChannel();
-    m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
-    spectrum_->update();
-}
-
-void CMainFrame::ToggleTxLock() {
-    logic_->Modem().ToggleTxLock();
-    spectrum_->update();
-}
-
-void CMainFrame::SwapCursors() {
-    if (!DualChannel() || SoundState() == kTransmit) {
-        return;
-    }
-    ModemEngine& m = logic_->Modem();
-    m.SetCursorsSwapped(!m.CursorsSwapped());
-    // Each channel's text moves with it to the other view.
-    const QString first = rx_[0]->toHtml();
-    rx_[0]->setHtml(rx_[1]->toHtml());
-    rx_[1]->setHtml(first);
-    spectrum_->update();
-}
-
-void CMainFrame::Nudge(int id) {
-    if (SoundState() == kTransmit) {
-        return;
-    }
-    ModemEngine& m = logic_->Modem();
-    const int channel = m.TransmitChannel();
-    const double f = m.Channel(channel).channelFrequency;
-    const bool lsb = FreqMode() == 2;
-    const int step = (id == cmd::NudgeDown10 || id == cmd::NudgeUp10) ? 10 : 1;
-    const bool down = (id == cmd::NudgeDown1 || id == cmd::NudgeDown10) != lsb;
-    const double g = down ? std::max(f - step, 50.0) : std::min(f + step, 5000.0);
-    const bool shift = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    m.SetChannelFrequency(channel, static_cast<float>(std::trunc(g)), 3, shift);
-    spectrum_->update();
-}
-
-void CMainFrame::Seek(int direction) {
-    if (Pactor()) {
-        return;
-    }
-    if (Seeking() || SoundState() != kReceive) {
-        spectrum_->seeker().Stop();
-        return;
-    }
-    const int tx = logic_->Modem().TransmitChannel();
-    spectrum_->seeker().Start(direction, ChannelFrequency(tx), SampleRate());
-    spectrum_->update();
 }
 
 int CMainFrame::TransmitViewIndex() const {
@@ -887,23 +699,9 @@ const QTextEdit* CMainFrame::PrintedView() const {
 void CMainFrame::OpenRxLog() {
     auto chosen = ChooseSaveFile("Open RX Log File", "Text files (*.txt);;All files (*)",
                                  logic_->ReceiveLogPath("RxLog.txt").string());
-    if (!chosen) {
-        return;
+    if (chosen) {
+        logic_->Commands().OpenRxLog(*chosen);
     }
-    auto& s = logic_->Settings();
-    s.rxLogOpen = 1;
-    s.rxLogFile = *chosen;
-    if (!logic_->ReceiveLog().Open(logic_->ReceiveLogPath(*chosen).string())) {
-        ShowMessage("Cannot open " + *chosen, "", MessageIcon::Exclamation);
-        s.rxLogOpen = 0;
-        s.rxLogFile = std::string();
-    }
-}
-
-void CMainFrame::CloseRxLog() {
-    logic_->ReceiveLog().Flush();
-    logic_->ReceiveLog().Close();
-    logic_->Settings().rxLogOpen = 0;
 }
 
 void CMainFrame::SaveLastSeconds() {
@@ -917,26 +715,10 @@ void CMainFrame::SaveLastSeconds() {
     if (!chosen) {
         return;
     }
-    const int err = logic_->History().SaveWav(*chosen);
+    const int err = logic_->Commands().SaveLastSeconds(*chosen);
     if (err != 0) {
         ShowMessage("Cannot write " + *chosen + ": " + std::strerror(err), "", MessageIcon::Error);
     }
-}
-
-void CMainFrame::TuneCarrier() {
-    if (SoundState() == kTransmit) {
-        return;
-    }
-    Transmitter& t = logic_->Modem().GetTransmitter();
-    t.SetTune(true);
-    logic_->Sound().Transmit();
-    if (SoundState() != kTransmit) {  // refused (no call sign yet)
-        t.SetTune(false);
-        return;
-    }
-    QMessageBox::warning(this, tr("Tune TX"), tr("Tune your transmitter, then press OK."));
-    logic_->Sound().Receive();
-    t.SetTune(false);
 }
 
 void CMainFrame::SoundCardDialog() {
@@ -950,7 +732,7 @@ void CMainFrame::SoundCardDialog() {
 void CMainFrame::PttInterfaceDialog() {
     varkona::PttInterfaceDialog dlg(*rig_, ListSerialDevices(), this);
     if (dlg.exec() == QDialog::Accepted) {
-        BandApply();
+        logic_->Commands().BandApply();
     }
 }
 
@@ -1009,32 +791,9 @@ void CMainFrame::BandDialog() {
         ShowMessage("The band table could not be written to the settings file.", "",
                     MessageIcon::Exclamation);
     }
-    BandApply();
-    spectrum_->seeker().Stop();
+    logic_->Commands().BandApply();
+    logic_->Commands().StopSeek();
     logbook_->Qso().TouchQso();
-}
-
-void CMainFrame::BandApply() {
-    const BandApplyResult band = rig_->ApplyBand();
-    logbook_->SetBands(band.listNames, band.position);
-    logic_->Settings().freqMode = band.freqMode;
-    spectrum_->update();
-}
-
-void CMainFrame::ChooseBand(int position) {
-    MainSettings& s = logic_->Settings();
-    s.bandIndex = BandIndexAtPosition(s.fourband, position);
-    BandApply();
-    spectrum_->seeker().Stop();
-    logbook_->Qso().TouchQso();
-}
-
-void CMainFrame::SwitchBands(BandSwitchState (*toggle)(BandSwitchState)) {
-    MainSettings& s = logic_->Settings();
-    const BandSwitchState next = toggle({s.fourband, s.bandIndex});
-    s.fourband = next.fourband;
-    s.bandIndex = next.bandIndex;
-    BandApply();
 }
 
 void CMainFrame::PublishQso() {
@@ -1051,7 +810,7 @@ void CMainFrame::PublishQso() {
         q.qsoTime = static_cast<std::time_t>(c.qsoTime);
     }
     q.logPrecision = logic_->Settings().logPrecision;
-    rig_->RefreshQso(logic_->Settings().mode, q);
+    rig_->RefreshQso(logic_->Modem().Mode(), q);
 }
 
 void CMainFrame::SoundHistoryDialog() {
@@ -1107,14 +866,14 @@ void CMainFrame::Capture(QsoField field, const std::string& word, bool addCall) 
 
 void CMainFrame::BuildLogbook() {
     LogbookHooks hooks;
-    hooks.modeNumber = [this]() -> int { return logic_->Settings().mode; };
+    hooks.modeNumber = [this]() -> int { return logic_->Modem().Mode(); };
     hooks.focusTransmitPane = [this] { ActivateTransmitView(); };
     hooks.focusReceivePane = [this] { ActivatePane(rx_[TransmitViewIndex()]); };
     hooks.tabCommand = [this] { FocusKey(false); };
     hooks.notifyQsoItems = [this] { PublishQso(); };
     hooks.bandStartKilohertz = [this] { return static_cast<double>(rig_->BandStartKhz()); };
     hooks.logPrecision = [this]() -> int { return logic_->Settings().logPrecision; };
-    hooks.chooseBand = [this](int position) { ChooseBand(position); };
+    hooks.chooseBand = [this](int position) { logic_->Commands().ChooseBand(position); };
     if (messageHook_) {
         hooks.warn = [this](const std::string& text) { messageHook_(text); };
         hooks.askOkCancel = [this](const std::string& text, bool) {
@@ -1314,6 +1073,13 @@ void CMainFrame::RestoreWindowState(bool minimized, bool maximized) {
 }
 
 void CMainFrame::ModeSelected(int mode) {
+    if (mode == ModemEngine::kPactor && squelchBox_ != nullptr && squelchBox_->isVisible()) {
+        squelchBox_->close();  // PACTOR has no squelch to set
+    }
+    scope_.Clear();
+    if (spectrum_ != nullptr) {
+        spectrum_->update();
+    }
     UpdateStatusBar();
     if (logbook_ != nullptr) {
         logbook_->Qso().TouchQso();
@@ -1326,8 +1092,52 @@ void CMainFrame::ClearReceiveViews() {
     rx_[1]->ClearView();
 }
 
-void CMainFrame::SpectrumFrameReady() {
-    spectrum_->update();
+void CMainFrame::SpectrumLine(const float* levels, int count) {
+    spectrum_->AddLine(levels, count);
+}
+
+void CMainFrame::ResetWaterfall() {
+    if (spectrum_ != nullptr) {
+        spectrum_->ResetWaterfall();
+    }
+}
+
+void CMainFrame::OptionsChanged() {
+    RefreshSquelchBox();
+}
+
+void CMainFrame::TransmitStyleChanged(bool underline) {
+    kbd_->SetUnderlineStyle(underline);
+}
+
+void CMainFrame::TransmitSideChanged(bool all) {
+    if (all) {
+        ApplyColours();
+    } else {
+        ApplyTextColours(false);
+        ApplyBackgrounds();
+    }
+}
+
+void CMainFrame::SwapReceiveViews() {
+    // Each channel's text moves with it to the other view.
+    const QString first = rx_[0]->toHtml();
+    rx_[0]->setHtml(rx_[1]->toHtml());
+    rx_[1]->setHtml(first);
+}
+
+void CMainFrame::ClearTransmitBuffer() {
+    kbd_->ClearBuffer();
+}
+
+void CMainFrame::BandApplied(const std::vector<std::string>& names, int position) {
+    if (logbook_ != nullptr) {
+        logbook_->SetBands(names, position);
+    }
+}
+
+void CMainFrame::BandChanged() {
+    logbook_->Qso().TouchQso();
 }
 
 void CMainFrame::ChannelFrequenciesChanged() {
@@ -1339,7 +1149,7 @@ void CMainFrame::InvalidateWaterfall() {
 }
 
 void CMainFrame::DrawTransmitSeparator() {
-    spectrum_->RequestSeparator();
+    spectrum_->update();  // the next line the frame hands over is the separator
 }
 
 bool CMainFrame::ViewHasFocus(int view) const {
@@ -1389,7 +1199,7 @@ int CMainFrame::SampleRate() const {
     return logic_->SampleRate();
 }
 int CMainFrame::FreqMode() const {
-    return logic_->Settings().freqMode;
+    return logic_->Modem().Settings().frequencyMode;
 }
 PhaseScope* CMainFrame::WaterfallScope() {
     const MainSettings& s = logic_->Settings();
@@ -1399,7 +1209,7 @@ int CMainFrame::PhaseScopeSize() const {
     return logic_->Settings().phaseScopeSize;
 }
 int CMainFrame::ModemMode() const {
-    return logic_->Settings().mode;
+    return logic_->Modem().Mode();
 }
 
 void CMainFrame::ScopeValue(int channel, std::int32_t value, std::int32_t magnitude) {
@@ -1420,7 +1230,7 @@ double CMainFrame::TransmitFrequency() const {
     return logic_->Modem().GetModulator().Frequency();
 }
 bool CMainFrame::Seeking() const {
-    return spectrum_ != nullptr && spectrum_->seeker().running();
+    return logic_->Commands().Seeking();
 }
 
 void CMainFrame::SetChannelFrequency(int channel, double hz, int flags, bool replay) {
@@ -1430,38 +1240,24 @@ void CMainFrame::SetChannelFrequency(int channel, double hz, int flags, bool rep
 }
 
 void CMainFrame::StopSeekAndScan() {
-    spectrum_->seeker().Stop();
+    logic_->Commands().StopSeek();
 }
 
 void CMainFrame::UnlockTx() {
     if (TxLocked()) {
-        ToggleTxLock();
+        logic_->Commands().ToggleTxLock();
     }
 }
 
 void CMainFrame::SwitchDualOn() {
     if (!DualChannel()) {
-        ToggleDual();
+        logic_->Commands().ToggleDual();
     }
-}
-
-int CMainFrame::FftWindow() const {
-    return logic_->Settings().fftWindow;
-}
-bool CMainFrame::SeekAnimation() const {
-    return logic_->Settings().seekAnimation == 1;
-}
-int CMainFrame::AnimationSpeed() const {
-    return logic_->Settings().animationSpeed;
 }
 
 const double* CMainFrame::Markers(int& count) const {
     count = static_cast<int>(logic_->Markers().size());
     return logic_->Markers().data();
-}
-
-void CMainFrame::DiscardTransmitChannelText() {
-    logic_->Modem().Channel(logic_->Modem().TransmitChannel()).decodedText.clear();
 }
 
 void CMainFrame::SpectrumHeightChanged(int height) {
@@ -1476,6 +1272,10 @@ std::optional<std::uint8_t> CMainFrame::NextCharacter() {
 
 void CMainFrame::Clear() {
     kbd_->ClearBuffer();
+}
+
+void CMainFrame::PrepareTransmission() {
+    kbd_->PrepareTransmission();
 }
 
 // --- window events ---
@@ -1512,7 +1312,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
             if (arrow && plain && logic_->Settings().arrowsForSeek == 1 &&
                 SoundState() == kReceive) {
-                Seek(key->key() == Qt::Key_Left ? -1 : +1);
+                logic_->Commands().Seek(key->key() == Qt::Key_Left ? -1 : +1);
                 return true;
             }
         }

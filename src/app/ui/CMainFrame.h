@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/CommandId.h"
 #include "app/FrameUi.h"
 #include "app/MainFrameLogic.h"
 #include "app/RigPeripherals.h"
@@ -36,96 +37,6 @@ class CVarkonaStatusBar;
 class CKbdBufferView;
 class CRxView;
 class CSpectrumView;
-
-// Command identifiers shared by menus, accelerators and macros.
-namespace cmd {
-enum : int {
-    Print = 57607,
-    PrintPreview = 57609,
-    PrintSetup = 57606,
-    OpenRxLog = 32871,
-    CloseRxLog = 32872,
-    SaveLastSeconds = 33028,
-    Exit = 57665,
-    Undo = 57643,
-    Cut = 57635,
-    Copy = 57634,
-    Paste = 57637,
-    InsertEnd = 32800,
-    ClearA = 33036,
-    ClearB = 33037,
-    ClearTx = 33038,
-    ClearAll = 33044,
-    ClearCurrent = 32916,
-    Bpsk31 = 32773,
-    Qpsk31 = 32774,
-    Fsk31 = 32781,
-    Bpsk63 = 33054,
-    Fsk63 = 33052,
-    Pactor = 33051,
-    Inverted = 32775,
-    Tune = 32978,
-    Imd = 32786,
-    Afc = 32820,
-    Snap = 32819,
-    Squelch = 32776,
-    Rx = 32783,
-    Tx = 32784,
-    SoundOff = 32785,
-    ContinuousSeek = 32986,
-    ArrowsForSeek = 32987,
-    StatusBar = 59393,
-    Utc = 32778,
-    FlashingTx = 32934,
-    ShowFrequencies = 33025,
-    UnderlineSent = 32945,
-    SingleChannel = 33043,
-    DualChannel = 33024,
-    TransmitA = 33039,
-    TransmitB = 33040,
-    LockTx = 33041,
-    UnlockTx = 33042,
-    SoundCard = 33001,
-    SerialPort = 32793,
-    SoundHistory = 32997,
-    About = 57664,
-    ToggleTxRx = 33032,
-    Escape = 32801,
-    FocusNext = 32879,
-    FocusPrevious = 32976,
-    SwapCursors = 33027,
-    TransmitSwap = 33004,
-    TxLockToggle = 33022,
-    SecondChannelLayout = 33005,
-    SingleChannelCommand = 33006,
-    NudgeDown1 = 32807,
-    NudgeUp1 = 32808,
-    NudgeDown10 = 32809,
-    NudgeUp10 = 32810,
-    PhaseScope = 33045,
-    SquelchThreshold = 32954,
-    Band = 32792,
-    MarkersDialog = 32799,
-    WaterfallDrive = 32826,
-    TransmitterDrive = 32974,
-    FourBandSwitch = 33049,
-    TwoBandSwitch = 33050,
-    DisplaySoundFq = 32795,
-    StartPlusSoundFq = 32796,
-    StartMinusSoundFq = 32797,
-    SeekLeft = 32983,
-    SeekRight = 32984,
-    StopSeek = 32985,
-    PersonalData = 32816,
-    Font = 32777,
-    ChannelAFont = 33015,
-    ChannelBFont = 33029,
-    ActiveRxBackground = 33011,
-    PassiveRxBackground = 33013,
-    TxFont = 32999,
-    TxBackground = 33012,
-};
-}  // namespace cmd
 
 class WindowMacroHost;
 
@@ -171,9 +82,11 @@ public:
     CKbdBufferView* kbdView() const { return kbd_; }
     QSplitter* splitter(int n) const;
     // The action of a command identifier (null when the program has no such command).
-    QAction* action(int id) const;
+    QAction* action(CommandId id) const;
+    QAction* action(int id) const { return action(static_cast<CommandId>(id)); }
     // Runs a command as a menu, key or macro would.
-    void Perform(int id);
+    void Perform(CommandId id);
+    void Perform(int id) { Perform(static_cast<CommandId>(id)); }
     // Re-evaluates every check and enable rule (menus do this as they open).
     void UpdateCommandStates();
     // One main-timer step, as the timer runs it.
@@ -204,8 +117,15 @@ public:
     void UpdateStatusBar() override;
     void ClearImdHold() override;
     void RecalcLayout() override;
-    bool PaintsSpectrum() const override { return true; }
-    void SpectrumFrameReady() override;
+    void SpectrumLine(const float* levels, int count) override;
+    void ResetWaterfall() override;
+    void OptionsChanged() override;
+    void TransmitStyleChanged(bool underline) override;
+    void TransmitSideChanged(bool all) override;
+    void SwapReceiveViews() override;
+    void ClearTransmitBuffer() override;
+    void BandApplied(const std::vector<std::string>& names, int position) override;
+    void BandChanged() override;
     void ChannelFrequenciesChanged() override;
     void InvalidateWaterfall() override;
     void DrawTransmitSeparator() override;
@@ -235,11 +155,7 @@ public:
     void UnlockTx() override;
     void SwitchDualOn() override;
     void NoteFrequency(int, bool) override {}
-    int FftWindow() const override;
-    bool SeekAnimation() const override;
-    int AnimationSpeed() const override;
     const double* Markers(int& count) const override;
-    void DiscardTransmitChannelText() override;
     void CursorMeasured(const CursorMeasurement& m) override;
     void SpectrumHeightChanged(int height) override;
     PhaseScope* WaterfallScope() override;
@@ -252,10 +168,15 @@ public:
     // TransmitTextSource
     std::optional<std::uint8_t> NextCharacter() override;
     void Clear() override;
+    void PrepareTransmission() override;
 
     // The last signal measures at the cursor.
     const CursorMeasurement& measure() const { return measure_; }
     CVarkonaStatusBar* varkonaStatusBar() const { return statusBar_; }
+    // What the status bar shows, from the frame's state.
+    StatusInputs StatusBarInputs() const;
+    // Gives the transmit pane the focus.
+    void ActivateTransmitView();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -263,7 +184,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class WindowMacroHost;
     struct Command {
         QAction* action = nullptr;
         std::function<void()> run;
@@ -274,11 +194,15 @@ private:
     void BuildLogbook();
     void BuildMenus();
     void BuildStatusBar();
-    StatusInputs StatusBarInputs() const;
-    // The macro keys and the macro commands of the File and Configure menus.
+    // The macro keys and the macro commands of the File and Configure menus
+    // (WindowMacroHost.cpp).
     void BuildMacros();
-    QAction* AddCommand(QMenu* menu, int id, const QString& text, const QList<QKeySequence>& keys,
-                        std::function<void()> run, std::function<void(QAction*)> rule = {});
+    QAction* AddCommand(QMenu* menu, CommandId id, const QString& text,
+                        const QList<QKeySequence>& keys, std::function<void()> run,
+                        std::function<void(QAction*)> rule = {});
+    // What a command does in the window itself (dialogs, clipboard, focus,
+    // printing); empty for the frame's commands.
+    std::function<void()> WindowHandler(CommandId id);
     void ConnectSound();
     // One idle notification of the event loop, throttled by "IdleEach".
     void OnIdle();
@@ -293,34 +217,22 @@ private:
     void SetTextFont(const QFont& font);
     void PersonalDataCommand();
     void FontCommand();
-    void ColourCommand(int id);
+    void ColourCommand(CommandId id);
     bool RunDialog(QDialog& dialog);
     void RestoreBarState();
     void SaveBarState();
     QString BarStateKey() const;
 
-    // Commands.
-    void SelectMode(int mode);
-    void ToggleDual();
-    void SingleChannel();
-    void SecondChannelLayout();
-    void ToggleTransmitSwap();
-    void ToggleTxLock();
-    void SwapCursors();
-    void Nudge(int id);
-    void Seek(int direction);
+    // Commands the window carries out itself.
     void ClearCurrentWindow();
     void FocusKey(bool backwards);
-    void ActivateTransmitView();
     // Makes a view the active pane and gives it the focus.
     void ActivatePane(QWidget* pane);
     // The receive view "Print..." and "Print Preview" print.
     const QTextEdit* PrintedView() const;
     int TransmitViewIndex() const;
     void OpenRxLog();
-    void CloseRxLog();
     void SaveLastSeconds();
-    void TuneCarrier();
     void SoundCardDialog();
     void PttInterfaceDialog();
     void BandDialog();
@@ -330,12 +242,6 @@ private:
     void ToggleSquelchBox();
     // The squelch switch, AFC, snap or the mode changed: an open box follows.
     void RefreshSquelchBox();
-    // Band apply: the log bar's band list, the spectrum option, the band
-    // code on the port lines and the radio's frequency.
-    void BandApply();
-    // The log bar's band list chose the band at `position`.
-    void ChooseBand(int position);
-    void SwitchBands(BandSwitchState (*toggle)(BandSwitchState));
     // The contact being entered, for the program link.
     void PublishQso();
     void SoundHistoryDialog();
@@ -356,7 +262,9 @@ private:
     QTimer* soundPoll_ = nullptr;
     QSocketNotifier* soundNotifier_ = nullptr;
     QSocketNotifier* linkNotifier_ = nullptr;
-    std::map<int, Command> commands_;
+    std::map<CommandId, Command> commands_;
+    // The File, View and Configure menus, where macro commands are added.
+    std::array<QMenu*, 3> menus_{};
     Qt::KeyboardModifiers lastMods_ = Qt::NoModifier;
     int resizeSkip_ = 1;
     bool trackTxHeight_ = false;

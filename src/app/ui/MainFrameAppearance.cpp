@@ -27,19 +27,21 @@ constexpr double kMaxPoints = 400.0;
 
 // The colour commands, in menu order.
 struct ColourItem {
-    int id;
+    CommandId id;
     const char* text;
     SettingInt MainSettings::*setting;
     bool textColour;  // else a background
 };
 
 constexpr ColourItem kColourItems[] = {
-    {cmd::ChannelAFont, "Channel A font...", &MainSettings::rxFontColorT, true},
-    {cmd::ChannelBFont, "Channel B font...", &MainSettings::rxFontColorB, true},
-    {cmd::ActiveRxBackground, "Active RX window background...", &MainSettings::rxBgColor, false},
-    {cmd::PassiveRxBackground, "Passive RX window background...", &MainSettings::rx2BgColor, false},
-    {cmd::TxFont, "TX font...", &MainSettings::txFontColor, true},
-    {cmd::TxBackground, "TX background...", &MainSettings::txBgColor, false},
+    {CommandId::ChannelAFont, "Channel A font...", &MainSettings::rxFontColorT, true},
+    {CommandId::ChannelBFont, "Channel B font...", &MainSettings::rxFontColorB, true},
+    {CommandId::ActiveRxBackground, "Active RX window background...", &MainSettings::rxBgColor,
+     false},
+    {CommandId::PassiveRxBackground, "Passive RX window background...", &MainSettings::rx2BgColor,
+     false},
+    {CommandId::TxFont, "TX font...", &MainSettings::txFontColor, true},
+    {CommandId::TxBackground, "TX background...", &MainSettings::txBgColor, false},
 };
 
 QFont::StyleHint HintForFamily(std::int32_t pitchAndFamily) {
@@ -189,15 +191,15 @@ bool CMainFrame::RunDialog(QDialog& dialog) {
 }
 
 void CMainFrame::AddPersonalDataCommand(QMenu* menu) {
-    AddCommand(menu, cmd::PersonalData, tr("Personal &Data..."), {},
+    AddCommand(menu, CommandId::PersonalData, tr("Personal &Data..."), {},
                [this] { PersonalDataCommand(); });
 }
 
 void CMainFrame::AddAppearanceCommands(QMenu* menu) {
-    AddCommand(menu, cmd::Font, tr("&Font..."), {}, [this] { FontCommand(); });
+    AddCommand(menu, CommandId::Font, tr("&Font..."), {}, [this] { FontCommand(); });
     QMenu* colours = menu->addMenu(tr("&Colors"));
     for (const ColourItem& item : kColourItems) {
-        const int id = item.id;
+        const CommandId id = item.id;
         AddCommand(colours, id, tr(item.text), {}, [this, id] { ColourCommand(id); });
     }
 }
@@ -248,7 +250,7 @@ void CMainFrame::FontCommand() {
     }
 }
 
-void CMainFrame::ColourCommand(int id) {
+void CMainFrame::ColourCommand(CommandId id) {
     const auto item = std::find_if(std::begin(kColourItems), std::end(kColourItems),
                                    [id](const ColourItem& c) { return c.id == id; });
     if (item == std::end(kColourItems)) {

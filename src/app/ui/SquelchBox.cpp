@@ -39,10 +39,8 @@ SquelchBox::SquelchBox(MainFrameLogic& logic, QWidget* parent)
     slider_->setTickInterval(4);
     slider_->setValue(logic_.Modem().Settings().squelchThreshold);
     slider_->setToolTip(tr("Squelch threshold"));
-    connect(slider_, &QSlider::valueChanged, this, [this](int v) {
-        logic_.Modem().Settings().squelchThreshold = v;
-        logic_.Settings().sqThreshold = v;
-    });
+    connect(slider_, &QSlider::valueChanged, this,
+            [this](int v) { logic_.Commands().SetSquelchThreshold(v); });
     auto* row = new QHBoxLayout(this);
     row->addSpacing(kMarkWidth);
     row->addWidget(quality_);

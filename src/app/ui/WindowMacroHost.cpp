@@ -32,16 +32,6 @@ std::string ToLatin1(const std::string& utf8) {
     return Utf8ToLatin1(utf8);
 }
 
-// The menu of the menu bar whose title is `title`.
-QMenu* BarMenu(QMenuBar* bar, const QString& title) {
-    for (QAction* a : bar->actions()) {
-        if (a->text() == title && a->menu() != nullptr) {
-            return a->menu();
-        }
-    }
-    return nullptr;
-}
-
 // The action that follows `after` in `menu` (null: at the end).
 QAction* ActionAfter(QMenu* menu, QAction* after) {
     const auto list = menu->actions();
@@ -51,27 +41,27 @@ QAction* ActionAfter(QMenu* menu, QAction* after) {
 
 }  // namespace
 
-int FMacroCommand(int key) {
+CommandId FMacroCommand(int key) {
     if (key == 1) {
-        return 32870;
+        return static_cast<CommandId>(32870);
     }
-    return key <= 4 ? 32804 + key - 2 : 32935 + key - 5;
+    return static_cast<CommandId>(key <= 4 ? 32804 + key - 2 : 32935 + key - 5);
 }
 
-int CtrlMacroCommand(int key) {
-    return 32893 + key - 1;
+CommandId CtrlMacroCommand(int key) {
+    return static_cast<CommandId>(32893 + key - 1);
 }
 
-int EditFMacroCommand(int key) {
-    return 32921 + key - 1;
+CommandId EditFMacroCommand(int key) {
+    return static_cast<CommandId>(32921 + key - 1);
 }
 
-int EditCtrlMacroCommand(int key) {
-    return key <= 9 ? 32881 + key - 1 : 1130 + key - 10;
+CommandId EditCtrlMacroCommand(int key) {
+    return static_cast<CommandId>(key <= 9 ? 32881 + key - 1 : 1130 + key - 10);
 }
 
 WindowMacroHost::WindowMacroHost(CMainFrame& frame) : frame_(frame) {
-    SettingsStore& store = frame_.logic_->Store();
+    SettingsStore& store = frame_.logic().Store();
     set_ = ReadMacroSet([&store](const std::string& key, const std::string& fallback) {
         return store.ReadString(kMacroSection, key, fallback);
     });
@@ -81,7 +71,7 @@ void WindowMacroHost::RunMacro(const std::string& text) {
     const std::string result = ExpandMacro(ToLatin1(text), *this);
     frame_.ActivateTransmitView();
     if (!result.empty()) {
-        frame_.kbd_->InsertText(result);
+        frame_.kbdView()->InsertText(result);
     }
 }
 
@@ -149,7 +139,7 @@ void WindowMacroHost::EditMacro(bool ctrl, int key) {
     }
     const std::string label = dlg.Label().toStdString();
     const std::string text = ReplaceAll(dlg.Text().toStdString(), "\n", "\r\n");
-    SettingsStore& store = frame_.logic_->Store();
+    SettingsStore& store = frame_.logic().Store();
     {
         SettingsStore::Batch batch(store);
         WriteMacro([&store](const std::string& k,
@@ -173,24 +163,24 @@ void WindowMacroHost::SaveMacros() {
 }
 
 std::string WindowMacroHost::MyCall() const {
-    return ToLatin1(frame_.logic_->Settings().call);
+    return ToLatin1(frame_.logic().Settings().call);
 }
 
 std::string WindowMacroHost::MyName() const {
-    return ToLatin1(frame_.logic_->Settings().name);
+    return ToLatin1(frame_.logic().Settings().name);
 }
 
 std::string WindowMacroHost::MyQth() const {
-    return ToLatin1(frame_.logic_->Settings().qth);
+    return ToLatin1(frame_.logic().Settings().qth);
 }
 
 bool WindowMacroHost::CwIdReady() const {
-    const MainSettings& s = frame_.logic_->Settings();
+    const MainSettings& s = frame_.logic().Settings();
     return s.useCwId == 1 && !s.cwId.Get().empty();
 }
 
 std::string WindowMacroHost::Qso(QsoValue field) const {
-    const CurrentQso& q = frame_.logbook_->Qso();
+    const CurrentQso& q = frame_.logbook()->Qso();
     switch (field) {
         case QsoValue::Call:
             return ToLatin1(q.call);
@@ -217,7 +207,7 @@ std::optional<std::string> WindowMacroHost::AskRstToSend() {
     dlg.setLabelText(QStringLiteral("RST to send"));
     dlg.setTextValue(QStringLiteral("599"));
     // The box opens where it was last closed.
-    SettingsStore& store = frame_.logic_->Store();
+    SettingsStore& store = frame_.logic().Store();
     const int left = store.ReadInt("Input Box", "Left", 0);
     const int top = store.ReadInt("Input Box", "Top", 0);
     if (left != 0 || top != 0) {
@@ -241,7 +231,7 @@ std::optional<std::string> WindowMacroHost::AskRstToSend() {
 }
 
 void WindowMacroHost::SetRstSent(const std::string& rst) {
-    CurrentQso& q = frame_.logbook_->Qso();
+    CurrentQso& q = frame_.logbook()->Qso();
     q.rstSent = MacroLatin1ToUtf8(rst);
     q.UpdateBar();
 }
@@ -252,14 +242,14 @@ int WindowMacroHost::SoundState() const {
 
 std::optional<std::string> WindowMacroHost::ImdText() const {
     // A reading exists from the end of an IMD measurement until the next receive.
-    if (frame_.statusBar_ == nullptr || !frame_.statusBar_->ImdHold()) {
+    if (frame_.varkonaStatusBar() == nullptr || !frame_.varkonaStatusBar()->ImdHold()) {
         return std::nullopt;
     }
     return ImdPaneText(frame_.StatusBarInputs());
 }
 
 bool WindowMacroHost::Utc() const {
-    return frame_.logic_->Settings().utc == 1;
+    return frame_.logic().Settings().utc == 1;
 }
 
 std::time_t WindowMacroHost::Now() const {
@@ -269,15 +259,15 @@ std::time_t WindowMacroHost::Now() const {
 std::vector<std::string> WindowMacroHost::BandNames() const {
     std::vector<std::string> names;
     for (int i = 0; i < BandTable::kBandCount; ++i) {
-        names.push_back(ToLatin1(frame_.rig_->Bands().At(i).name));
+        names.push_back(ToLatin1(frame_.rig().Bands().At(i).name));
     }
     return names;
 }
 
 void WindowMacroHost::SelectBand(int index) {
-    frame_.logic_->Settings().bandIndex = index;
-    frame_.BandApply();
-    frame_.logbook_->Qso().TouchQso();
+    frame_.logic().Settings().bandIndex = index;
+    frame_.logic().Commands().BandApply();
+    frame_.logbook()->Qso().TouchQso();
 }
 
 std::optional<std::string> WindowMacroHost::ChooseSendFile() {
@@ -290,11 +280,11 @@ void WindowMacroHost::Warn(const std::string& text, const std::string& caption) 
 
 void WindowMacroHost::SetLinkCommand(const std::string& command) {
     const std::string text = MacroLatin1ToUtf8(command);
-    frame_.logbook_->Qso().qsoCommand = text;
-    frame_.rig_->Station().Link().SendCommand(text);
+    frame_.logbook()->Qso().qsoCommand = text;
+    frame_.rig().Station().Link().SendCommand(text);
 }
 
-void WindowMacroHost::SetOption(int command, bool current, bool wanted) {
+void WindowMacroHost::SetOption(CommandId command, bool current, bool wanted) {
     if (current != wanted) {
         frame_.Perform(command);
     }
@@ -303,83 +293,83 @@ void WindowMacroHost::SetOption(int command, bool current, bool wanted) {
 void WindowMacroHost::Perform(MacroAction action) {
     PerformAction(action);
     if (action >= MacroAction::Squelch && action <= MacroAction::SnapOff &&
-        frame_.squelchBox_ != nullptr) {
-        frame_.squelchBox_->close();  // an open threshold box would show stale options
+        frame_.squelchBox() != nullptr) {
+        frame_.squelchBox()->close();  // an open threshold box would show stale options
     }
 }
 
 void WindowMacroHost::PerformAction(MacroAction action) {
     CMainFrame& f = frame_;
-    const auto& modem = f.logic_->Modem().Settings();
+    const auto& modem = f.logic().Modem().Settings();
     switch (action) {
         case MacroAction::ClearWindow:
-            return f.Perform(cmd::ClearCurrent);
+            return f.Perform(CommandId::ClearCurrent);
         case MacroAction::ClearA:
-            return f.Perform(cmd::ClearA);
+            return f.Perform(CommandId::ClearA);
         case MacroAction::ClearB:
-            return f.Perform(cmd::ClearB);
+            return f.Perform(CommandId::ClearB);
         case MacroAction::ClearTx:
-            return f.Perform(cmd::ClearTx);
+            return f.Perform(CommandId::ClearTx);
         case MacroAction::Receive:
-            return f.Perform(cmd::Rx);
+            return f.Perform(CommandId::Rx);
         case MacroAction::Transmit:
-            return f.Perform(cmd::Tx);
+            return f.Perform(CommandId::Tx);
         case MacroAction::SeekLeft:
-            return f.Perform(cmd::SeekLeft);
+            return f.Perform(CommandId::SeekLeft);
         case MacroAction::SeekRight:
-            return f.Perform(cmd::SeekRight);
+            return f.Perform(CommandId::SeekRight);
         case MacroAction::Tune:
-            return f.Perform(cmd::Tune);
+            return f.Perform(CommandId::Tune);
         case MacroAction::Bpsk31:
-            return f.Perform(cmd::Bpsk31);
+            return f.Perform(CommandId::Bpsk31);
         case MacroAction::Bpsk63:
-            return f.Perform(cmd::Bpsk63);
+            return f.Perform(CommandId::Bpsk63);
         case MacroAction::Qpsk31:
-            return f.Perform(cmd::Qpsk31);
+            return f.Perform(CommandId::Qpsk31);
         case MacroAction::Fsk31:
-            return f.Perform(cmd::Fsk31);
+            return f.Perform(CommandId::Fsk31);
         case MacroAction::Fsk63:
-            return f.Perform(cmd::Fsk63);
+            return f.Perform(CommandId::Fsk63);
         case MacroAction::SwapTransmit:
-            return f.Perform(cmd::TransmitSwap);
+            return f.Perform(CommandId::TransmitSwap);
         case MacroAction::SwapCursors:
-            return f.Perform(cmd::SwapCursors);
+            return f.Perform(CommandId::SwapCursors);
         case MacroAction::Dual:
-            return f.Perform(cmd::DualChannel);
+            return f.Perform(CommandId::DualChannel);
         case MacroAction::SaveQso:
-            return f.logbook_->Qso().SaveCommand();
+            return f.logbook()->Qso().SaveCommand();
         case MacroAction::LogBar:
-            return f.logbook_->LogBarAction()->trigger();
+            return f.logbook()->LogBarAction()->trigger();
         case MacroAction::LockTxToggle:
-            return f.Perform(cmd::TxLockToggle);
+            return f.Perform(CommandId::TxLockToggle);
         case MacroAction::LockTx:
-            return SetOption(cmd::TxLockToggle, f.TxLocked(), true);
+            return SetOption(CommandId::TxLockToggle, f.TxLocked(), true);
         case MacroAction::UnlockTx:
-            return SetOption(cmd::TxLockToggle, f.TxLocked(), false);
+            return SetOption(CommandId::TxLockToggle, f.TxLocked(), false);
         case MacroAction::Squelch:
-            return f.Perform(cmd::Squelch);
+            return f.Perform(CommandId::Squelch);
         case MacroAction::SquelchOn:
-            return SetOption(cmd::Squelch, modem.squelch, true);
+            return SetOption(CommandId::Squelch, modem.squelch, true);
         case MacroAction::SquelchOff:
-            return SetOption(cmd::Squelch, modem.squelch, false);
+            return SetOption(CommandId::Squelch, modem.squelch, false);
         case MacroAction::Afc:
-            return f.Perform(cmd::Afc);
+            return f.Perform(CommandId::Afc);
         case MacroAction::AfcOn:
-            return SetOption(cmd::Afc, modem.afc, true);
+            return SetOption(CommandId::Afc, modem.afc, true);
         case MacroAction::AfcOff:
-            return SetOption(cmd::Afc, modem.afc, false);
+            return SetOption(CommandId::Afc, modem.afc, false);
         case MacroAction::Snap:
-            return f.Perform(cmd::Snap);
+            return f.Perform(CommandId::Snap);
         case MacroAction::SnapOn:
-            return SetOption(cmd::Snap, f.logic_->Settings().snap == 1, true);
+            return SetOption(CommandId::Snap, f.logic().Settings().snap == 1, true);
         case MacroAction::SnapOff:
-            return SetOption(cmd::Snap, f.logic_->Settings().snap == 1, false);
+            return SetOption(CommandId::Snap, f.logic().Settings().snap == 1, false);
         case MacroAction::PhaseScope:
-            return f.Perform(cmd::PhaseScope);
+            return f.Perform(CommandId::PhaseScope);
         case MacroAction::BandDialog:
-            return f.Perform(cmd::Band);
+            return f.Perform(CommandId::Band);
         case MacroAction::Volume:
-            return f.Perform(cmd::WaterfallDrive);
+            return f.Perform(CommandId::WaterfallDrive);
         case MacroAction::StartScan:
         case MacroAction::StopScan:
         case MacroAction::Bookmark:
@@ -398,14 +388,14 @@ void CMainFrame::BuildMacros() {
         AddCommand(nullptr, CtrlMacroCommand(key), tr("Ctrl-F%1 macro").arg(key),
                    {QKeySequence(Qt::CTRL | fkey)}, [this, key] { macros_->RunMacro(true, key); });
     }
-    QAction* send = AddCommand(nullptr, cmd::SendFile, tr("Send &file..."), {},
+    QAction* send = AddCommand(nullptr, CommandId::SendFile, tr("Send &file..."), {},
                                [this] { macros_->RunMacro(std::string("<FILE>")); });
-    QAction* load = AddCommand(nullptr, cmd::LoadMacros, tr("&Load macros"), {},
+    QAction* load = AddCommand(nullptr, CommandId::LoadMacros, tr("&Load macros"), {},
                                [this] { macros_->LoadMacros(); });
-    QAction* save = AddCommand(nullptr, cmd::SaveMacros, tr("&Save macros"), {},
+    QAction* save = AddCommand(nullptr, CommandId::SaveMacros, tr("&Save macros"), {},
                                [this] { macros_->SaveMacros(); });
-    if (QMenu* file = BarMenu(menuBar(), tr("&File"))) {
-        file->insertAction(ActionAfter(file, action(cmd::PrintSetup)), send);
+    if (QMenu* file = menus_[0]) {
+        file->insertAction(ActionAfter(file, action(CommandId::PrintSetup)), send);
     }
     // The edit commands, in two submenus whose items show the labels.
     QMenu* fMenu = new QMenu(tr("F&n macros"), this);
@@ -426,9 +416,9 @@ void CMainFrame::BuildMacros() {
     for (QMenu* m : {fMenu, ctrlMenu}) {
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
     }
-    if (QMenu* configure = BarMenu(menuBar(), tr("Config&ure"))) {
+    if (QMenu* configure = menus_[2]) {
         // After the personal data, before the drive items.
-        QAction* before = action(cmd::WaterfallDrive);
+        QAction* before = action(CommandId::WaterfallDrive);
         configure->insertMenu(before, fMenu);
         configure->insertMenu(before, ctrlMenu);
         configure->insertAction(before, load);
@@ -451,14 +441,14 @@ void CMainFrame::BuildMacros() {
         activateWindow();
     });
     QAction* toggle = AddCommand(
-        nullptr, cmd::ControlBar, tr("&Control Bar"), {},
+        nullptr, CommandId::ControlBar, tr("&Control Bar"), {},
         [this, bar] {
             bar->setVisible(!bar->isVisible());
             ActivateTransmitView();
         },
         [bar](QAction* a) { a->setChecked(bar->isVisible()); });
     toggle->setCheckable(true);
-    if (QMenu* view = BarMenu(menuBar(), tr("&View"))) {
+    if (QMenu* view = menus_[1]) {
         view->insertAction(logbook_->LogBarAction(), toggle);
     }
 }

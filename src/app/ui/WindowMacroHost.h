@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CommandId.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,23 +14,12 @@ namespace varkona {
 class CMainFrame;
 class CMacroBar;
 
-namespace cmd {
-// The macro commands (the F-key and Ctrl+F-key identifiers come from
-// FMacroCommand and CtrlMacroCommand).
-enum : int {
-    SendFile = 32933,
-    LoadMacros = 33030,
-    SaveMacros = 33031,
-    ControlBar = 113,
-};
-}  // namespace cmd
-
 // The command identifier that runs F macro `key` (1..12), or Ctrl macro `key`.
-int FMacroCommand(int key);
-int CtrlMacroCommand(int key);
+CommandId FMacroCommand(int key);
+CommandId CtrlMacroCommand(int key);
 // The command identifier that edits F macro `key`, or Ctrl macro `key`.
-int EditFMacroCommand(int key);
-int EditCtrlMacroCommand(int key);
+CommandId EditFMacroCommand(int key);
+CommandId EditCtrlMacroCommand(int key);
 
 // The window's side of macro expansion: values from the settings, the log bar
 // and the bands; tag actions as the window's commands; the macro set with its
@@ -80,7 +71,7 @@ private:
                                           bool save);
     void PerformAction(MacroAction action);
     // Sets an on/off option through its toggle command.
-    void SetOption(int command, bool current, bool wanted);
+    void SetOption(CommandId command, bool current, bool wanted);
 
     void Refresh();
 

@@ -315,6 +315,17 @@ bool PortAudioDevice::DeviceLost() const {
     return false;
 }
 
+void PortAudioDevice::OnAbortPlayback() {
+    if (playbackStream_ == nullptr) {
+        return;
+    }
+    StderrMute mute;
+    Pa_AbortStream(static_cast<PaStream*>(playbackStream_));
+    Pa_CloseStream(static_cast<PaStream*>(playbackStream_));
+    playbackStream_ = nullptr;
+    playbackRate_ = 0;
+}
+
 void PortAudioDevice::OnCaptured(const std::int16_t* samples, std::size_t count) {
     if (!captureConverter_.IsOpen()) {
         PushCaptureSamples(samples, count);

@@ -44,6 +44,7 @@ protected:
     void OnStopCapture() override;
     bool OnOpenPlayback(int deviceId, int sampleRate) override;
     void OnClosePlayback() override;
+    void OnAbortPlayback() override;
 
 private:
     friend struct PortAudioCallbacks;

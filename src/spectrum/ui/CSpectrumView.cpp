@@ -44,14 +44,9 @@ QCursor MakeReplayCursor(qreal dpr) {
 
 }  // namespace
 
-CSpectrumView::CSpectrumView(SpectrumHost& host, SpectrumAnalyser& analyser, LevelHistory& history,
+CSpectrumView::CSpectrumView(SpectrumHost& host, const LevelHistory& history,
                              const WaterfallPalette& palette, QWidget* parent)
-    : QWidget(parent),
-      host_(host),
-      analyser_(analyser),
-      palette_(palette),
-      history_(history),
-      mouse_(host, history) {
+    : QWidget(parent), host_(host), palette_(palette), history_(history), mouse_(host, history) {
     InitSpectrumResources();
     setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel is painted: no erase, no flicker
     setFocusPolicy(Qt::ClickFocus);
@@ -69,12 +64,18 @@ CSpectrumView::~CSpectrumView() {
     delete replayCursor_;
 }
 
-void CSpectrumView::RequestSeparator() {
-    separator_ = true;
+void CSpectrumView::ResetWaterfall() {
+    if (!waterfall_.isNull()) {
+        waterfall_.fill(Qt::black);
+    }
+    currentRow_ = 0;
     update();
 }
 
-void CSpectrumView::SetScaleColours(int background, int text) {
+void CSpectrumView::SetScaleColours(int background, int text, int marker) {
+    marker_ = 0xff000000u | (static_cast<std::uint32_t>(marker & 0xff) << 16) |
+              (static_cast<std::uint32_t>((marker >> 8) & 0xff) << 8) |
+              static_cast<std::uint32_t>((marker >> 16) & 0xff);
     background_ = QColor(background & 0xff, (background >> 8) & 0xff, (background >> 16) & 0xff);
     text_ = QColor(text & 0xff, (text >> 8) & 0xff, (text >> 16) & 0xff);
     update();
@@ -100,22 +101,20 @@ void CSpectrumView::EnsureBitmaps() {
     }
 }
 
-void CSpectrumView::AddRow() {
+void CSpectrumView::AddLine(const float* levels, int count) {
+    EnsureBitmaps();
     const int w = waterfall_.width();
     int markerCount = 0;
     const double* markers = host_.Markers(markerCount);
     WaterfallRowInput in;
-    in.separator = separator_;
+    in.separator = levels == nullptr;
     in.markers =
         std::span<const double>(markers, markers ? static_cast<std::size_t>(markerCount) : 0);
     in.sampleRate = host_.SampleRate();
     in.freqMode = host_.FreqMode();
-    if (separator_) {
-        history_.StoreLine({}, w);  // the history moves on without a line
-    } else {
-        const auto& line = analyser_.ComputeLevelLine(host_.FftWindow());
-        history_.StoreLine(line, w);
-        in.levelLine = line;
+    in.markerColour = marker_;
+    if (levels != nullptr) {
+        in.levelLine = std::span<const float>(levels, static_cast<std::size_t>(count));
     }
     --currentRow_;
     if (currentRow_ < 0) {
@@ -123,8 +122,8 @@ void CSpectrumView::AddRow() {
     }
     auto* row = reinterpret_cast<std::uint32_t*>(waterfall_.scanLine(currentRow_));
     ComputeWaterfallRow(palette_, in, std::span<std::uint32_t>(row, static_cast<std::size_t>(w)));
-    separator_ = false;
     ++rowsDrawn_;
+    update();
 }
 
 void CSpectrumView::DrawIcon(QPainter& p, QSvgRenderer* icon, int x, int y, int w, int h) {
@@ -151,9 +150,6 @@ void CSpectrumView::DrawScale(QPainter& p) {
 
 void CSpectrumView::Render(QPainter& p) {
     EnsureBitmaps();
-    if (analyser_.FrameReady() || separator_) {
-        AddRow();
-    }
     // Newest row at the top: the ring is shown in two bands.
     const int wh = waterfall_.height();
     p.drawImage(QPoint(0, kScaleHeight), waterfall_,
@@ -161,21 +157,6 @@ void CSpectrumView::Render(QPainter& p) {
     if (currentRow_ > 0) {
         p.drawImage(QPoint(0, kScaleHeight + wh - currentRow_), waterfall_,
                     QRect(0, 0, waterfall_.width(), currentRow_));
-    }
-
-    if (seeker_.running()) {
-        Seeker::StepContext ctx;
-        ctx.history = &history_;
-        ctx.sampleRate = host_.SampleRate();
-        ctx.freqMode = host_.FreqMode();
-        ctx.clientWidth = width();
-        ctx.continuous = host_.SeekAnimation();
-        ctx.animationSpeed = host_.AnimationSpeed();
-        ctx.bpsk63 = host_.Bpsk63();
-        ctx.snapOn = host_.SnapOn();
-        host_.DiscardTransmitChannelText();
-        const int channel = (host_.TransmitSwapped() != host_.CursorsSwapped()) ? 1 : 0;
-        seeker_.Step(ctx, [&](double hz) { host_.SetChannelFrequency(channel, hz, 3, false); });
     }
 
     OverlayInput oi;
@@ -186,7 +167,7 @@ void CSpectrumView::Render(QPainter& p) {
     oi.transmitSwapped = host_.TransmitSwapped();
     oi.dual = host_.DualChannel();
     oi.imd = host_.ImdMeasurement();
-    oi.seeking = seeker_.running();
+    oi.seeking = host_.Seeking();
     oi.scanning = host_.Scanning();
     oi.txLocked = host_.TxLocked();
     oi.sampleRate = host_.SampleRate();
@@ -217,9 +198,6 @@ void CSpectrumView::Render(QPainter& p) {
     if (o.imdIcon) {
         DrawIcon(p, iconImd_, o.imdIconAt.x, o.imdIconAt.y, 24, 20);
     }
-
-    host_.CursorMeasured(history_.CursorMeasure(o.cursorBin, host_.SampleRate()));
-    analyser_.ClearReady();
 
     if (PhaseScope* scope = host_.WaterfallScope()) {
         DrawPhaseScope(p, *scope);

@@ -8,8 +8,6 @@
 
 #include "spectrum/LevelHistory.h"
 #include "spectrum/MouseTuning.h"
-#include "spectrum/SnapSeek.h"
-#include "spectrum/SpectrumAnalyser.h"
 #include "spectrum/SpectrumHost.h"
 #include "spectrum/SpectrumOverlay.h"
 #include "spectrum/WaterfallPalette.h"
@@ -24,27 +22,29 @@ namespace varkona {
 class CSpectrumView : public QWidget {
     Q_OBJECT
 public:
-    // The level history is shared with whoever else measures signals (AFC, status bar).
-    CSpectrumView(SpectrumHost& host, SpectrumAnalyser& analyser, LevelHistory& history,
-                  const WaterfallPalette& palette, QWidget* parent = nullptr);
+    // The level history is the frame's; clicks read it to snap onto signals.
+    CSpectrumView(SpectrumHost& host, const LevelHistory& history, const WaterfallPalette& palette,
+                  QWidget* parent = nullptr);
     ~CSpectrumView() override;
 
-    LevelHistory& history() { return history_; }
     const LevelHistory& history() const { return history_; }
-    Seeker& seeker() { return seeker_; }
 
-    // The next repaint draws a transmit separator row instead of a spectrum line.
-    void RequestSeparator();
-    // Background and text colours of the scale (colour integers).
-    void SetScaleColours(int background, int text);
+    // Adds one row at the top: a spectrum line of `count` levels (0..1 per
+    // bin, column = bin), or a transmit separator when `levels` is null.
+    void AddLine(const float* levels, int count);
+    // Starts a black waterfall.
+    void ResetWaterfall();
+    // Background and text colours of the scale and the markers' colour
+    // (colour integers: red + 256 green + 65536 blue).
+    void SetScaleColours(int background, int text, int marker = 0x0000FF);
     // Typed characters are passed on to this widget (the transmit view).
     void SetKeyTarget(QWidget* target) { keyTarget_ = target; }
 
     // Chooses the pointer shape for the modifier keys held (Shift: history replay).
     void ChooseCursor(Qt::KeyboardModifiers mods);
 
-    // Composes the whole picture as a repaint does: adds a row when a frame waits,
-    // steps a running seek and measures at the cursor.
+    // Composes the whole picture as a repaint does. Painting changes nothing
+    // but the picture.
     void Render(QPainter& painter);
 
     // Rows drawn since creation (for tests and benchmarks).
@@ -66,24 +66,21 @@ protected:
 
 private:
     void EnsureBitmaps();
-    void AddRow();
     void DrawScale(QPainter& p);
     void DrawPhaseScope(QPainter& p, PhaseScope& scope);
     void DrawIcon(QPainter& p, QSvgRenderer* icon, int x, int y, int w, int h);
     MouseTuning::Mods ModsOf(const QMouseEvent* event) const;
 
     SpectrumHost& host_;
-    SpectrumAnalyser& analyser_;
     const WaterfallPalette& palette_;
-    LevelHistory& history_;
-    Seeker seeker_;
+    const LevelHistory& history_;
     MouseTuning mouse_;
     QImage waterfall_;
     int currentRow_ = 0;
-    bool separator_ = false;
     int rowsDrawn_ = 0;
     QColor background_{0, 0, 0};
     QColor text_{255, 255, 255};
+    std::uint32_t marker_ = 0xffff0000u;
     QFont labelFont_;
     QWidget* keyTarget_ = nullptr;
     QSvgRenderer* iconDual_ = nullptr;

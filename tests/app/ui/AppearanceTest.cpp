@@ -215,14 +215,14 @@ TEST_F(AppearanceTest, CancelKeepsEverythingAndTransmitAsksAgain) {
     EXPECT_EQ(frame_->logic().Settings().cwId.Get(), "de nobody sk");
     EXPECT_EQ(frame_->logic().Settings().name.Get(), "Bob");
 
-    frame_->Perform(cmd::Tx);
+    frame_->Perform(CommandId::Tx);
     QApplication::processEvents();
     EXPECT_EQ(frame_->SoundState(), 1);
     EXPECT_EQ(messages_, std::vector<std::string>{"Your callsign is not set!"});
     EXPECT_EQ(dialogs_, 2);
 
     // Tuning is refused the same way, without its "tune your transmitter" box.
-    frame_->Perform(cmd::Tune);
+    frame_->Perform(CommandId::Tune);
     QApplication::processEvents();
     EXPECT_EQ(frame_->SoundState(), 1);
     EXPECT_FALSE(frame_->logic().Modem().GetTransmitter().Tune());
@@ -230,7 +230,7 @@ TEST_F(AppearanceTest, CancelKeepsEverythingAndTransmitAsksAgain) {
     EXPECT_EQ(dialogs_, 3);
 
     // The menu item opens it too.
-    frame_->Perform(cmd::PersonalData);
+    frame_->Perform(CommandId::PersonalData);
     EXPECT_EQ(dialogs_, 4);
 }
 
@@ -243,9 +243,9 @@ TEST_F(AppearanceTest, ConfigureMenuOffersTheCommands) {
         }
     }
     ASSERT_NE(configure, nullptr);
-    EXPECT_EQ(configure->actions().front(), frame_->action(cmd::PersonalData));
-    EXPECT_EQ(frame_->action(cmd::PersonalData)->text(), "Personal &Data...");
-    EXPECT_EQ(frame_->action(cmd::Font)->text(), "&Font...");
+    EXPECT_EQ(configure->actions().front(), frame_->action(CommandId::PersonalData));
+    EXPECT_EQ(frame_->action(CommandId::PersonalData)->text(), "Personal &Data...");
+    EXPECT_EQ(frame_->action(CommandId::Font)->text(), "&Font...");
     QMenu* colours = nullptr;
     for (QAction* a : configure->actions()) {
         if (a->text() == "&Colors") {
@@ -274,12 +274,12 @@ TEST_F(AppearanceTest, TransmittingChannelWritesInTheTransmitColour) {
     EXPECT_EQ(a->receiveColour(), kRed);
     EXPECT_EQ(b->receiveColour(), kBlue);
 
-    frame_->Perform(cmd::Tx);
+    frame_->Perform(CommandId::Tx);
     ASSERT_EQ(frame_->SoundState(), 2);
     EXPECT_EQ(a->receiveColour(), kGreen);
     EXPECT_EQ(b->receiveColour(), kBlue);
     a->AppendText("tx ");
-    frame_->Perform(cmd::Rx);
+    frame_->Perform(CommandId::Rx);
     ASSERT_EQ(frame_->SoundState(), 1);
     EXPECT_EQ(a->receiveColour(), kRed);
     a->AppendText("rx");
@@ -289,12 +289,12 @@ TEST_F(AppearanceTest, TransmittingChannelWritesInTheTransmitColour) {
     EXPECT_EQ(At(a, text.lastIndexOf("rx")), QColor(255, 0, 0));
 
     // Transmitting on B: the second view takes the transmit colour.
-    frame_->Perform(cmd::DualChannel);
-    frame_->Perform(cmd::TransmitB);
-    frame_->Perform(cmd::Tx);
+    frame_->Perform(CommandId::DualChannel);
+    frame_->Perform(CommandId::TransmitB);
+    frame_->Perform(CommandId::Tx);
     EXPECT_EQ(a->receiveColour(), kRed);
     EXPECT_EQ(b->receiveColour(), kGreen);
-    frame_->Perform(cmd::Rx);
+    frame_->Perform(CommandId::Rx);
     EXPECT_EQ(b->receiveColour(), kBlue);
 }
 
@@ -310,8 +310,8 @@ TEST_F(AppearanceTest, ActiveBackgroundFollowsTheTransmitSwap) {
     EXPECT_EQ(Base(b), grey);
     EXPECT_EQ(Base(frame_->kbdView()), pink);
 
-    frame_->Perform(cmd::DualChannel);
-    frame_->Perform(cmd::TransmitB);
+    frame_->Perform(CommandId::DualChannel);
+    frame_->Perform(CommandId::TransmitB);
     EXPECT_EQ(Base(a), grey);
     EXPECT_EQ(Base(b), yellowish);
     EXPECT_EQ(Base(frame_->kbdView()), pink);
@@ -320,7 +320,7 @@ TEST_F(AppearanceTest, ActiveBackgroundFollowsTheTransmitSwap) {
     frame_->kbdView()->setFocus();
     a->SetReceiveColour(kGreen);
     a->AppendText("odd");
-    frame_->Perform(cmd::SingleChannelCommand);
+    frame_->Perform(CommandId::SingleChannelCommand);
     EXPECT_FALSE(frame_->TransmitSwapped());
     EXPECT_EQ(Base(a), yellowish);
     EXPECT_EQ(Base(b), grey);
@@ -340,25 +340,25 @@ TEST_F(AppearanceTest, ColourCommandsStoreAndApplyTheChoice) {
     QTest::keyClicks(kbd, "typed");
     frame_->rxView(0)->AppendText("shown");
 
-    frame_->Perform(cmd::ChannelAFont);
+    frame_->Perform(CommandId::ChannelAFont);
     MainSettings& s = frame_->logic().Settings();
     EXPECT_EQ(s.rxFontColorT, 10 + 256 * 20 + 65536 * 30);
     EXPECT_EQ(frame_->rxView(0)->receiveColour(), s.rxFontColorT);
     EXPECT_NE(At(frame_->rxView(0), 0), pick);  // shown text keeps its colour
 
     pick = QColor(200, 0, 100);
-    frame_->Perform(cmd::TxFont);
+    frame_->Perform(CommandId::TxFont);
     EXPECT_EQ(s.txFontColor, 200 + 65536 * 100);
     EXPECT_EQ(At(kbd, 0), pick);  // the transmit view's text all takes it
 
     pick = QColor(1, 2, 3);
-    frame_->Perform(cmd::TxBackground);
+    frame_->Perform(CommandId::TxBackground);
     EXPECT_EQ(Base(kbd), pick);
-    frame_->Perform(cmd::PassiveRxBackground);
+    frame_->Perform(CommandId::PassiveRxBackground);
     EXPECT_EQ(Base(frame_->rxView(1)), pick);
 
     answer_ = [](QDialog&) { return false; };  // Cancel keeps the colour
-    frame_->Perform(cmd::ActiveRxBackground);
+    frame_->Perform(CommandId::ActiveRxBackground);
     EXPECT_NE(Base(frame_->rxView(0)), pick);
     EXPECT_EQ(s.txFontColor, 200 + 65536 * 100);
 
@@ -393,7 +393,7 @@ TEST_F(AppearanceTest, ChosenFontIsStoredAtOnceAndBackAfterARestart) {
         f.setCurrentFont(chosen);
         return true;
     };
-    frame_->Perform(cmd::Font);
+    frame_->Perform(CommandId::Font);
     EXPECT_EQ(offered.family(), before);
     const QFont shown = frame_->rxView(1)->font();
     EXPECT_TRUE(shown.italic());
@@ -422,7 +422,7 @@ TEST_F(AppearanceTest, ChosenFontIsStoredAtOnceAndBackAfterARestart) {
         offered = dynamic_cast<QFontDialog&>(d).currentFont();
         return false;
     };
-    frame_->Perform(cmd::Font);
+    frame_->Perform(CommandId::Font);
     EXPECT_EQ(offered.family(), shown.family());
     EXPECT_EQ(frame_->rxView(0)->font().family(), shown.family());  // Cancel keeps it
 }

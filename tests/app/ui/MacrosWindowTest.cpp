@@ -149,7 +149,7 @@ TEST_F(MacrosWindowTest, TagsDriveBandAndContact) {
 TEST_F(MacrosWindowTest, SendFileAndMacroFiles) {
     Open("F1Label=Mine\nF1Text=two<CR><LF>lines<SP>\n");
     // The commands sit in the File and Configure menus.
-    auto inMenu = [this](const QString& title, int id) {
+    auto inMenu = [this](const QString& title, CommandId id) {
         for (QAction* m : frame_->menuBar()->actions()) {
             if (m->text() == title && m->menu() != nullptr) {
                 return m->menu()->actions().contains(frame_->action(id));
@@ -157,24 +157,24 @@ TEST_F(MacrosWindowTest, SendFileAndMacroFiles) {
         }
         return false;
     };
-    EXPECT_TRUE(inMenu("&File", cmd::SendFile));
-    EXPECT_TRUE(inMenu("Config&ure", cmd::LoadMacros));
-    EXPECT_TRUE(inMenu("Config&ure", cmd::SaveMacros));
+    EXPECT_TRUE(inMenu("&File", CommandId::SendFile));
+    EXPECT_TRUE(inMenu("Config&ure", CommandId::LoadMacros));
+    EXPECT_TRUE(inMenu("Config&ure", CommandId::SaveMacros));
 
     const auto text = dir_ / "brag.txt";
     std::ofstream(text, std::ios::binary) << "rig: home made\r\nant: dipole";
     chosen_ = text.string();
-    frame_->Perform(cmd::SendFile);
+    frame_->Perform(CommandId::SendFile);
     EXPECT_EQ(TxText(), "rig: home made\nant: dipole");
     EXPECT_EQ(titles_.back(), "Send File");
 
     const auto mac = dir_ / "set.mac";
     chosen_ = mac.string();
-    frame_->Perform(cmd::SaveMacros);
+    frame_->Perform(CommandId::SaveMacros);
     const MacroSet saved = frame_->macros().Set();
     EXPECT_EQ(saved.Text(false, 1), "two\r\nlines ");
     frame_->macros().Set() = MacroSet::Defaults();
-    frame_->Perform(cmd::LoadMacros);
+    frame_->Perform(CommandId::LoadMacros);
     EXPECT_EQ(frame_->macros().Set(), saved);
     EXPECT_EQ(titles_, (std::vector<std::string>{"Send File", "Save macros", "Load macros"}));
     EXPECT_TRUE(messages_.empty());
@@ -185,12 +185,12 @@ TEST_F(MacrosWindowTest, SendFileAndMacroFiles) {
     EXPECT_EQ(ini.str().find("F2Label"), std::string::npos);
 
     chosen_ = (dir_ / "none.mac").string();
-    frame_->Perform(cmd::LoadMacros);
+    frame_->Perform(CommandId::LoadMacros);
     std::ofstream(dir_ / "short.mac") << "a\nb\n";
     chosen_ = (dir_ / "short.mac").string();
-    frame_->Perform(cmd::LoadMacros);
+    frame_->Perform(CommandId::LoadMacros);
     chosen_ = (dir_ / "no" / "x.mac").string();
-    frame_->Perform(cmd::SaveMacros);
+    frame_->Perform(CommandId::SaveMacros);
     EXPECT_EQ(messages_,
               (std::vector<std::string>{"Cannot open " + (dir_ / "none.mac").string(),
                                         "Error reading " + (dir_ / "short.mac").string(),
@@ -286,11 +286,11 @@ TEST_F(MacrosWindowTest, MacroBarRunsTheSetChosenByTheToggle) {
     EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K ");
 
     // "&Control Bar" in the View menu shows and hides the bar.
-    QAction* toggle = frame_->action(cmd::ControlBar);
+    QAction* toggle = frame_->action(CommandId::ControlBar);
     ASSERT_NE(toggle, nullptr);
     frame_->UpdateCommandStates();
     EXPECT_TRUE(toggle->isChecked());
-    frame_->Perform(cmd::ControlBar);
+    frame_->Perform(CommandId::ControlBar);
     EXPECT_FALSE(bar->isVisible());
     frame_->UpdateCommandStates();
     EXPECT_FALSE(toggle->isChecked());

@@ -107,7 +107,7 @@ protected:
                 }
                 a.Collect(block);
             }
-            frame_->spectrumView()->repaint();
+            frame_->logic().SpectrumStep();  // as a full frame from the sound card does
         }
     }
 
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, ClicksOnTheWaterfallTuneChannels) {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Column(400));
     EXPECT_DOUBLE_EQ(frame_->ChannelFrequency(0), 400 * kHzPerBin);  // nothing near: exact
 
-    frame_->Perform(cmd::DualChannel);
+    frame_->Perform(CommandId::DualChannel);
     ASSERT_TRUE(frame_->DualChannel());
     const double a = frame_->ChannelFrequency(0);
     QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, Column(498));
@@ -141,13 +141,13 @@ TEST_F(MainWindowTest, SeekMovesToTheNextSignal) {
     Open();
     ShowTones({300, 500});
     frame_->SetChannelFrequency(0, 350 * kHzPerBin, 3, false);
-    frame_->Perform(cmd::SeekRight);
+    frame_->Perform(CommandId::SeekRight);
     EXPECT_TRUE(frame_->Seeking());
-    frame_->spectrumView()->repaint();
+    frame_->logic().SpectrumStep();  // the next spectrum line steps the seek
     EXPECT_FALSE(frame_->Seeking());
     EXPECT_NEAR(frame_->ChannelFrequency(0) / kHzPerBin, 500.0, 0.3);
-    frame_->Perform(cmd::SeekLeft);
-    frame_->spectrumView()->repaint();
+    frame_->Perform(CommandId::SeekLeft);
+    frame_->logic().SpectrumStep();
     EXPECT_NEAR(frame_->ChannelFrequency(0) / kHzPerBin, 300.0, 0.3);
 }
 
@@ -209,12 +209,12 @@ TEST_F(MainWindowTest, TypingFeedsTheTransmitterInBothStyles) {
     QTest::keyClicks(kbd, "ab");
     QTest::keyClick(kbd, Qt::Key_Backspace);
     QTest::keyClicks(kbd, "c");
-    frame_->Perform(cmd::InsertEnd);
+    frame_->Perform(CommandId::InsertEnd);
     EXPECT_EQ(drain(), "ac\xae\r");
 
-    frame_->Perform(cmd::UnderlineSent);  // underline style, view cleared
+    frame_->Perform(CommandId::UnderlineSent);  // underline style, view cleared
     frame_->UpdateCommandStates();
-    EXPECT_TRUE(frame_->action(cmd::UnderlineSent)->isChecked());
+    EXPECT_TRUE(frame_->action(CommandId::UnderlineSent)->isChecked());
     EXPECT_TRUE(kbd->toPlainText().isEmpty());
     QTest::keyClicks(kbd, "de");
     EXPECT_EQ(drain(), "de");
@@ -227,28 +227,28 @@ TEST_F(MainWindowTest, TypingFeedsTheTransmitterInBothStyles) {
 TEST_F(MainWindowTest, ModeItemsFollowTheRules) {
     Open();
     frame_->UpdateCommandStates();
-    EXPECT_TRUE(frame_->action(cmd::Bpsk31)->isChecked());
-    EXPECT_FALSE(frame_->action(cmd::Inverted)->isEnabled());
-    frame_->Perform(cmd::Qpsk31);
+    EXPECT_TRUE(frame_->action(CommandId::Bpsk31)->isChecked());
+    EXPECT_FALSE(frame_->action(CommandId::Inverted)->isEnabled());
+    frame_->Perform(CommandId::Qpsk31);
     frame_->UpdateCommandStates();
-    EXPECT_FALSE(frame_->action(cmd::Bpsk31)->isChecked());
-    EXPECT_TRUE(frame_->action(cmd::Qpsk31)->isChecked());
-    EXPECT_TRUE(frame_->action(cmd::Inverted)->isEnabled());
-    frame_->Perform(cmd::Inverted);
+    EXPECT_FALSE(frame_->action(CommandId::Bpsk31)->isChecked());
+    EXPECT_TRUE(frame_->action(CommandId::Qpsk31)->isChecked());
+    EXPECT_TRUE(frame_->action(CommandId::Inverted)->isEnabled());
+    frame_->Perform(CommandId::Inverted);
     frame_->UpdateCommandStates();
-    EXPECT_TRUE(frame_->action(cmd::Inverted)->isChecked());
+    EXPECT_TRUE(frame_->action(CommandId::Inverted)->isChecked());
 
     // Single and dual channel items share one toggle.
-    EXPECT_TRUE(frame_->action(cmd::SingleChannel)->isChecked());
-    EXPECT_FALSE(frame_->action(cmd::TransmitB)->isEnabled());
-    frame_->Perform(cmd::SingleChannel);
+    EXPECT_TRUE(frame_->action(CommandId::SingleChannel)->isChecked());
+    EXPECT_FALSE(frame_->action(CommandId::TransmitB)->isEnabled());
+    frame_->Perform(CommandId::SingleChannel);
     frame_->UpdateCommandStates();
-    EXPECT_TRUE(frame_->action(cmd::DualChannel)->isChecked());
+    EXPECT_TRUE(frame_->action(CommandId::DualChannel)->isChecked());
     EXPECT_TRUE(frame_->rxView(1)->isVisible());
-    EXPECT_TRUE(frame_->action(cmd::TransmitA)->isChecked());
-    frame_->Perform(cmd::TransmitB);
+    EXPECT_TRUE(frame_->action(CommandId::TransmitA)->isChecked());
+    frame_->Perform(CommandId::TransmitB);
     frame_->UpdateCommandStates();
-    EXPECT_TRUE(frame_->action(cmd::TransmitB)->isChecked());
+    EXPECT_TRUE(frame_->action(CommandId::TransmitB)->isChecked());
 
     // Commands of features this build does not have are absent.
     EXPECT_EQ(frame_->action(32964), nullptr);  // bookmarks
@@ -296,45 +296,45 @@ TEST_F(MainWindowTest, ActivePaneDrivesClearAndTabKeys) {
 
     QTest::mouseClick(rx->viewport(), Qt::LeftButton);
     EXPECT_EQ(frame_->activePane(), rx);
-    frame_->Perform(cmd::ClearCurrent);
+    frame_->Perform(CommandId::ClearCurrent);
     EXPECT_TRUE(rx->toPlainText().isEmpty());
     EXPECT_EQ(frame_->activePane(), kbd);
     EXPECT_EQ(kbd->toPlainText(), "hello");
     // A click on the waterfall makes it the active pane: the transmit view is cleared.
     QTest::mouseClick(frame_->spectrumView(), Qt::LeftButton, Qt::NoModifier, Column(300));
     EXPECT_EQ(frame_->activePane(), frame_->spectrumView());
-    frame_->Perform(cmd::ClearCurrent);
+    frame_->Perform(CommandId::ClearCurrent);
     EXPECT_TRUE(kbd->toPlainText().isEmpty());
 
     struct Step {
-        int command;
+        CommandId command;
         QWidget* pane;   // the active pane afterwards
         QWidget* focus;  // the focused widget afterwards
     };
     const Step withBar[] = {
-        {cmd::FocusNext, kbd, kbd},  // from the waterfall to the transmit pane
-        {cmd::FocusNext, kbd, bar->Edit(CLogBar::CallField)},
-        {cmd::FocusPrevious, rx, rx},
-        {cmd::FocusPrevious, rx, bar->Edit(CLogBar::NotesField)},
-        {cmd::FocusNext, kbd, kbd},
+        {CommandId::FocusNext, kbd, kbd},  // from the waterfall to the transmit pane
+        {CommandId::FocusNext, kbd, bar->Edit(CLogBar::CallField)},
+        {CommandId::FocusPrevious, rx, rx},
+        {CommandId::FocusPrevious, rx, bar->Edit(CLogBar::NotesField)},
+        {CommandId::FocusNext, kbd, kbd},
     };
     for (const Step& step : withBar) {
         frame_->Perform(step.command);
-        EXPECT_EQ(frame_->activePane(), step.pane) << step.command;
-        EXPECT_EQ(QApplication::focusWidget(), step.focus) << step.command;
+        EXPECT_EQ(frame_->activePane(), step.pane) << ToInt(step.command);
+        EXPECT_EQ(QApplication::focusWidget(), step.focus) << ToInt(step.command);
     }
     frame_->logbook()->LogBarAction()->trigger();
     ASSERT_FALSE(frame_->logbook()->BarDock()->isVisible());
     const Step withoutBar[] = {
-        {cmd::FocusNext, rx, rx},
-        {cmd::FocusNext, kbd, kbd},
-        {cmd::FocusPrevious, rx, rx},
-        {cmd::FocusPrevious, kbd, kbd},
+        {CommandId::FocusNext, rx, rx},
+        {CommandId::FocusNext, kbd, kbd},
+        {CommandId::FocusPrevious, rx, rx},
+        {CommandId::FocusPrevious, kbd, kbd},
     };
     for (const Step& step : withoutBar) {
         frame_->Perform(step.command);
-        EXPECT_EQ(frame_->activePane(), step.pane) << step.command;
-        EXPECT_EQ(QApplication::focusWidget(), step.focus) << step.command;
+        EXPECT_EQ(frame_->activePane(), step.pane) << ToInt(step.command);
+        EXPECT_EQ(QApplication::focusWidget(), step.focus) << ToInt(step.command);
     }
 }
 
@@ -409,29 +409,29 @@ TEST_F(MainWindowTest, BandsFollowTheListTheDialogAndTheSwitchKeys) {
     EXPECT_NE(logLine.find(";3580000;"), std::string::npos) << logLine;
 
     struct Switch {
-        int command;
+        CommandId command;
         int fourband, bandIndex, entries, position;
     };
     const Switch switches[] = {
-        {cmd::FourBandSwitch, 1, 1, 4, 0},  // 80m is one of the four
-        {cmd::TwoBandSwitch, 2, 1, 2, 0},
-        {cmd::TwoBandSwitch, 0, 1, 11, 1},
-        {cmd::FourBandSwitch, 1, 1, 4, 0},
+        {CommandId::FourBandSwitch, 1, 1, 4, 0},  // 80m is one of the four
+        {CommandId::TwoBandSwitch, 2, 1, 2, 0},
+        {CommandId::TwoBandSwitch, 0, 1, 11, 1},
+        {CommandId::FourBandSwitch, 1, 1, 4, 0},
     };
     for (const Switch& sw : switches) {
         frame_->Perform(sw.command);
-        EXPECT_EQ(s.fourband, sw.fourband) << sw.command;
-        EXPECT_EQ(s.bandIndex, sw.bandIndex) << sw.command;
-        EXPECT_EQ(list->count(), sw.entries) << sw.command;
-        EXPECT_EQ(list->currentIndex(), sw.position) << sw.command;
+        EXPECT_EQ(s.fourband, sw.fourband) << ToInt(sw.command);
+        EXPECT_EQ(s.bandIndex, sw.bandIndex) << ToInt(sw.command);
+        EXPECT_EQ(list->count(), sw.entries) << ToInt(sw.command);
+        EXPECT_EQ(list->currentIndex(), sw.position) << ToInt(sw.command);
     }
     s.bandIndex = 2;  // 40m: not offered by the four-band list
-    frame_->Perform(cmd::FourBandSwitch);
-    frame_->Perform(cmd::FourBandSwitch);
+    frame_->Perform(CommandId::FourBandSwitch);
+    frame_->Perform(CommandId::FourBandSwitch);
     EXPECT_EQ(s.bandIndex, 4);
 
-    frame_->Perform(cmd::TwoBandSwitch);
-    frame_->Perform(cmd::TwoBandSwitch);
+    frame_->Perform(CommandId::TwoBandSwitch);
+    frame_->Perform(CommandId::TwoBandSwitch);
     ASSERT_EQ(s.fourband, 0);
     bool edited = false;
     QTimer::singleShot(0, [&] {
@@ -444,16 +444,16 @@ TEST_F(MainWindowTest, BandsFollowTheListTheDialogAndTheSwitchKeys) {
         dlg->accept();
         edited = true;
     });
-    frame_->Perform(cmd::Band);
+    frame_->Perform(CommandId::Band);
     ASSERT_TRUE(edited);
     EXPECT_EQ(s.bandIndex, 3);
-    EXPECT_EQ(s.freqMode, kSpectrumLsb);
+    EXPECT_EQ(frame_->logic().Modem().Settings().frequencyMode, kSpectrumLsb);
     EXPECT_DOUBLE_EQ(frame_->BandStartKHz(), 10140.5);
     EXPECT_EQ(frame_->logic().Store().ReadString("Pages", "Fq3", ""), "10140.500000");
     frame_->UpdateCommandStates();
-    EXPECT_TRUE(frame_->action(cmd::StartMinusSoundFq)->isChecked());
-    frame_->Perform(cmd::DisplaySoundFq);
-    EXPECT_EQ(s.freqMode, kSpectrumTone);
+    EXPECT_TRUE(frame_->action(CommandId::StartMinusSoundFq)->isChecked());
+    frame_->Perform(CommandId::DisplaySoundFq);
+    EXPECT_EQ(frame_->logic().Modem().Settings().frequencyMode, kSpectrumTone);
 }
 
 // The transmitting channel's symbols show in the waterfall's corner; the
@@ -477,33 +477,33 @@ TEST_F(MainWindowTest, PhaseScopeAndSquelchBox) {
         EXPECT_EQ(p.x, 0);
         EXPECT_LT(p.y, 0);
     }
-    frame_->Perform(cmd::PhaseScope);
+    frame_->Perform(CommandId::PhaseScope);
     EXPECT_EQ(frame_->WaterfallScope(), nullptr);
-    frame_->Perform(cmd::PhaseScope);
+    frame_->Perform(CommandId::PhaseScope);
 
-    frame_->Perform(cmd::SquelchThreshold);
+    frame_->Perform(CommandId::SquelchThreshold);
     SquelchBox* box = frame_->squelchBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(box->ThresholdSlider()->isEnabled());  // squelch off
-    frame_->Perform(cmd::Squelch);
+    frame_->Perform(CommandId::Squelch);
     EXPECT_TRUE(box->ThresholdSlider()->isEnabled());
     box->ThresholdSlider()->setValue(10);
     EXPECT_EQ(frame_->logic().Modem().Settings().squelchThreshold, 10);
     box->move(123, 45);
-    frame_->Perform(cmd::SquelchThreshold);
+    frame_->Perform(CommandId::SquelchThreshold);
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(frame_->logic().Store().ReadInt("Squelch Box", "Left", 0), box->pos().x());
 
-    frame_->Perform(cmd::SquelchThreshold);
+    frame_->Perform(CommandId::SquelchThreshold);
     ASSERT_TRUE(frame_->squelchBox()->isVisible());
-    frame_->Perform(cmd::Pactor);
+    frame_->Perform(CommandId::Pactor);
     EXPECT_FALSE(frame_->squelchBox()->isVisible());
     EXPECT_EQ(frame_->WaterfallScope(), nullptr);
-    frame_->Perform(cmd::SquelchThreshold);
+    frame_->Perform(CommandId::SquelchThreshold);
     EXPECT_FALSE(frame_->squelchBox()->isVisible());
     frame_->UpdateCommandStates();
-    EXPECT_FALSE(frame_->action(cmd::PhaseScope)->isEnabled());
+    EXPECT_FALSE(frame_->action(CommandId::PhaseScope)->isEnabled());
 }
 
 // "Markers..." edits the five marker frequencies; "Clear all" empties them.
@@ -517,7 +517,7 @@ TEST_F(MainWindowTest, MarkersDialogSetsAndClearsTheMarkers) {
             act(*dlg);
             seen = true;
         });
-        frame_->Perform(cmd::MarkersDialog);
+        frame_->Perform(CommandId::MarkersDialog);
         EXPECT_TRUE(seen);
     };
     edit([](MarkersDialog& d) {

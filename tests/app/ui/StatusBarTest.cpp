@@ -112,7 +112,7 @@ TEST_F(StatusBarTest, PanesFollowTheStateAfterATick) {
     EXPECT_LE(bar_->width(), 420);
     EXPECT_LE(frame_->width(), 420);
 
-    frame_->Perform(cmd::TxLockToggle);
+    frame_->Perform(CommandId::TxLockToggle);
     frame_->TickNow();
     EXPECT_EQ(Look(kPaneTx).text, "TX: 1000.0 Hz");
     EXPECT_EQ(Look(kPaneTx).glyph, PaneGlyph::Padlock);
@@ -122,13 +122,11 @@ TEST_F(StatusBarTest, LeftClicksToggleOptions) {
     const bool squelch = Modem().Settings().squelch;
     Click(kPaneSquelch);
     EXPECT_NE(Modem().Settings().squelch, squelch);
-    EXPECT_EQ(Settings().squelch == 1, !squelch);
     EXPECT_EQ(Look(kPaneSquelch).checked, squelch);  // raised while off
 
     ASSERT_FALSE(Modem().Settings().afc);
     Click(kPaneAfc);
     EXPECT_TRUE(Modem().Settings().afc);
-    EXPECT_EQ(Settings().afc, 1);
     EXPECT_FALSE(Look(kPaneAfc).checked);
 
     const int snap = Settings().snap;
@@ -161,13 +159,13 @@ TEST_F(StatusBarTest, LeftClicksToggleOptions) {
     EXPECT_EQ(frame_->measure().imd, 26.0f);
     EXPECT_EQ(frame_->measure().signalToNoise, 13.0f);
     EXPECT_EQ(Look(kPaneImd).text, "IMD: < -26 dB");
-    frame_->Perform(cmd::Rx);
+    frame_->Perform(CommandId::Rx);
     EXPECT_FALSE(bar_->ImdHold());
     EXPECT_EQ(Look(kPaneImd).text, "IMD:");
 }
 
 TEST_F(StatusBarTest, ModePaneCyclesToBpsk31ThenBpsk63) {
-    frame_->Perform(cmd::Qpsk31);
+    frame_->Perform(CommandId::Qpsk31);
     frame_->TickNow();
     EXPECT_EQ(Look(kPaneMode).text, "QPSK");
     Click(kPaneMode);
@@ -187,16 +185,16 @@ TEST_F(StatusBarTest, RightClickMenuShowsChecksAndPerformsCommands) {
     QAction* utc = nullptr;
     for (QAction* a : menu->actions()) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        if (a->data().toInt() == cmd::Utc) {
+        if (a->data().toInt() == ToInt(CommandId::Utc)) {
             utc = a;
         }
-        if (a->data().toInt() == cmd::FlashingTx) {
+        if (a->data().toInt() == ToInt(CommandId::FlashingTx)) {
             EXPECT_TRUE(a->isChecked());
         }
-        if (a->data().toInt() == cmd::TransmitSwap) {
+        if (a->data().toInt() == ToInt(CommandId::TransmitSwap)) {
             EXPECT_FALSE(a->isEnabled());  // single channel
         }
-        if (a->data().toInt() == cmd::Squelch) {
+        if (a->data().toInt() == ToInt(CommandId::Squelch)) {
             EXPECT_TRUE(a->isEnabled());  // grayed in the Options menu, usable here
         }
     }
@@ -236,23 +234,23 @@ TEST_F(StatusBarTest, ViewMenuToggles) {
               QStringList({"St&atus Bar", "&UTC", "Flashing 'T&X'", "Show &frequencies"}));
 
     struct Toggle {
-        int id;
+        CommandId id;
         SettingInt MainSettings::*setting;
-    } toggles[] = {{cmd::Utc, &MainSettings::utc},
-                   {cmd::FlashingTx, &MainSettings::flashingTx},
-                   {cmd::ShowFrequencies, &MainSettings::showSoundFq}};
+    } toggles[] = {{CommandId::Utc, &MainSettings::utc},
+                   {CommandId::FlashingTx, &MainSettings::flashingTx},
+                   {CommandId::ShowFrequencies, &MainSettings::showSoundFq}};
     for (const Toggle& t : toggles) {
         const int before = Settings().*t.setting;
         frame_->Perform(t.id);
-        EXPECT_NE(Settings().*t.setting, before) << t.id;
+        EXPECT_NE(Settings().*t.setting, before) << ToInt(t.id);
         frame_->UpdateCommandStates();
-        EXPECT_EQ(frame_->action(t.id)->isChecked(), Settings().*t.setting == 1) << t.id;
+        EXPECT_EQ(frame_->action(t.id)->isChecked(), Settings().*t.setting == 1) << ToInt(t.id);
     }
     EXPECT_EQ(Look(kPaneRx).sample, Settings().showSoundFq == 1 ? "RX: 8888.8 Hz" : "RX");
 
-    frame_->Perform(cmd::StatusBar);
+    frame_->Perform(CommandId::StatusBar);
     EXPECT_FALSE(bar_->isVisible());
-    frame_->Perform(cmd::StatusBar);
+    frame_->Perform(CommandId::StatusBar);
     EXPECT_TRUE(bar_->isVisible());
 }
 

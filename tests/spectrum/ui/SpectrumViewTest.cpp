@@ -28,6 +28,16 @@ void FeedTone(SpectrumAnalyser& a, int bin, double amplitude) {
     }
 }
 
+// One spectrum frame of a tone through the history into the view, as the
+// frame hands it over.
+void AddTone(CSpectrumView& v, LevelHistory& levels, SpectrumAnalyser& a, int bin) {
+    FeedTone(a, bin, 8000);
+    const auto& line = a.ComputeLevelLine(2);
+    levels.StoreLine(line, kSpectrumBins);
+    a.ClearReady();
+    v.AddLine(line.data(), static_cast<int>(line.size()));
+}
+
 QImage Paint(CSpectrumView& v) {
     QImage img(v.size(), QImage::Format_RGB32);
     QPainter p(&img);
@@ -40,16 +50,15 @@ struct ViewFixture : ::testing::Test {
     SpectrumAnalyser analyser;
     WaterfallPalette palette;
     LevelHistory levels;
-    CSpectrumView view{host, analyser, levels, palette};
+    CSpectrumView view{host, levels, palette};
     ViewFixture() { view.resize(640, 120); }
 };
 
 TEST_F(ViewFixture, EachFrameAddsOneRowAtTheTop) {
     host.markers[0] = 1500;  // column 279
-    FeedTone(analyser, 300, 8000);
+    AddTone(view, levels, analyser, 300);
     QImage img = Paint(view);
     EXPECT_EQ(view.rowsDrawn(), 1);
-    EXPECT_FALSE(analyser.FrameReady());
     // The newest row sits right under the scale: bright at the tone, dark beside it.
     const QColor tone = img.pixelColor(300, 20);
     const QColor quiet = img.pixelColor(200, 20);
@@ -58,22 +67,21 @@ TEST_F(ViewFixture, EachFrameAddsOneRowAtTheTop) {
     EXPECT_EQ(img.pixelColor(279, 20), QColor(255, 0, 0));
     EXPECT_GT(view.history().LevelAt(300), view.history().LevelAt(200) + 10);
 
-    // No new frame: no new row, the picture stays.
+    // Painting again adds no row: the picture stays.
     img = Paint(view);
     EXPECT_EQ(view.rowsDrawn(), 1);
+    EXPECT_EQ(img.pixelColor(300, 20), tone);
 
     // The separator row pushes the tone row down by one.
-    view.RequestSeparator();
+    view.AddLine(nullptr, 0);
     img = Paint(view);
     EXPECT_EQ(img.pixelColor(300, 21), tone);
     EXPECT_EQ(img.pixelColor(10, 20), QColor(0, 255, 0));
     EXPECT_EQ(img.pixelColor(11, 20), QColor(0, 0, 0));
-    EXPECT_GT(host.measures, 0);
-    EXPECT_TRUE(host.lastMeasure.inRange);
 
     // A resize starts a black waterfall.
     view.resize(500, 100);
-    FeedTone(analyser, 100, 8000);
+    AddTone(view, levels, analyser, 100);
     img = Paint(view);
     EXPECT_EQ(view.currentRow(), 79);
     EXPECT_EQ(img.pixelColor(300, 40), QColor(0, 0, 0));
@@ -93,10 +101,8 @@ TEST_F(ViewFixture, ScaleAndCursorsAreDrawn) {
 
 TEST_F(ViewFixture, ClicksTuneTheChannels) {
     view.show();
-    FeedTone(analyser, 300, 8000);
     for (int i = 0; i < 8; ++i) {  // fill the history with the signal
-        Paint(view);
-        FeedTone(analyser, 300, 8000);
+        AddTone(view, levels, analyser, 300);
     }
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(302, 60));
     EXPECT_NEAR(host.freq[0] * 2048 / 11025, 300.0, 0.3);  // snapped onto the tone

@@ -1,0 +1,130 @@
+#include "app/CommandRules.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr int kReceive = 1;
+constexpr int kTransmit = 2;
+constexpr int kPactor = 10;
+
+CommandState Check(bool checked, bool enabled = true) {
+    CommandState c;
+    c.checked = checked;
+    c.enabled = enabled;
+    return c;
+}
+
+CommandState Enable(bool enabled) {
+    CommandState c;
+    c.enabled = enabled;
+    return c;
+}
+
+}  // namespace
+
+int ModeOfCommand(CommandId id) {
+    switch (id) {
+        case CommandId::Bpsk31:
+            return 0;
+        case CommandId::Qpsk31:
+            return 1;
+        case CommandId::Fsk31:
+            return 2;
+        case CommandId::Fsk63:
+            return 4;
+        case CommandId::Pactor:
+            return 10;
+        case CommandId::Bpsk63:
+            return 11;
+        default:
+            return -1;
+    }
+}
+
+CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
+    const bool transmitting = s.soundState == kTransmit;
+    const bool pactor = s.mode == kPactor;
+    switch (id) {
+        case CommandId::OpenRxLog:
+            return Enable(!s.rxLogOpen);
+        case CommandId::CloseRxLog:
+            return Enable(s.rxLogOpen);
+        case CommandId::SaveLastSeconds: {
+            CommandState c = Enable(s.soundHistorySeconds >= 1 && s.historyExists);
+            c.text = "Save last " + std::to_string(s.soundHistorySeconds) + " s&econds...";
+            return c;
+        }
+        case CommandId::ClearB:
+            return Enable(s.dual);
+        case CommandId::Bpsk31:
+        case CommandId::Qpsk31:
+        case CommandId::Fsk31:
+        case CommandId::Fsk63:
+        case CommandId::Bpsk63:
+        case CommandId::Pactor: {
+            const int m = ModeOfCommand(id);
+            return Check(s.mode == m, !transmitting && s.selectable[m]);
+        }
+        case CommandId::Inverted:
+            return Check(s.inverted, s.mode != 0 && s.mode != 10 && s.mode != 11);
+        case CommandId::Tune:
+            return Enable(!transmitting);
+        case CommandId::Imd:
+            return Check(s.imd, !transmitting);
+        case CommandId::Afc:
+            return Check(s.afc);
+        case CommandId::Snap:
+            return Check(s.snap);
+        case CommandId::Squelch:
+            // The menu item stays grey; keys and macros toggle it.
+            return Check(s.squelch, false);
+        case CommandId::Rx:
+            return Check(s.soundState == kReceive);
+        case CommandId::Tx:
+            return Check(transmitting, !pactor);
+        case CommandId::SoundOff:
+            return Check(s.soundState == 0, false);
+        case CommandId::ContinuousSeek:
+            return Check(s.seekAnimation);
+        case CommandId::ArrowsForSeek:
+            return Check(s.arrowsForSeek);
+        case CommandId::PhaseScope:
+            return Check(s.phaseScope, !pactor);
+        case CommandId::Utc:
+            return Check(s.utc);
+        case CommandId::FlashingTx:
+            return Check(s.flashingTx);
+        case CommandId::ShowFrequencies:
+            return Check(s.showSoundFq);
+        case CommandId::UnderlineSent:
+            return Check(s.underlineSent);
+        case CommandId::SingleChannel:
+            return Check(!s.dual, !transmitting);
+        case CommandId::DualChannel:
+            return Check(s.dual, !transmitting);
+        case CommandId::TransmitA:
+            return Check(!s.transmitSwapped, s.dual && !transmitting);
+        case CommandId::TransmitB:
+            return Check(s.transmitSwapped, s.dual && !transmitting);
+        case CommandId::LockTx:
+            return Enable(!s.txLocked);
+        case CommandId::UnlockTx:
+            return Enable(s.txLocked);
+        case CommandId::DisplaySoundFq:
+            return Check(s.freqMode == 0);
+        case CommandId::StartPlusSoundFq:
+            return Check(s.freqMode == 1);
+        case CommandId::StartMinusSoundFq:
+            return Check(s.freqMode == 2);
+        case CommandId::SeekLeft:
+        case CommandId::SeekRight:
+            return Enable(!s.seeking && !pactor);
+        case CommandId::StopSeek:
+            return Enable(s.seeking);
+        default:
+            return {};
+    }
+}
+
+}  // namespace varkona

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/CommandId.h"
+
+namespace varkona {
+
+// The state the command rules read, taken from the frame in one go.
+struct CommandSnapshot {
+    int soundState = 1;  // 0 off, 1 receive, 2 transmit
+    int mode = 0;        // modem mode number
+    bool inverted = false;
+    bool dual = false;
+    bool transmitSwapped = false;
+    bool txLocked = false;
+    bool imd = false;
+    bool seeking = false;
+    bool rxLogOpen = false;
+    int soundHistorySeconds = 0;
+    bool historyExists = false;
+    bool afc = false;
+    bool squelch = false;
+    bool snap = false;
+    bool seekAnimation = false;
+    bool arrowsForSeek = false;
+    bool phaseScope = false;
+    bool utc = false;
+    bool flashingTx = false;
+    bool showSoundFq = false;
+    bool underlineSent = false;
+    int freqMode = 0;          // 0 tone, 1 start + tone, 2 start - tone
+    bool selectable[12] = {};  // modes this build can run, by mode number
+};
+
+// How a command's menu item and key stand: enabled, checked (nothing when
+// it is not a check item) and, for items whose text changes, the text.
+struct CommandState {
+    bool enabled = true;
+    std::optional<bool> checked;
+    std::string text;  // empty: the item keeps its own text
+};
+
+// The enable, check and text rule of a command. Commands without a rule
+// are always enabled and unchecked.
+CommandState CommandRule(CommandId id, const CommandSnapshot& s);
+
+// The mode number a mode command selects, or -1 for other commands.
+int ModeOfCommand(CommandId id);
+
+}  // namespace varkona

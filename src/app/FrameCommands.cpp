@@ -1,0 +1,488 @@
+#include "app/FrameCommands.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/Bands.h"
+#include "app/FrameUi.h"
+#include "app/MainFrameLogic.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr int kReceive = 1;
+constexpr int kTransmit = 2;
+
+}  // namespace
+
+FrameCommands::FrameCommands(MainFrameLogic& frame, FrameUi& ui) : frame_(frame), ui_(ui) {}
+
+bool FrameCommands::Perform(CommandId id) {
+    MainSettings& s = frame_.Settings();
+    auto toggle = [this](SettingInt& v) {
+        v = v == 1 ? 0 : 1;
+        ui_.UpdateStatusBar();
+    };
+    if (const int mode = ModeOfCommand(id); mode >= 0) {
+        SelectMode(mode);
+        return true;
+    }
+    switch (id) {
+        case CommandId::CloseRxLog:
+            CloseRxLog();
+            return true;
+        case CommandId::Inverted:
+            ToggleInverted();
+            return true;
+        case CommandId::Tune:
+            TuneCarrier();
+            return true;
+        case CommandId::Imd:
+            ToggleImd();
+            return true;
+        case CommandId::Afc:
+            ToggleAfc();
+            return true;
+        case CommandId::Snap:
+            ToggleSnap();
+            return true;
+        case CommandId::Squelch:
+            ToggleSquelch();
+            return true;
+        case CommandId::Rx:
+            Receive();
+            return true;
+        case CommandId::Tx:
+            Transmit();
+            return true;
+        case CommandId::SoundOff:
+            seeker_.Stop();
+            frame_.Sound().SoundOff();
+            return true;
+        case CommandId::ContinuousSeek:
+            toggle(s.seekAnimation);
+            return true;
+        case CommandId::ArrowsForSeek:
+            toggle(s.arrowsForSeek);
+            return true;
+        case CommandId::PhaseScope:
+            TogglePhaseScope();
+            return true;
+        case CommandId::Utc:
+            toggle(s.utc);
+            return true;
+        case CommandId::FlashingTx:
+            toggle(s.flashingTx);
+            return true;
+        case CommandId::ShowFrequencies:
+            toggle(s.showSoundFq);
+            return true;
+        case CommandId::UnderlineSent:
+            s.simpleTxEdit = s.simpleTxEdit == 1 ? 0 : 1;
+            ui_.TransmitStyleChanged(s.simpleTxEdit == 0);
+            return true;
+        case CommandId::SingleChannel:
+        case CommandId::DualChannel:
+            ToggleDual();
+            return true;
+        case CommandId::TransmitA:
+        case CommandId::TransmitB:
+        case CommandId::TransmitSwap:
+            ToggleTransmitSwap();
+            return true;
+        case CommandId::LockTx:
+        case CommandId::UnlockTx:
+        case CommandId::TxLockToggle:
+            ToggleTxLock();
+            return true;
+        case CommandId::FourBandSwitch:
+            SwitchBands(true);
+            return true;
+        case CommandId::TwoBandSwitch:
+            SwitchBands(false);
+            return true;
+        case CommandId::DisplaySoundFq:
+            SetFreqMode(kSpectrumTone);
+            return true;
+        case CommandId::StartPlusSoundFq:
+            SetFreqMode(kSpectrumUsb);
+            return true;
+        case CommandId::StartMinusSoundFq:
+            SetFreqMode(kSpectrumLsb);
+            return true;
+        case CommandId::ToggleTxRx:
+            ToggleTxRx();
+            return true;
+        case CommandId::Escape:
+            Escape();
+            return true;
+        case CommandId::SwapCursors:
+            SwapCursors();
+            return true;
+        case CommandId::SecondChannelLayout:
+            SecondChannelLayout();
+            return true;
+        case CommandId::SingleChannelCommand:
+            SingleChannel();
+            return true;
+        case CommandId::NudgeDown1:
+        case CommandId::NudgeUp1:
+        case CommandId::NudgeDown10:
+        case CommandId::NudgeUp10: {
+            const bool ten = id == CommandId::NudgeDown10 || id == CommandId::NudgeUp10;
+            const bool down = id == CommandId::NudgeDown1 || id == CommandId::NudgeDown10;
+            Nudge(ten ? 10 : 1, down, false);
+            return true;
+        }
+        case CommandId::SeekLeft:
+            Seek(-1);
+            return true;
+        case CommandId::SeekRight:
+            Seek(+1);
+            return true;
+        case CommandId::StopSeek:
+            StopSeek();
+            return true;
+        default:
+            return false;
+    }
+}
+
+CommandSnapshot FrameCommands::Snapshot() const {
+    MainFrameLogic& f = frame_;
+    const ModemEngine& m = f.Modem();
+    const MainSettings& s = f.Settings();
+    CommandSnapshot c;
+    c.soundState = f.SoundState();
+    c.mode = m.Mode();
+    c.inverted = m.Inverted();
+    c.dual = m.Dual();
+    c.transmitSwapped = m.TransmitSwapped();
+    c.txLocked = m.TxLocked();
+    c.imd = m.ImdActive();
+    c.seeking = seeker_.running();
+    c.rxLogOpen = s.rxLogOpen == 1;
+    c.soundHistorySeconds = s.soundHistory;
+    c.historyExists = f.History().Exists();
+    c.afc = m.Settings().afc;
+    c.squelch = m.Settings().squelch;
+    c.snap = s.snap == 1;
+    c.seekAnimation = s.seekAnimation == 1;
+    c.arrowsForSeek = s.arrowsForSeek == 1;
+    c.phaseScope = s.phaseScope == 1;
+    c.utc = s.utc == 1;
+    c.flashingTx = s.flashingTx == 1;
+    c.showSoundFq = s.showSoundFq == 1;
+    c.underlineSent = s.simpleTxEdit == 0;
+    c.freqMode = m.Settings().frequencyMode;
+    for (int mode = 0; mode < 12; ++mode) {
+        c.selectable[mode] = ModemEngine::IsSelectableMode(mode);
+    }
+    return c;
+}
+
+// --- mode ---
+
+void FrameCommands::SelectMode(int mode) {
+    if (!ModemEngine::IsSelectableMode(mode)) {
+        return;
+    }
+    if (mode == ModemEngine::kPactor) {
+        seeker_.Stop();  // PACTOR has no seek
+    }
+    frame_.Modem().SelectMode(mode);  // the frame's observer records the mode
+    ui_.OptionsChanged();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::ToggleInverted() {
+    frame_.Modem().ToggleInverted();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::ToggleImd() {
+    if (frame_.SoundState() == kTransmit) {
+        return;
+    }
+    ModemEngine& m = frame_.Modem();
+    const bool on = !m.ImdActive();
+    if (on && !m.Dual()) {
+        ToggleDual();
+    }
+    m.SetImdActive(on);
+    ui_.InvalidateWaterfall();
+}
+
+// --- channels ---
+
+void FrameCommands::ToggleDual() {
+    if (frame_.SoundState() == kTransmit) {
+        return;
+    }
+    ModemEngine& m = frame_.Modem();
+    const bool dual = !m.Dual();
+    m.SetDual(dual);
+    m.SetCursorsSwapped(false);
+    if (!dual) {
+        m.SetImdActive(false);
+        SingleChannel();
+    }
+    SecondChannelLayout();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::SingleChannel() {
+    if (frame_.SoundState() == kTransmit) {
+        return;
+    }
+    ModemEngine& m = frame_.Modem();
+    m.SetDual(false);
+    if (m.TransmitSwapped()) {
+        const double a = m.Channel(0).channelFrequency;
+        const double b = m.Channel(1).channelFrequency;
+        m.SetChannelFrequency(1, static_cast<float>(a), kTuneReceive);
+        m.SetTransmitSwapped(false);
+        m.SetChannelFrequency(0, static_cast<float>(b), kTuneReceive | kTuneTransmit);
+    }
+    m.SetTransmitSwapped(false);
+    ui_.TransmitSideChanged(true);
+    SecondChannelLayout();
+}
+
+void FrameCommands::SecondChannelLayout() {
+    seeker_.Stop();
+    ModemEngine& m = frame_.Modem();
+    if (m.CursorsSwapped()) {
+        m.SetCursorsSwapped(false);
+        const int tx = m.TransmitChannel();
+        m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
+    }
+    ui_.ApplySecondChannelLayout();
+    ui_.InvalidateWaterfall();
+}
+
+void FrameCommands::ToggleTransmitSwap() {
+    seeker_.Stop();
+    ModemEngine& m = frame_.Modem();
+    if (frame_.SoundState() == kTransmit || !m.Dual()) {
+        return;
+    }
+    m.SetTransmitSwapped(!m.TransmitSwapped());
+    ui_.TransmitSideChanged(false);
+    const int tx = m.TransmitChannel();
+    m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
+    ui_.InvalidateWaterfall();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::ToggleTxLock() {
+    frame_.Modem().ToggleTxLock();
+    ui_.InvalidateWaterfall();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::SwapCursors() {
+    ModemEngine& m = frame_.Modem();
+    if (!m.Dual() || frame_.SoundState() == kTransmit) {
+        return;
+    }
+    seeker_.Stop();
+    m.SetCursorsSwapped(!m.CursorsSwapped());
+    // The channel that now transmits carries the transmit frequency.
+    const int tx = m.TransmitChannel();
+    m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
+    ui_.SwapReceiveViews();
+    ui_.InvalidateWaterfall();
+    ui_.UpdateStatusBar();
+}
+
+// --- tuning ---
+
+void FrameCommands::Nudge(int step, bool down, bool replay) {
+    if (frame_.SoundState() == kTransmit) {
+        return;
+    }
+    ModemEngine& m = frame_.Modem();
+    const int channel = m.TransmitChannel();
+    const double f = m.Channel(channel).channelFrequency;
+    const bool lsb = m.Settings().frequencyMode == kSpectrumLsb;
+    const double g = (down != lsb) ? std::max(f - step, 50.0) : std::min(f + step, 5000.0);
+    m.SetChannelFrequency(channel, static_cast<float>(std::trunc(g)), kTuneTransmit | kTuneReceive,
+                          replay);
+    ui_.InvalidateWaterfall();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::Seek(int direction) {
+    if (frame_.Modem().Mode() == ModemEngine::kPactor) {
+        return;
+    }
+    if (seeker_.running() || frame_.SoundState() != kReceive) {
+        seeker_.Stop();
+        return;
+    }
+    const int tx = frame_.Modem().TransmitChannel();
+    seeker_.Start(direction, frame_.ChannelFrequency(tx), frame_.SampleRate());
+    ui_.InvalidateWaterfall();
+}
+
+void FrameCommands::SeekStep() {
+    if (!seeker_.running()) {
+        return;
+    }
+    ModemEngine& m = frame_.Modem();
+    const MainSettings& s = frame_.Settings();
+    Seeker::StepContext ctx;
+    ctx.history = &frame_.Levels();
+    ctx.sampleRate = frame_.SampleRate();
+    ctx.freqMode = m.Settings().frequencyMode;
+    ctx.clientWidth = kSpectrumBins;
+    ctx.continuous = s.seekAnimation == 1;
+    ctx.animationSpeed = s.animationSpeed;
+    ctx.bpsk63 = m.Mode() == ModemEngine::kBpsk63;
+    ctx.snapOn = s.snap == 1;
+    const int channel = m.TransmitChannel();
+    // What the channel decoded on its way across is not shown.
+    m.Channel(channel).decodedText.clear();
+    seeker_.Step(ctx, [&](double hz) {
+        m.SetChannelFrequency(channel, static_cast<float>(hz), kTuneTransmit | kTuneReceive);
+    });
+    ui_.ChannelFrequenciesChanged();
+}
+
+void FrameCommands::SetFreqMode(int freqMode) {
+    ModemEngine& m = frame_.Modem();
+    m.SetFrequencyMode(freqMode);
+    ui_.InvalidateWaterfall();
+    ui_.UpdateStatusBar();
+}
+
+// --- receive-side options ---
+
+void FrameCommands::ToggleAfc() {
+    auto& m = frame_.Modem().Settings();
+    m.afc = !m.afc;
+    ui_.OptionsChanged();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::ToggleSquelch() {
+    auto& m = frame_.Modem().Settings();
+    m.squelch = !m.squelch;
+    ui_.OptionsChanged();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::ToggleSnap() {
+    auto& v = frame_.Settings().snap;
+    v = v == 1 ? 0 : 1;
+    ui_.OptionsChanged();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::TogglePhaseScope() {
+    auto& v = frame_.Settings().phaseScope;
+    v = v == 1 ? 0 : 1;
+    ui_.InvalidateWaterfall();
+}
+
+void FrameCommands::SetSquelchThreshold(int threshold) {
+    frame_.Modem().Settings().squelchThreshold = std::clamp(threshold, 0, 31);
+}
+
+// --- files ---
+
+bool FrameCommands::OpenRxLog(const std::string& path) {
+    MainSettings& s = frame_.Settings();
+    if (!frame_.ReceiveLog().Open(frame_.ReceiveLogPath(path).string())) {
+        ui_.ShowMessage("Cannot open " + path, "", MessageIcon::Exclamation);
+        s.rxLogOpen = 0;
+        s.rxLogFile = std::string();
+        return false;
+    }
+    s.rxLogOpen = 1;
+    s.rxLogFile = path;
+    return true;
+}
+
+void FrameCommands::CloseRxLog() {
+    frame_.ReceiveLog().Flush();
+    frame_.ReceiveLog().Close();
+    frame_.Settings().rxLogOpen = 0;
+}
+
+int FrameCommands::SaveLastSeconds(const std::filesystem::path& path) {
+    return frame_.History().SaveWav(path.string());
+}
+
+// --- bands ---
+
+void FrameCommands::BandApply() {
+    if (const auto band = frame_.Peripherals().ApplyBand()) {
+        ui_.BandApplied(band->listNames, band->position);
+        SetFreqMode(band->freqMode);
+    }
+    ui_.ResetWaterfall();
+}
+
+void FrameCommands::ChooseBand(int position) {
+    MainSettings& s = frame_.Settings();
+    s.bandIndex = BandIndexAtPosition(s.fourband, position);
+    BandApply();
+    seeker_.Stop();
+    ui_.BandChanged();
+}
+
+void FrameCommands::SwitchBands(bool fourBand) {
+    MainSettings& s = frame_.Settings();
+    const BandSwitchState state{s.fourband, s.bandIndex};
+    const BandSwitchState next =
+        fourBand ? ToggleFourBandSwitch(state) : ToggleTwoBandSwitch(state);
+    s.fourband = next.fourband;
+    s.bandIndex = next.bandIndex;
+    BandApply();
+}
+
+// --- transmit and receive ---
+
+void FrameCommands::Transmit() {
+    seeker_.Stop();
+    frame_.Sound().Transmit();
+}
+
+void FrameCommands::Receive() {
+    seeker_.Stop();
+    frame_.Sound().Receive();
+}
+
+void FrameCommands::ToggleTxRx() {
+    seeker_.Stop();
+    frame_.Sound().Toggle();
+}
+
+void FrameCommands::Escape() {
+    if (frame_.SoundState() == kTransmit && frame_.Settings().clearOnEsc == 1) {
+        ui_.ClearTransmitBuffer();
+    }
+    Receive();
+}
+
+bool FrameCommands::TuneCarrier() {
+    if (frame_.SoundState() == kTransmit) {
+        return false;
+    }
+    Transmitter& t = frame_.Modem().GetTransmitter();
+    t.SetTune(true);
+    Transmit();
+    if (frame_.SoundState() != kTransmit) {  // refused (no call sign yet)
+        t.SetTune(false);
+        return false;
+    }
+    ui_.ShowMessage("Tune your transmitter, then press OK.", "Tune TX", MessageIcon::Exclamation);
+    Receive();
+    t.SetTune(false);
+    return true;
+}
+
+}  // namespace varkona

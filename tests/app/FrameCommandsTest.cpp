@@ -1,0 +1,271 @@
+#include "app/FrameCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "app/MainFrameLogic.h"
+#include "app/TempDir.h"
+#include "audio/FakeSoundDevice.h"
+#include "modem/PskTestSignal.h"
+#include "textwin/KbdBuffer.h"
+
+// The commands run through the real headless frame: every connection the
+// window relies on is made by the frame itself.
+
+namespace varkona {
+namespace {
+
+using testing::FakeSoundDevice;
+using testing::ReadFile;
+using testing::RecordingUi;
+using testing::TempDir;
+using testing::WriteFile;
+
+MainFrameOptions Options(const TempDir& tmp) {
+    MainFrameOptions o;
+    o.settingsFile = tmp / "Varkona.ini";
+    o.dataDir = tmp.Path();
+    o.audioClock = true;
+    o.skipWaits = true;
+    return o;
+}
+
+void Feed(MainFrameLogic& frame, FakeSoundDevice& device, const std::vector<std::int16_t>& audio) {
+    for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
+         pos += kCaptureBlockSamples) {
+        device.Capture({audio.begin() + static_cast<std::ptrdiff_t>(pos),
+                        audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
+        while (frame.ServiceSound(kCaptureBufferCount)) {
+        }
+    }
+}
+
+struct Fixture {
+    explicit Fixture(const std::string& ini = "[Station]\nCall=N0CALL\n",
+                     FramePeripherals* peripherals = nullptr) {
+        WriteFile(tmp / "Varkona.ini", ini);
+        frame = std::make_unique<MainFrameLogic>(ui, device, peripherals, Options(tmp));
+        frame->StartSound();
+        frame->Tick();
+    }
+    double TransmitHz() { return frame->Modem().GetModulator().Frequency(); }
+    FrameCommands& Commands() { return frame->Commands(); }
+
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    std::unique_ptr<MainFrameLogic> frame;
+};
+
+// A band table whose band is worked in lower sideband.
+class LsbBand final : public FramePeripherals {
+public:
+    std::optional<BandApplyResult> ApplyBand() override {
+        BandApplyResult r;
+        r.listNames = {"80m"};
+        r.freqMode = kSpectrumLsb;
+        return r;
+    }
+};
+
+TEST(FrameCommands, LowerSidebandPutsTheOffsetBelowAndIsSaved) {
+    LsbBand band;
+    {
+        Fixture f("[Sound]\nOffset=100\nLastFq=1000\n", &band);
+        EXPECT_DOUBLE_EQ(f.TransmitHz(), 1100.0);
+        f.Commands().BandApply();
+        EXPECT_DOUBLE_EQ(f.TransmitHz(), 900.0);
+        EXPECT_EQ(f.Commands().Snapshot().freqMode, kSpectrumLsb);
+        f.Commands().Perform(CommandId::StartPlusSoundFq);
+        EXPECT_DOUBLE_EQ(f.TransmitHz(), 1100.0);
+        f.Commands().Perform(CommandId::StartMinusSoundFq);
+        f.frame.reset();  // shutdown writes the settings
+        EXPECT_NE(ReadFile(f.tmp / "Varkona.ini").find("FreqMode=2"), std::string::npos);
+    }
+}
+
+TEST(FrameCommands, SwappedCursorsMoveTheTransmitFrequencyToTheNewChannel) {
+    Fixture f;
+    f.Commands().Perform(CommandId::DualChannel);
+    f.frame->TuneChannel(0, 1000.0);
+    f.frame->TuneChannel(1, 1500.0);
+    EXPECT_DOUBLE_EQ(f.TransmitHz(), 1000.0);
+    f.Commands().Perform(CommandId::SwapCursors);
+    EXPECT_EQ(f.frame->TransmitChannel(), 1);
+    EXPECT_DOUBLE_EQ(f.TransmitHz(), 1500.0);
+    EXPECT_EQ(f.ui.viewSwaps, 1);
+    f.Commands().Perform(CommandId::SwapCursors);
+    EXPECT_DOUBLE_EQ(f.TransmitHz(), 1000.0);
+}
+
+TEST(FrameCommands, TransmitAndReceiveEndASeek) {
+    struct Case {
+        const char* name;
+        CommandId command;
+    };
+    for (const Case c : {Case{"transmit", CommandId::Tx}, Case{"receive", CommandId::Rx},
+                         Case{"toggle", CommandId::ToggleTxRx}}) {
+        Fixture f;
+        f.Commands().Perform(CommandId::SeekRight);
+        ASSERT_TRUE(f.Commands().Seeking()) << c.name;
+        f.Commands().Perform(c.command);
+        EXPECT_FALSE(f.Commands().Seeking()) << c.name;
+        EXPECT_FALSE(f.Commands().Snapshot().seeking) << c.name;
+    }
+    // The sound engine's own end of a transmission ends it too.
+    Fixture f;
+    f.Commands().Perform(CommandId::SeekLeft);
+    f.frame->Sound().Transmit();
+    EXPECT_FALSE(f.Commands().Seeking());
+}
+
+TEST(FrameCommands, PlaybackWatchdogRestartsTheTransmissionFromItsLeadIn) {
+    Fixture f;
+    f.Commands().Transmit();
+    ASSERT_EQ(f.frame->SoundState(), kSoundTransmit);
+    const auto started = f.frame->Modem().GetTransmitter().Counter();
+    // The device never returns a buffer: after ten ticks playback reopens.
+    for (int i = 0; i < 12 && f.device.playbackOpens < 2; ++i) {
+        f.frame->Tick();
+    }
+    ASSERT_EQ(f.device.playbackOpens, 2);
+    // Carried on, the sequence would stand at twice the count by now.
+    EXPECT_NEAR(f.frame->Modem().GetTransmitter().Counter(), started, 1);
+}
+
+TEST(FrameCommands, ReceiveCutsThePlaybackAtOnce) {
+    Fixture f;
+    f.Commands().Transmit();
+    f.Commands().Receive();
+    EXPECT_EQ(f.device.playbackAborts, 1);
+    EXPECT_EQ(f.device.playbackCloses, 0);
+    EXPECT_EQ(f.frame->SoundState(), kSoundReceive);
+}
+
+// The transmit buffer's bookkeeping as the window's transmit pane keeps it.
+class UnderlinedText final : public TransmitTextSource {
+public:
+    std::optional<std::uint8_t> NextCharacter() override { return std::nullopt; }
+    void Clear() override { buffer.Clear(); }
+    void PrepareTransmission() override { buffer.PrepareTransmission(); }
+    KbdBuffer buffer{KbdBuffer::Style::Underline};
+};
+
+TEST(FrameCommands, BackspacesOwedBeforeATransmissionAreDropped) {
+    Fixture f;
+    UnderlinedText text;
+    f.frame->Modem().SetTransmitText(&text);
+    for (int i = 0; i < 3; ++i) {
+        text.buffer.NextUnderlined("abc");
+    }
+    ASSERT_EQ(text.buffer.Backspace(3, 3, false), KbdBuffer::BackspaceAction::EraseSent);
+    ASSERT_EQ(text.buffer.pendingBackspaces(), 1);
+    f.Commands().Transmit();
+    EXPECT_EQ(text.buffer.pendingBackspaces(), 0);
+    f.Commands().Receive();
+    f.frame->Modem().SetTransmitText(nullptr);
+}
+
+const std::string kText = "CQ CQ de N0CALL N0CALL pse k the quick brown fox 0123456789 ";
+
+TEST(FrameCommands, AfcStandsStillInTheTicksBetweenReplayChunks) {
+    Fixture f("[Sound]\nAFC=0\nLastFq=1000\n");
+    test::PskSignalOptions sig;
+    sig.frequency = 1006.0;
+    sig.snrDb = 25.0;
+    Feed(*f.frame, f.device, test::SynthesizePsk(test::BpskPhases(kText + kText), sig));
+    f.Commands().ToggleAfc();
+    std::vector<double> moves;
+    f.ui.pendingEvents = [&] {
+        const double before = f.frame->ChannelFrequency(0);
+        f.frame->Tick();
+        moves.push_back(f.frame->ChannelFrequency(0) - before);
+    };
+    f.frame->TuneChannel(0, 1000.0, true);
+    Feed(*f.frame, f.device, std::vector<std::int16_t>(kCaptureBlockSamples * 2, 0));
+    ASSERT_FALSE(moves.empty());
+    for (const double m : moves) {
+        EXPECT_EQ(m, 0.0);
+    }
+    // The replay's own AFC steps still pulled the channel in.
+    EXPECT_NEAR(f.frame->ChannelFrequency(0), 1006.0, 1.5);
+}
+
+TEST(FrameCommands, SeekRunsWithoutAWindow) {
+    Fixture f("[Sound]\nLastFq=1000\n[Misc]\nSeekAnimation=0\n");
+    test::PskSignalOptions sig;
+    sig.frequency = 1400.0;
+    sig.snrDb = 20.0;
+    const auto audio = test::SynthesizePsk(test::BpskPhases(kText + kText), sig);
+    Feed(*f.frame, f.device, audio);
+    f.Commands().Seek(+1);
+    Feed(*f.frame, f.device, audio);
+    EXPECT_FALSE(f.Commands().Seeking());
+    EXPECT_NEAR(f.frame->ChannelFrequency(0), 1400.0, 3.0);
+    EXPECT_NEAR(f.TransmitHz(), f.frame->ChannelFrequency(0), 0.01);
+    EXPECT_GT(f.ui.spectrumLines, 0);
+}
+
+TEST(FrameCommands, ChoosingABandStartsTheWaterfallAfresh) {
+    LsbBand band;
+    Fixture f("", &band);
+    const int before = f.ui.waterfallResets;
+    f.Commands().ChooseBand(0);
+    EXPECT_EQ(f.ui.waterfallResets, before + 1);
+}
+
+TEST(FrameCommands, OptionTogglesChangeTheLiveCopyOnly) {
+    Fixture f("[Sound]\nAFC=1\nSquelch=0\n");
+    f.Commands().Perform(CommandId::Afc);
+    f.Commands().Perform(CommandId::Squelch);
+    f.Commands().SetSquelchThreshold(40);
+    EXPECT_FALSE(f.frame->Modem().Settings().afc);
+    EXPECT_TRUE(f.frame->Modem().Settings().squelch);
+    EXPECT_EQ(f.frame->Modem().Settings().squelchThreshold, 31);
+    f.frame.reset();
+    const std::string ini = ReadFile(f.tmp / "Varkona.ini");
+    EXPECT_NE(ini.find("AFC=0"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Squelch=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("SqThreshold=31"), std::string::npos) << ini;
+}
+
+// --- rules ---
+
+TEST(CommandRules, EnableAndCheckFollowTheState) {
+    CommandSnapshot s;
+    for (int m : {0, 1, 2, 4, 10, 11}) {
+        s.selectable[m] = true;
+    }
+    s.mode = 0;
+    EXPECT_EQ(CommandRule(CommandId::Bpsk31, s).checked, true);
+    EXPECT_EQ(CommandRule(CommandId::Qpsk31, s).checked, false);
+    EXPECT_FALSE(CommandRule(CommandId::Inverted, s).enabled);
+    s.mode = 1;
+    EXPECT_TRUE(CommandRule(CommandId::Inverted, s).enabled);
+    EXPECT_FALSE(CommandRule(CommandId::TransmitB, s).enabled);  // single channel
+    s.dual = true;
+    EXPECT_TRUE(CommandRule(CommandId::TransmitB, s).enabled);
+    s.soundState = 2;
+    EXPECT_FALSE(CommandRule(CommandId::TransmitB, s).enabled);
+    EXPECT_FALSE(CommandRule(CommandId::Bpsk63, s).enabled);
+    EXPECT_FALSE(CommandRule(CommandId::Tune, s).enabled);
+    s.mode = 10;
+    EXPECT_FALSE(CommandRule(CommandId::Tx, s).enabled);
+    EXPECT_FALSE(CommandRule(CommandId::SeekLeft, s).enabled);
+    EXPECT_FALSE(CommandRule(CommandId::Squelch, s).enabled);  // the menu item stays grey
+    s.seeking = true;
+    EXPECT_TRUE(CommandRule(CommandId::StopSeek, s).enabled);
+    s.soundHistorySeconds = 30;
+    EXPECT_EQ(CommandRule(CommandId::SaveLastSeconds, s).text, "Save last 30 s&econds...");
+    EXPECT_FALSE(CommandRule(CommandId::SaveLastSeconds, s).enabled);
+    s.freqMode = 2;
+    EXPECT_EQ(CommandRule(CommandId::StartMinusSoundFq, s).checked, true);
+    EXPECT_FALSE(CommandRule(CommandId::About, s).checked.has_value());
+}
+
+}  // namespace
+}  // namespace varkona
