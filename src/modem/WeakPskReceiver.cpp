@@ -31,10 +31,11 @@ constexpr double kFllGain = 0.05;
 // BPSK's frequency loop keeps this share of its gain in weak signals; a clear signal gets
 // (1 + kFllBoost) times the gain.
 constexpr double kFllFloor = 0.2;
-constexpr double kFllBoost = 3.0;
-// The frequency loop's low-pass: cutoff beyond half the symbol rate in Hz, length in symbols.
+constexpr double kFllBoost = 2.0;
+// The frequency loop's low-pass: cutoff beyond half the symbol rate in Hz, length in seconds
+// (short, for a quick loop; long enough to shut out a neighbour 100 Hz away).
 constexpr double kFllFilterMargin = 20.0;
-constexpr double kFllFilterSymbols = 8.0;
+constexpr double kFllFilterSeconds = 0.128;
 // Noise bandwidth of the decimated signal in symbol rates, and the SNR (dB, in a bandwidth of
 // kReferenceBand Hz) from which the frequency loop gets more gain and at which it has all of
 // it (about -9 and -6.5 dB in 3 kHz).
@@ -124,7 +125,7 @@ void WeakPskReceiver::Configure() {
     // The frequency loop's own low-pass: flat over the signal and the pull range, shut well
     // before a neighbour 100 Hz (three symbol rates) away.
     const auto fllLength =
-        static_cast<std::size_t>(std::max(4L, std::lround(kFllFilterSymbols * samplesPerSymbol)));
+        static_cast<std::size_t>(std::max(4L, std::lround(kFllFilterSeconds * decimatedRate_)));
     fllTaps_.assign(fllLength, 0.0f);
     const double fc = (0.5 * baud + kFllFilterMargin) / decimatedRate_;
     const double mid = static_cast<double>(fllLength - 1) / 2.0;
@@ -146,8 +147,10 @@ void WeakPskReceiver::Configure() {
     fllLine_.assign(2 * fllLength, {});
     fllWeight_ = 1.0 / (kFllSymbols * samplesPerSymbol);
     powerWeight_ = 1.0 / ((qpsk_ ? kQpskPowerSymbols : kFllSymbols) * samplesPerSymbol);
-    // A lag of an eighth of a symbol.
-    fllLag_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(samplesPerSymbol / 8.0)),
+    // A lag of a quarter of a symbol: the sidebands of the power (at twice the error plus and
+    // minus the symbol rate) add nothing to the turn, noise a little, and the reach is half
+    // (QPSK) or the whole (BPSK) symbol rate either way.
+    fllLag_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(samplesPerSymbol / 4.0)),
                                       1, kMaxFllLag);
     pullRange_ = kPullRange * baud;
     ResetFilters();

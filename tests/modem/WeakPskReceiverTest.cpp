@@ -122,9 +122,6 @@ TEST(WeakPskReceiver, CopiesImpairedSignalsWithoutErrors) {
                 }
             }
             const bool offset = tc.what == Case::FiveHzOff || tc.what == Case::TenHzOffWithAfc;
-            if (m.qpsk && tc.what == Case::TenHzOffWithAfc) {
-                continue;  // not yet: QPSK31 is pulled in from about 5 Hz at most
-            }
             std::string sent = tc.what == Case::Drift ? kText + " " + kText : kText;
             if (offset) {
                 // Pulling in takes about a second and a half: from the second line on the
