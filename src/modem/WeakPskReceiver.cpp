@@ -44,8 +44,8 @@ constexpr double kReferenceBand = 71.25;
 constexpr double kFllLowDb = 2.5;
 constexpr double kFllFullDb = 4.5;
 // QPSK's fourth power carries more of the data and noise: it waits for a clearer signal.
-constexpr double kQpskFllLowDb = 3.5;
-constexpr double kQpskFllFullDb = 5.5;
+constexpr double kQpskFllLowDb = 4.0;
+constexpr double kQpskFllFullDb = 6.0;
 // ... and is judged on a longer average, in symbols.
 constexpr double kQpskPowerSymbols = 16.0;
 // The phase loop counts as locked from this mean cosine of the modulation-free phase error.

@@ -3,7 +3,11 @@
 // signal's mean power over the noise power in a 3 kHz bandwidth. Prints one Markdown table per
 // mode and the SNR where each receiver crosses 1 % CER.
 //
+// Then a table of impaired signals at -6 dB (sent by the program's own transmitter, received
+// through the modem engine) with the CER of both receivers.
+//
 //   bench_psk_cer [--from DB] [--to DB] [--step DB] [--chars N] [--mode bpsk31|qpsk31|bpsk63]
+//                 [--impairments-only]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackSupport.h"
 #include "PskTestSignal.h"
 #include "modem/BpskDecoder.h"
 #include "modem/CharacterOutput.h"
@@ -105,6 +110,82 @@ void Measure(const Mode& mode, double snr, std::size_t minChars, Point& standard
     }
 }
 
+enum class Impairment { Clean, FiveHz, TenHzAfc, Drift, Clock, NoPreamble };
+constexpr struct {
+    Impairment what;
+    const char* name;
+} kImpairments[] = {
+    {Impairment::Clean, "clean"},
+    {Impairment::FiveHz, "5 Hz off, no AFC"},
+    {Impairment::TenHzAfc, "10 Hz off, AFC"},
+    {Impairment::Drift, "drift 10 Hz/min, AFC"},
+    {Impairment::Clock, "sample clock 100 ppm fast"},
+    {Impairment::NoPreamble, "no idle preamble"},
+};
+constexpr int kModeNumbers[] = {0, 1, 11};
+
+// CER of one receiver on one impaired signal at -6 dB, over several seeds.
+double ImpairedRate(std::size_t modeIndex, Impairment what, PskReceiverKind receiver) {
+    const Mode& mode = kModes[modeIndex];
+    std::size_t errors = 0;
+    std::size_t sent = 0;
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        const std::string text = kTexts[seed % 4];
+        test::AirOptions tx;
+        tx.mode = kModeNumbers[modeIndex];
+        test::AirOptions rx = tx;
+        rx.receiver = receiver;
+        std::vector<std::int16_t> samples;
+        if (what == Impairment::Drift || what == Impairment::NoPreamble) {
+            test::PskSignalOptions o;
+            o.baud = mode.baud;
+            o.amplitude = 2000.0;
+            o.snrDb = what == Impairment::Clean ? 1000.0 : -6.0;
+            o.seed = seed;
+            o.startPhase = 0.9 * seed;
+            if (what == Impairment::Drift) {
+                o.driftHzPerSecond = 10.0 / 60.0;
+                rx.afc = true;
+            }
+            const int idle = what == Impairment::NoPreamble ? 0 : 40;
+            samples = test::SynthesizePsk(mode.qpsk ? test::QpskPhases(text, false, idle, 100)
+                                                    : test::BpskPhases(text, idle, 80),
+                                          o);
+        } else {
+            if (what == Impairment::FiveHz) {
+                tx.frequency = 1005.0;
+            } else if (what == Impairment::TenHzAfc) {
+                tx.frequency = 990.0;
+                rx.afc = true;
+            }
+            samples = test::Transmit(text, tx);
+            if (what == Impairment::Clock) {
+                samples = test::ShiftClock(samples, 100.0);
+            }
+            if (what != Impairment::Clean) {
+                test::AddNoise(samples, 11025, -6.0, seed);
+            }
+        }
+        errors += Errors(text, test::Receive(samples, rx).text);
+        sent += text.size();
+    }
+    return static_cast<double>(errors) / static_cast<double>(sent);
+}
+
+void PrintImpairments() {
+    std::printf("\nImpaired signals at -6 dB (clean: no noise), CER standard / weak\n\n");
+    std::printf("| Signal | BPSK31 | QPSK31 | BPSK63 |\n|---|---|---|---|\n");
+    for (const auto& imp : kImpairments) {
+        std::printf("| %s |", imp.name);
+        for (std::size_t m = 0; m < 3; ++m) {
+            std::printf(" %.3f / %.3f |", ImpairedRate(m, imp.what, PskReceiverKind::Standard),
+                        ImpairedRate(m, imp.what, PskReceiverKind::Weak));
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
 // SNR where the curve first falls to 1 % (linear interpolation in log CER), or NaN.
 double Crossing(const std::vector<double>& snr, const std::vector<double>& cer) {
     for (std::size_t i = 1; i < snr.size(); ++i) {
@@ -127,17 +208,26 @@ int main(int argc, char** argv) {
     double step = 1.0;
     std::size_t chars = 3000;
     const char* only = nullptr;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool impairmentsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--impairments-only") == 0) {
+            impairmentsOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s needs a value\n", argv[i]);
+            return 2;
+        }
         if (std::strcmp(argv[i], "--from") == 0) {
-            from = std::atof(argv[i + 1]);
+            from = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--to") == 0) {
-            to = std::atof(argv[i + 1]);
+            to = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--step") == 0) {
-            step = std::atof(argv[i + 1]);
+            step = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--chars") == 0) {
-            chars = static_cast<std::size_t>(std::atol(argv[i + 1]));
+            chars = static_cast<std::size_t>(std::atol(argv[++i]));
         } else if (std::strcmp(argv[i], "--mode") == 0) {
-            only = argv[i + 1];
+            only = argv[++i];
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -145,6 +235,9 @@ int main(int argc, char** argv) {
     }
     VaricodeTable::Build();
     for (const Mode& mode : kModes) {
+        if (impairmentsOnly) {
+            break;
+        }
         if (only != nullptr && strcasecmp(only, mode.name) != 0) {
             continue;
         }
@@ -165,6 +258,9 @@ int main(int argc, char** argv) {
         }
         std::printf("\n1 %% CER crossed at: standard %.1f dB, weak %.1f dB\n", Crossing(snrs, a),
                     Crossing(snrs, b));
+    }
+    if (only == nullptr) {
+        PrintImpairments();
     }
     return 0;
 }
