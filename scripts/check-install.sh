@@ -63,7 +63,7 @@ for program in varkona varkona-cli varkona-link kamrig; do
   text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>&1)
   [[ $text == *"$program"* ]] || fail "man -l $program.1 shows nothing"
   for option in $(help_of "$program" | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    [[ $text == *"$option"* ]] || fail "$program --help offers $option but its manual page does not"
+    [[ $text == *"$option"* ]] || fail "$program --help offers $option but its manual page does not: add it to data/man/$program.1"
   done
   [ "$("$stage/usr/bin/$program" --version)" = "$program $version" ] ||
     fail "$program --version does not print '$program $version'"
