@@ -3,7 +3,8 @@
 namespace varkona {
 
 std::optional<ProgramCommand> ChooseMixerProgram(
-    bool recording, const std::function<bool(std::string_view program)>& installed) {
+    bool recording, const std::function<bool(std::string_view program)>& installed,
+    const std::string& alsaCard) {
     // pavucontrol's tabs: 3 output devices, 4 input devices.
     for (const char* volume : {"pavucontrol", "pavucontrol-qt"}) {
         if (installed(volume)) {
@@ -13,8 +14,11 @@ std::optional<ProgramCommand> ChooseMixerProgram(
     if (!installed("alsamixer")) {
         return std::nullopt;
     }
-    const std::vector<std::string> mixer = {"alsamixer",
-                                            recording ? "--view=capture" : "--view=playback"};
+    std::vector<std::string> mixer = {"alsamixer"};
+    if (!alsaCard.empty() && alsaCard != "default") {
+        mixer.insert(mixer.end(), {"-D", alsaCard});
+    }
+    mixer.push_back(recording ? "--view=capture" : "--view=playback");
     for (const char* terminal : {"x-terminal-emulator", "xterm", "konsole", "gnome-terminal"}) {
         if (!installed(terminal)) {
             continue;

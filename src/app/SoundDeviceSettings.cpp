@@ -39,4 +39,33 @@ void StoreSoundDeviceChoice(MainSettings& settings, const SoundEngine& sound) {
     settings.mixerDeviceOutName = sound.OutputDeviceName();
 }
 
+MixerLevels MixerLevelsFromSettings(const MainSettings& s) {
+    MixerLevels l;
+    l.sourceVolume = s.sourceVolume.Get();
+    l.masterOutVolume = s.masterOutVolume.Get();
+    l.masterInVolume = s.waveVolume.Get();
+    l.waveVolume = s.masterInVolume.Get();
+    l.source = s.source.Get();
+    l.selectSource = s.selectSource.Get() != 0;
+    l.volumeCtrl = s.volumeCtrl.Get() != 0;
+    l.mixerDevice = s.mixerDevice.Get();
+    return l;
+}
+
+void StoreMixerLevels(MainSettings& s, SoundEngine& sound, const MixerLevels& l) {
+    s.sourceVolume = l.sourceVolume;
+    s.masterOutVolume = l.masterOutVolume;
+    s.waveVolume = l.masterInVolume;
+    s.masterInVolume = l.waveVolume;
+    s.source = l.source;
+    s.selectSource = l.selectSource ? 1 : 0;
+    s.volumeCtrl = l.volumeCtrl ? 1 : 0;
+    if (l.mixerDevice != s.mixerDevice.Get()) {
+        s.mixerDevice = l.mixerDevice;
+        s.mixerDeviceName = NameAt(sound.Device().InputDevices(), l.mixerDevice);
+    }
+    sound.SetDevices(s.mixerDevice, s.mixerDeviceOut);
+    sound.SetDeviceNames(s.mixerDeviceName.Get(), s.mixerDeviceOutName.Get());
+}
+
 }  // namespace varkona

@@ -8,14 +8,25 @@
 #include <QMessageBox>
 
 #include "app/MainFrameLogic.h"
+#include "app/SoundDeviceSettings.h"
 
 namespace varkona {
 
 namespace {
 
-void Fill(QComboBox* box, const std::vector<std::string>& names, int deviceId) {
-    for (const auto& n : names) {
-        box->addItem(QString::fromStdString(n));
+// "Preferred soundcard", then the devices by description with their stable
+// names as tooltips (two cards of one make share a description). The chosen
+// device is found by its name where it has one, else by its id.
+void Fill(QComboBox* box, const std::vector<SoundDeviceEntry>& devices, const std::string& name,
+          int deviceId) {
+    box->addItem(QString::fromUtf8(kPreferredSoundcardText));
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        box->addItem(QString::fromStdString(devices[i].description));
+        box->setItemData(box->count() - 1, QString::fromStdString(devices[i].name),
+                         Qt::ToolTipRole);
+        if (!name.empty() && devices[i].name == name) {
+            deviceId = static_cast<int>(i);
+        }
     }
     box->setCurrentIndex(std::clamp(deviceId + 1, 0, std::max(box->count() - 1, 0)));
 }
@@ -39,16 +50,16 @@ SoundCardDialog::SoundCardDialog(MainFrameLogic& frame, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &SoundCardDialog::reject);
 
     SoundEngine& sound = frame.Sound();
-    const auto inputs = sound.InputChoices();
-    const auto outputs = sound.OutputChoices();
-    Fill(input_, inputs, sound.InputDevice());
-    Fill(output_, outputs, sound.OutputDevice());
-    // The first entry of each list is the preferred device.
-    if (inputs.size() <= 1 || outputs.size() <= 1) {
+    // Listed afresh each time: a card plugged in since shows up.
+    const auto inputs = sound.Device().InputDevices();
+    const auto outputs = sound.Device().OutputDevices();
+    Fill(input_, inputs, sound.InputDeviceName(), sound.InputDevice());
+    Fill(output_, outputs, sound.OutputDeviceName(), sound.OutputDevice());
+    if (inputs.empty() || outputs.empty()) {
         hasDevices_ = false;
         QMessageBox::warning(
             parent, QStringLiteral("Varkona"),
-            inputs.size() <= 1 ? tr("No input devices found!") : tr("No output devices found!"));
+            inputs.empty() ? tr("No input devices found!") : tr("No output devices found!"));
     }
 }
 
@@ -64,9 +75,8 @@ void SoundCardDialog::accept() {
     const int out = output_->currentIndex() - 1;
     MainSettings& s = frame_.Settings();
     s.soundSampleRate = rate;
-    s.mixerDevice = in;
-    s.mixerDeviceOut = out;
     frame_.Sound().ApplySoundCard(rate, in, out);
+    StoreSoundDeviceChoice(s, frame_.Sound());
     QDialog::accept();
 }
 
