@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "app/MainFrameLogic.h"
-#include "audio/devices/PortAudioDevice.h"
+#include "audio/SoundDeviceMatch.h"
+#include "audio/devices/SoundSystem.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/FrameRun.h"
@@ -40,33 +41,20 @@ void PrintHelp() {
         "frequency control step every 300 ms, as in the window.\n"
         "\n"
         "Options:\n"
-        "  --device NAME   capture device: its name as `varkona-cli devices` lists it,\n"
-        "                  or a part of it (default: the system's preferred device)\n"
+        "  --device NAME   capture device: its stable name or description as\n"
+        "                  `varkona-cli devices` lists it, or a part of either that\n"
+        "                  fits one device only (default: the system's preferred device)\n"
         "%s"
         "  --rate HZ       sample rate, %d to %d (default %d)\n"
         "  --help          show this help\n"
         "\n"
-        "Without a sound device the command says so and waits for one.\n",
+        "Without a sound device the command says so and waits for one; when the\n"
+        "device goes away it says so and resumes when the device is back.\n",
         FrameRunHelp().c_str(), kMinSampleRate, kMaxSampleRate, kDefaultSampleRate);
 }
 
 int Usage(std::string_view message) {
     return Fail(kName, std::string(message) + " (try --help)", 2);
-}
-
-std::optional<int> FindInputDevice(const std::vector<std::string>& names,
-                                   const std::string& wanted) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == wanted) {
-            return static_cast<int>(i);
-        }
-    }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].find(wanted) != std::string::npos) {
-            return static_cast<int>(i);
-        }
-    }
-    return std::nullopt;
 }
 
 int Run(int argc, char** argv) {
@@ -103,23 +91,34 @@ int Run(int argc, char** argv) {
         return Usage(error);
     }
 
-    PortAudioDevice device;
+    const auto devicePtr = MakeSoundDevice();
+    SoundDevice& device = *devicePtr;
     int deviceId = kPreferredSoundDevice;
+    std::string deviceName;
     if (const std::string* wanted = options->Value("device")) {
-        const auto names = device.InputDeviceNames();
-        const auto id = FindInputDevice(names, *wanted);
+        const auto inputs = device.InputDevices();
+        std::vector<std::string> candidates;
+        const auto id = MatchSoundDevice(inputs, *wanted, &candidates);
         if (!id) {
             std::string list;
-            for (const auto& n : names) {
-                list += "\n  " + n;
+            for (const auto& c : candidates) {
+                list += "\n  " + c;
+            }
+            if (candidates.empty()) {
+                for (const auto& e : inputs) {
+                    list += "\n  " + e.description +
+                            (e.name == e.description ? std::string() : " [" + e.name + "]");
+                }
             }
             return Fail(kName,
-                        "no input device matches '" + *wanted + "'" +
-                            (names.empty() ? std::string(" (no sound devices found)")
-                                           : "; the inputs are:" + list),
+                        "no single input device matches '" + *wanted + "'" +
+                            (inputs.empty()       ? std::string(" (no sound devices found)")
+                             : candidates.empty() ? "; the inputs are:" + list
+                                                  : "; it fits several:" + list),
                         2);
         }
         deviceId = *id;
+        deviceName = inputs[static_cast<std::size_t>(*id)].name;
     }
 
     TextFrameUi ui(run.frequencyB.has_value());
@@ -131,6 +130,15 @@ int Run(int argc, char** argv) {
         s.mixerDeviceOut = kPreferredSoundDevice;
     };
     MainFrameLogic frame(ui, device, nullptr, frameOptions);
+    // The device by its name: found again wherever it is listed after a
+    // reconnection.
+    frame.Sound().SetDeviceNames(deviceName, std::string());
+    frame.Sound().SetDeviceWatch([](SoundEngine::DeviceEvent e) {
+        std::fputs(e == SoundEngine::DeviceEvent::Lost
+                       ? "varkona-cli listen: the sound device went away; waiting for it\n"
+                       : "varkona-cli listen: sound device back, listening\n",
+                   stderr);
+    });
     TuneFromRunOptions(frame, run);
 
     struct sigaction action {};
