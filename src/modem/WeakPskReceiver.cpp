@@ -56,8 +56,9 @@ constexpr double kPullRange = 0.5;
 // A matched-filtered symbol carries 1/6 of each neighbour.
 constexpr float kNeighbourShare = 1.0f / 6.0f;
 // Quality scale: symbol SNR (dB) that maps to 0 and to 31.
-constexpr double kQualityLowDb = 2.0;
-constexpr double kQualityHighDb = 15.0;
+constexpr double kQualityLowDb = 1.0;
+constexpr double kQualityHighDb = 14.0;
+constexpr double kQpskQualityOffsetDb = 1.5;
 constexpr int kBpskQualityPeriod = 20;
 constexpr int kQpskQualityPeriod = 30;
 // Scope magnitude: the filtered symbol's power on the fixed-point receiver's scale.
@@ -405,7 +406,8 @@ void WeakPskReceiver::UpdateQuality(bool reversal) {
         return;
     }
     qualityCount_ = 0;
-    const double db = SymbolSnrDb();
+    // Sliced to four points, noise shows less of itself in QPSK: its estimate reads higher.
+    const double db = SymbolSnrDb() - (qpsk_ ? kQpskQualityOffsetDb : 0.0);
     double q = (db - kQualityLowDb) * 31.0 / (kQualityHighDb - kQualityLowDb);
     q = std::clamp(q, 0.0, 31.0);
     // A plain carrier is no BPSK signal.
