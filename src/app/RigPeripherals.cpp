@@ -135,6 +135,36 @@ void RigPeripherals::RefreshQso(int mode, const QsoMirror& fields) {
     station_->Link().RefreshQsoMirror(qso_);
 }
 
+void RigPeripherals::AttachQso(CurrentQso* qso, std::function<void()> changed) {
+    currentQso_ = qso;
+    qsoChanged_ = std::move(changed);
+    if (qso == nullptr) {
+        station_->Link().SetNameQthPoked(nullptr);
+        return;
+    }
+    station_->Link().SetNameQthPoked([this](const std::string& name, const std::string& qth) {
+        if (currentQso_ == nullptr) {
+            return;
+        }
+        currentQso_->name = name;
+        currentQso_->qth = qth;
+        currentQso_->TouchQso();
+        if (qsoChanged_) {
+            qsoChanged_();
+        }
+    });
+}
+
+void RigPeripherals::PublishQsoCommand() {
+    if (currentQso_ != nullptr) {
+        station_->Link().SendCommand(currentQso_->qsoCommand);
+    }
+}
+
+void RigPeripherals::PublishLoggedQso(const QsoMirrorTexts& qso) {
+    station_->Link().PublishLoggedQso(qso);
+}
+
 void RigPeripherals::AdviseAll() {
     if (settings_ != nullptr) {
         station_->Link().SetStation(settings_->call.Get(), settings_->name.Get(),

@@ -76,6 +76,15 @@ public:
     // with the mode and the band.
     void RefreshQso(int mode, const QsoMirror& fields);
 
+    // The contact being entered, as the link shows it: a client's poke of
+    // "QSO"/"Name" or "QSO"/"Qth" puts the value into `qso` (which is
+    // touched) and then runs `changed` so the log bar shows it. Null detaches.
+    void AttachQso(CurrentQso* qso, std::function<void()> changed);
+    // The contact's "Command" item (qsoCommand: "Save" as it is saved).
+    void PublishQsoCommand();
+    // A logged contact opened for editing in the log browser.
+    void PublishLoggedQso(const QsoMirrorTexts& qso);
+
     // The band table, loaded at start-up; the band dialog edits it.
     BandTable& Bands() { return bands_; }
     // Band apply: puts the current band's code on the port lines and its
@@ -117,6 +126,8 @@ private:
     std::filesystem::path socketPath_;
     BandTable bands_;
     QsoMirror qso_;  // the last published contact fields
+    CurrentQso* currentQso_ = nullptr;
+    std::function<void()> qsoChanged_;
     int mode_ = 0;
 };
 

@@ -101,6 +101,21 @@ void ProgramLink::RefreshQsoMirror(const QsoMirror& qso) {
     registry_.Refresh(kLinkGroupQso | kLinkGroupFrequency);
 }
 
+void ProgramLink::PublishLoggedQso(const QsoMirrorTexts& qso) {
+    registry_.SetSource("QSO", "Date", qso.date);
+    registry_.SetSource("QSO", "Time", qso.time);
+    registry_.SetSource("QSO", "Mhz", qso.mhz);
+    registry_.SetSource("QSO", "Mode", qso.mode);
+    registry_.SetSource("QSO", "Call", qso.call);
+    registry_.SetSource("QSO", "Name", qso.name);
+    registry_.SetSource("QSO", "Qth", qso.qth);
+    registry_.SetSource("QSO", "RstSnt", qso.rstSnt);
+    registry_.SetSource("QSO", "RstRcv", qso.rstRcv);
+    registry_.SetSource("QSO", "Notes", qso.notes);
+    registry_.SetSource("QSO", "Changed", qso.changed);
+    registry_.Refresh(kLinkGroupQso);
+}
+
 void ProgramLink::SetPtt(bool on) {
     registry_.SetSource("CAT", "Ptt", on ? "1" : "0");
     registry_.Refresh(kLinkGroupPtt);

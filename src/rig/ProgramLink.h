@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "logbook/CurrentQso.h"
+
 #include "rig/LinkRegistry.h"
 
 namespace varkona {
@@ -41,6 +43,9 @@ public:
 
     // Push-to-talk changed: "CAT"/"Ptt" becomes "0" or "1" and is refreshed.
     void SetPtt(bool on);
+
+    // An edited logged contact's items (the log browser): published as they are.
+    void PublishLoggedQso(const QsoMirrorTexts& qso);
 
     // "QSO"/"Command": "Save" before a QSO is saved, or a macro's text. Sent
     // every time, even when it repeats.

@@ -144,6 +144,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
+    rig_->AttachQso(nullptr, {});
     if (timer_ != nullptr) {
         timer_->stop();
     }
@@ -183,6 +184,15 @@ void CMainFrame::BuildViews() {
         rx_[i]->SetTransmittingQuery([this] { return SoundState() == kTransmit; });
         rx_[i]->SetCaptureHandler(
             [this](QsoField f, const std::string& w, bool add) { Capture(f, w, add); });
+        // "Search in log..." starts from the selected word, else the call.
+        rx_[i]->SetSearchTextHandler([this](const std::string& w) { searchText_ = w; });
+        rx_[i]->SetLogSearch(
+            [this] {
+                const std::string word = searchText_;
+                searchText_.clear();
+                logbook_->Search(word.empty() ? logbook_->Qso().call : word);
+            },
+            [this] { return logbook_ != nullptr && logbook_->SearchAction()->isEnabled(); });
         s3_->addWidget(rx_[i]);
     }
     kbd_ = new CKbdBufferView(s2_);
@@ -220,6 +230,9 @@ void CMainFrame::BuildViews() {
     s2_->setCollapsible(0, true);
     s3_->setChildrenCollapsible(true);
     spectrum_->setMinimumHeight(25);
+    // A text view's own minimum (frame and scroll bar) would hold the transmit
+    // pane above the height the settings give it.
+    kbd_->setMinimumHeight(20);
     kbd_->installEventFilter(this);
     rx_[0]->installEventFilter(this);
     setCentralWidget(s1_);
@@ -871,6 +884,8 @@ void CMainFrame::BuildLogbook() {
     hooks.focusReceivePane = [this] { ActivatePane(rx_[TransmitViewIndex()]); };
     hooks.tabCommand = [this] { FocusKey(false); };
     hooks.notifyQsoItems = [this] { PublishQso(); };
+    hooks.notifyQsoCommand = [this] { rig_->PublishQsoCommand(); };
+    hooks.publishLoggedQso = [this](const QsoMirrorTexts& m) { rig_->PublishLoggedQso(m); };
     hooks.bandStartKilohertz = [this] { return static_cast<double>(rig_->BandStartKhz()); };
     hooks.logPrecision = [this]() -> int { return logic_->Settings().logPrecision; };
     hooks.chooseBand = [this](int position) { logic_->Commands().ChooseBand(position); };
@@ -883,6 +898,7 @@ void CMainFrame::BuildLogbook() {
         hooks.inform = [this](const std::string& text) { messageHook_(text); };
     }
     logbook_ = new LogbookWindows(*this, logic_->ReceiveLogPath("Varkona.log"), std::move(hooks));
+    rig_->AttachQso(&logbook_->Qso(), [this] { logbook_->Qso().UpdateBar(); });
 }
 
 // --- running ---

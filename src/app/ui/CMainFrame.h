@@ -278,6 +278,7 @@ private:
     bool personalDataOpen_ = false;
     CursorMeasurement measure_;
     QsoTextFields qso_;
+    std::string searchText_;             // the receive view's selected word for a log search
     LogbookWindows* logbook_ = nullptr;  // the log bar and the log search (child object)
     ReceivePrinter* printer_ = nullptr;
     // The view last focused or clicked: the target of "Clear current window"

@@ -162,7 +162,16 @@ void CRxView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CRxView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    PopulateContextMenu(menu);
+    menu.exec(event->globalPos());
+}
+
+void CRxView::PopulateContextMenu(QMenu& menu) {
     const bool hasSel = textCursor().hasSelection();
+    // The selected word, or nothing, is what a log search starts with.
+    if (searchText_) {
+        searchText_(hasSel ? SelectedWord() : std::string());
+    }
     QAction* clearAct = menu.addAction(tr("Cl&ear"), this, &CRxView::ClearView);
     clearAct->setEnabled(!document()->isEmpty());
     menu.addAction(tr("C&opy"), this, &QTextEdit::copy)->setEnabled(hasSel);
@@ -174,9 +183,6 @@ void CRxView::contextMenuEvent(QContextMenuEvent* event) {
     connect(search, &QAction::triggered, this, [this] { logSearch_(); });
     if (hasSel) {
         const std::string word = SelectedWord();
-        if (searchText_) {
-            searchText_(word);
-        }
         const WordClass kind = ClassifyWord(word);
         menu.addSeparator();
         auto add = [&](const QString& text, QsoField field, bool addCall, bool enabled) {
@@ -193,7 +199,6 @@ void CRxView::contextMenuEvent(QContextMenuEvent* event) {
         add(tr("&Sent"), QsoField::RstSent, false, kind.reportLike);
         add(tr("N&otes"), QsoField::Notes, false, true);
     }
-    menu.exec(event->globalPos());
 }
 
 }  // namespace varkona

@@ -8,6 +8,8 @@
 
 #include "textwin/RxTextRules.h"
 
+class QMenu;
+
 namespace varkona {
 
 // A receive view: shows one channel's decoded text, sent text in its own colour,
@@ -41,6 +43,8 @@ public:
     void SetSearchTextHandler(std::function<void(const std::string&)> h) {
         searchText_ = std::move(h);
     }
+    // The right-click menu's items, as the menu shows them now.
+    void PopulateContextMenu(QMenu& menu);
     // "&Search in log...": the action to run and whether it is available now.
     void SetLogSearch(std::function<void()> run, std::function<bool()> enabled) {
         logSearch_ = std::move(run);

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPushButton>
@@ -182,6 +184,37 @@ TEST_F(MainWindowTest, CapturedWordsFillTheLogBar) {
     EXPECT_TRUE(frame_->logbook()->SaveAction()->isEnabled());
 }
 
+TEST_F(MainWindowTest, SearchInLogStartsFromTheSelectedWord) {
+    Open();
+    CRxView* rx = frame_->rxView(0);
+    rx->setPlainText("cq de VK0XYZ pse k");
+    QTextCursor cur(rx->document());
+    cur.setPosition(6);
+    cur.setPosition(12, QTextCursor::KeepAnchor);
+    rx->setTextCursor(cur);
+    QMenu menu;
+    rx->PopulateContextMenu(menu);
+    QAction* search = nullptr;
+    for (QAction* a : menu.actions()) {
+        if (a->text() == "&Search in log...") {
+            search = a;
+        }
+    }
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->isEnabled());
+    QString asked;
+    QTimer::singleShot(0, [&] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* edit = dlg->findChild<QLineEdit*>()) {
+                asked = edit->text();
+            }
+            dlg->reject();
+        }
+    });
+    search->trigger();
+    EXPECT_EQ(asked, "VK0XYZ");
+}
+
 TEST_F(MainWindowTest, ReceiveViewShowsARecording) {
     std::ofstream(ini_) << "[Station]\nCall=VK0TST\n[Sound]\nLastFq=1000\n";
     Open(std::make_unique<FileSoundDevice>(
@@ -253,6 +286,12 @@ TEST_F(MainWindowTest, ModeItemsFollowTheRules) {
     // Commands of features this build does not have are absent.
     EXPECT_EQ(frame_->action(32964), nullptr);  // bookmarks
     EXPECT_EQ(frame_->action(32993), nullptr);  // scan
+}
+
+TEST_F(MainWindowTest, DefaultPaneHeightsAreTheSettings) {
+    Open();
+    EXPECT_EQ(frame_->kbdView()->height(), 40);       // "TxPaneHeight"
+    EXPECT_EQ(frame_->spectrumView()->height(), 60);  // "SpectrumHeight"
 }
 
 TEST_F(MainWindowTest, PaneHeightsSurviveARestart) {

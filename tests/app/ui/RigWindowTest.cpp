@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/TempDir.h"
@@ -83,6 +84,54 @@ TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
     }
     EXPECT_TRUE(found);
     EXPECT_TRUE(messages.empty());
+}
+
+// The contact travels both ways between the log bar and link clients.
+TEST(RigWindowTest, TheLinkAndTheLogBarTalkBothWays) {
+    testing::TempDir tmp;
+    std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\n";
+    MainWindowOptions o;
+    o.frame.settingsFile = tmp / "Varkona.ini";
+    o.frame.dataDir = tmp.Path();
+    o.device = std::make_unique<QuietDevice>();
+    o.manualTimer = true;
+    o.rig.catProgram = "/nonexistent/kamrig";
+    o.rig.socketPath = tmp / "link.sock";
+    std::vector<std::string> messages;
+    o.messageHook = [&](const std::string& m) { messages.push_back(m); };
+    CMainFrame frame(std::move(o));
+    frame.show();
+    frame.Start();
+    auto client = [&](const std::function<bool(LinkClient&)>& work) {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        std::thread t([&] {
+            LinkClient c;
+            ok = c.ConnectUnix((tmp / "link.sock").string()) && work(c);
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+        t.join();
+        return ok;
+    };
+
+    // A logging program pokes the name and QTH: the log bar shows them.
+    EXPECT_TRUE(client([](LinkClient& c) {
+        return c.Poke("QSO", "Name", "Bob") && c.Poke("QSO", "Qth", "Paris");
+    }));
+    EXPECT_EQ(frame.logbook()->Bar()->Edit(CLogBar::NameField)->text(), "Bob");
+    EXPECT_EQ(frame.logbook()->Bar()->Edit(CLogBar::QthField)->text(), "Paris");
+    EXPECT_EQ(frame.logbook()->Qso().name, "Bob");
+
+    // Saving the contact says so on "Command".
+    QTest::keyClicks(frame.logbook()->Bar()->Edit(CLogBar::CallField), "N0CALL");
+    frame.logbook()->SaveAction()->trigger();
+    std::string command, changed;
+    EXPECT_TRUE(client([&](LinkClient& c) {
+        return c.Request("QSO", "Command", command) && c.Request("QSO", "Changed", changed);
+    }));
+    EXPECT_EQ(command, "Save");
+    EXPECT_EQ(changed, "No");
 }
 
 }  // namespace
