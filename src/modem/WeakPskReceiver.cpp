@@ -62,7 +62,7 @@ constexpr double kQpskQualityOffsetDb = 1.5;
 constexpr int kBpskQualityPeriod = 20;
 constexpr int kQpskQualityPeriod = 30;
 // Scope magnitude: the filtered symbol's power on the fixed-point receiver's scale.
-constexpr double kScopePowerScale = 1.0e4;
+constexpr double kScopePowerScale = 4.0e7;
 
 }  // namespace
 

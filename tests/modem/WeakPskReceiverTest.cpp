@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,32 @@ TEST(WeakPskReceiver, QualityAndFrequencyError) {
         }
         EXPECT_LT(loudest, 11) << m.name;
     }
+}
+
+// The phase scope the window registers with the channel's fixed-point decoder gets the weak
+// receiver's points: one per symbol, idle reversals near half a turn, magnitudes on the same
+// scale as the fixed-point receiver's.
+TEST(WeakPskReceiver, FeedsThePhaseScopeOfTheChannel) {
+    test::AirOptions tx;
+    const auto samples = test::Transmit("scope", tx);
+    std::vector<std::int32_t> magnitudes;
+    for (const PskReceiverKind kind : {PskReceiverKind::Standard, PskReceiverKind::Weak}) {
+        ModemSettings settings;
+        settings.pskReceiver = kind;
+        ModemEngine engine(settings);
+        engine.SelectMode(ModemEngine::kBpsk31);
+        test::RecordingScopeOutput scope;
+        engine.Channel(0).Bpsk().SetScopeOutput(&scope);
+        engine.ProcessBlock(samples, 1);
+        // The filters' delay holds back the last few.
+        const double symbols = static_cast<double>(samples.size()) * 31.25 / 11025.0;
+        ASSERT_NEAR(static_cast<double>(scope.points.size()), symbols - 4.0, 4.0);
+        // The idle after the carrier lead-in: reversals.
+        const auto& p = scope.points[20];
+        EXPECT_GT(std::abs(static_cast<double>(p.value)), 0.8 * 2147483648.0);
+        magnitudes.push_back(p.magnitude);
+    }
+    EXPECT_NEAR(magnitudes[1], magnitudes[0], 100);
 }
 
 }  // namespace
