@@ -31,16 +31,23 @@ long Expected(int level) {
     return MixerControlValue(level, {0, 0x10000});
 }
 
-class PulseMixerTest : public ::testing::Test {
+// Each test runs against PulseAudio and against PipeWire's PulseAudio service.
+class PulseMixerTest : public ::testing::TestWithParam<const char*> {
 protected:
+    static bool PipeWire() { return std::string(GetParam()) == "PipeWire"; }
     void SetUp() override {
-        VARKONA_REQUIRE_SOUND_SERVER();
+        if (PipeWire()) {
+            VARKONA_REQUIRE_PIPEWIRE();
+        } else {
+            VARKONA_REQUIRE_SOUND_SERVER();
+        }
         ASSERT_TRUE(rig.Load(false));
     }
+    UseSoundServer server{PipeWire()};
     NullSinkCard rig{UniqueSinkName("mix"), "USB Audio CODEC Analog Stereo"};
 };
 
-TEST_F(PulseMixerTest, DialogLevelsReachTheChosenCardOnTheServer) {
+TEST_P(PulseMixerTest, DialogLevelsReachTheChosenCardOnTheServer) {
     PulseSoundDevice device;
     ASSERT_TRUE(device.Available());
     const auto mixer = MakeMixer(device, rig.Monitor(), rig.Name());
@@ -77,7 +84,7 @@ TEST_F(PulseMixerTest, DialogLevelsReachTheChosenCardOnTheServer) {
     std::filesystem::remove(report);
 }
 
-TEST_F(PulseMixerTest, AlsaSimpleMixerSetsMasterAndCapture) {
+TEST_P(PulseMixerTest, AlsaSimpleMixerSetsMasterAndCapture) {
     // ALSA's control plugin for the server, pointed at this test's card.
     AlsaSimpleMixer controls("ctl.vk_test_card { type pulse sink \"" + rig.Name() + "\" source \"" +
                              rig.Monitor() + "\" }\n");
@@ -92,6 +99,9 @@ TEST_F(PulseMixerTest, AlsaSimpleMixerSetsMasterAndCapture) {
     EXPECT_NEAR(PactlVolume("sink", rig.Name()), Expected(51), 2);
     EXPECT_NEAR(PactlVolume("source", rig.Monitor()), Expected(204), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(, PulseMixerTest, ::testing::Values("PulseAudio", "PipeWire"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace varkona

@@ -110,21 +110,28 @@ int IndexOf(const std::vector<SoundDeviceEntry>& list, const std::string& name) 
     return -1;
 }
 
-class PulseSoundDeviceTest : public ::testing::Test {
+// Each test runs against PulseAudio and against PipeWire's PulseAudio service.
+class PulseSoundDeviceTest : public ::testing::TestWithParam<const char*> {
 protected:
+    static bool PipeWire() { return std::string(GetParam()) == "PipeWire"; }
     void SetUp() override {
-        VARKONA_REQUIRE_SOUND_SERVER();
+        if (PipeWire()) {
+            VARKONA_REQUIRE_PIPEWIRE();
+        } else {
+            VARKONA_REQUIRE_SOUND_SERVER();
+        }
         ASSERT_TRUE(builtIn.Load(false));
         ASSERT_TRUE(rig.Load(false));
     }
     // Waits until both new sinks have started delivering audio.
     static void WarmUp() { std::this_thread::sleep_for(2300ms); }
 
+    UseSoundServer server{PipeWire()};
     NullSinkCard builtIn{UniqueSinkName("builtin"), kBuiltInDescription};
     NullSinkCard rig{UniqueSinkName("rig"), kRigDescription};
 };
 
-TEST_F(PulseSoundDeviceTest, ListsTheCardsByDescriptionWithTheirStableNames) {
+TEST_P(PulseSoundDeviceTest, ListsTheCardsByDescriptionWithTheirStableNames) {
     PulseSoundDevice device;
     ASSERT_TRUE(device.Available());
     const auto outputs = device.OutputDevices();
@@ -143,7 +150,7 @@ TEST_F(PulseSoundDeviceTest, ListsTheCardsByDescriptionWithTheirStableNames) {
               std::string("Monitor of ") + kRigDescription);
 }
 
-TEST_F(PulseSoundDeviceTest, TheCardChosenByNameCarriesTheToneBothWays) {
+TEST_P(PulseSoundDeviceTest, TheCardChosenByNameCarriesTheToneBothWays) {
     WarmUp();
     PulseSoundDevice device;
     RigHost host;
@@ -176,7 +183,7 @@ TEST_F(PulseSoundDeviceTest, TheCardChosenByNameCarriesTheToneBothWays) {
     EXPECT_LT(Rms(quiet.captured), 10.0);
 }
 
-TEST_F(PulseSoundDeviceTest, TheChoiceSurvivesAnotherPlugOrder) {
+TEST_P(PulseSoundDeviceTest, TheChoiceSurvivesAnotherPlugOrder) {
     std::string inputName;
     std::string outputName;
     int oldInput = -1;
@@ -216,7 +223,7 @@ TEST_F(PulseSoundDeviceTest, TheChoiceSurvivesAnotherPlugOrder) {
     engine.SoundOff();
 }
 
-TEST_F(PulseSoundDeviceTest, UnpluggedCardStopsWithTheMessageAndResumesWhenBack) {
+TEST_P(PulseSoundDeviceTest, UnpluggedCardStopsWithTheMessageAndResumesWhenBack) {
     WarmUp();
     PulseSoundDevice device;
     RigHost host;
@@ -264,7 +271,7 @@ TEST_F(PulseSoundDeviceTest, UnpluggedCardStopsWithTheMessageAndResumesWhenBack)
     engine.SoundOff();
 }
 
-TEST_F(PulseSoundDeviceTest, AbsentNamedCardFailsInsteadOfTakingAnother) {
+TEST_P(PulseSoundDeviceTest, AbsentNamedCardFailsInsteadOfTakingAnother) {
     PulseSoundDevice device;
     RigHost host;
     SoundEngine engine(device, host, nullptr, nullptr, 11025);
@@ -276,6 +283,9 @@ TEST_F(PulseSoundDeviceTest, AbsentNamedCardFailsInsteadOfTakingAnother) {
     engine.SoundOff();
     EXPECT_FALSE(engine.WaitingForDevice());
 }
+
+INSTANTIATE_TEST_SUITE_P(, PulseSoundDeviceTest, ::testing::Values("PulseAudio", "PipeWire"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace varkona

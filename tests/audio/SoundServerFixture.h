@@ -30,6 +30,54 @@ namespace varkona {
         }                                                                                          \
     } while (false)
 
+// The same tests against PipeWire's PulseAudio service, which
+// scripts/services.d/pipewire.sh starts beside PulseAudio.
+#define VARKONA_REQUIRE_PIPEWIRE()                                                        \
+    do {                                                                                  \
+        if (std::getenv("VARKONA_PIPEWIRE_SERVER") == nullptr) {                          \
+            if (std::getenv("VARKONA_TEST_SERVICES") != nullptr) {                        \
+                FAIL() << "PipeWire did not start (see scripts/services.d/pipewire.sh)";  \
+            }                                                                             \
+            GTEST_SKIP() << "no PipeWire (start it with scripts/services.d/pipewire.sh)"; \
+        }                                                                                 \
+    } while (false)
+
+// Points this process (libpulse and pactl alike) at PipeWire while it lives,
+// when `pipewire` is set and PipeWire runs; else changes nothing. Declare it
+// before the sinks so they are unloaded from the same server.
+class UseSoundServer {
+public:
+    explicit UseSoundServer(bool pipewire) {
+        const char* address = pipewire ? std::getenv("VARKONA_PIPEWIRE_SERVER") : nullptr;
+        if (address == nullptr) {
+            return;
+        }
+        if (const char* old = std::getenv("PULSE_SERVER")) {
+            saved_ = old;
+            hadOld_ = true;
+        }
+        setenv("PULSE_SERVER", address, 1);
+        active_ = true;
+    }
+    ~UseSoundServer() {
+        if (!active_) {
+            return;
+        }
+        if (hadOld_) {
+            setenv("PULSE_SERVER", saved_.c_str(), 1);
+        } else {
+            unsetenv("PULSE_SERVER");
+        }
+    }
+    UseSoundServer(const UseSoundServer&) = delete;
+    UseSoundServer& operator=(const UseSoundServer&) = delete;
+
+private:
+    std::string saved_;
+    bool hadOld_ = false;
+    bool active_ = false;
+};
+
 // Runs a shell command and returns its first output line.
 inline std::string RunLine(const std::string& command) {
     std::string out;
@@ -63,18 +111,12 @@ public:
     // Loads the sink and starts its keeper. A new null sink's monitor delivers
     // its first audio only after one 2 s period; `warmUp` waits that out.
     bool Load(bool warmUp = true) {
-        std::string escaped;
-        for (char c : description_) {
-            if (c == ' ') {
-                escaped += "\\ ";
-            } else {
-                escaped += c;
-            }
-        }
-        const std::string line =
-            RunLine("pactl load-module module-null-sink sink_name=" + name_ +
-                    " rate=11025 channels=1 format=s16le 'sink_properties=device.description=\"" +
-                    escaped + "\"' 2>/dev/null");
+        // Single quotes around the property list: both PulseAudio and
+        // PipeWire's PulseAudio service take a description with spaces so.
+        const std::string line = RunLine(
+            "pactl load-module module-null-sink sink_name=" + name_ +
+            " rate=11025 channels=1 format=s16le \"sink_properties='device.description=\\\"" +
+            description_ + "\\\"'\" 2>/dev/null");
         module_ = line.empty() ? -1 : std::atoi(line.c_str());
         if (module_ < 0) {
             return false;
