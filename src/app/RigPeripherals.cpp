@@ -1,5 +1,7 @@
 #include "app/RigPeripherals.h"
 
+#include "logbook/LogDate.h"
+
 #include <cstdlib>
 
 #include "app/AppPaths.h"
@@ -153,6 +155,30 @@ void RigPeripherals::AttachQso(CurrentQso* qso, std::function<void()> changed) {
             qsoChanged_();
         }
     });
+}
+
+void RigPeripherals::PublishQso(int mode, int logPrecision) {
+    if (currentQso_ == nullptr) {
+        return;
+    }
+    const CurrentQso& c = *currentQso_;
+    QsoMirror q;
+    q.call = c.call;
+    q.name = c.name;
+    q.qth = c.qth;
+    q.rstSnt = c.rstSent;
+    q.rstRcv = c.rstReceived;
+    q.notes = c.notes;
+    q.unsaved = c.qsoUnsaved;
+    if (c.qsoTime > 0) {
+        // The contact's time is a day count from 30 December 1899; the link
+        // formats seconds since 1970.
+        constexpr std::int64_t kUnixEpochDays = 25569;
+        q.qsoTime =
+            static_cast<std::time_t>(logdate::ToSeconds(c.qsoTime) - kUnixEpochDays * 86400);
+    }
+    q.logPrecision = logPrecision;
+    RefreshQso(mode, q);
 }
 
 void RigPeripherals::PublishQsoCommand() {

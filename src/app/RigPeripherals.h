@@ -80,6 +80,8 @@ public:
     // "QSO"/"Name" or "QSO"/"Qth" puts the value into `qso` (which is
     // touched) and then runs `changed` so the log bar shows it. Null detaches.
     void AttachQso(CurrentQso* qso, std::function<void()> changed);
+    // Publishes the attached contact's fields with the mode and the band.
+    void PublishQso(int mode, int logPrecision);
     // The contact's "Command" item (qsoCommand: "Save" as it is saved).
     void PublishQsoCommand();
     // A logged contact opened for editing in the log browser.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "app/MainSettings.h"
 #include "app/TempDir.h"
 #include "audio/FakeSoundDevice.h"
+#include "logbook/CurrentQso.h"
 #include "rig/LinkClient.h"
 
 namespace varkona {
@@ -171,6 +173,61 @@ TEST(RigPeripherals, PttDialogChoicesReachThePortAndTheSettings) {
     EXPECT_EQ(s.useIcomCiv, 1);
     EXPECT_EQ(s.rtsAsPtt, 0);
     EXPECT_EQ(s.dtrAsPtt, 1);
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+class PlainQsoHost final : public QsoHost {
+public:
+    int ModeNumber() const override { return 0; }
+    double BandStartKilohertz() const override { return 14070.0; }
+};
+
+std::string TodayUtc(const char* pattern) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, pattern, &tm);
+    return buf;
+}
+
+TEST(RigPeripherals, TheContactBeingEnteredTravelsBothWays) {
+    RigFrame f;
+    f.frame->StartSound();
+    PlainQsoHost host;
+    CurrentQso qso(host, f.tmp / "Varkona.log");
+    int changed = 0;
+    f.rig->AttachQso(&qso, [&] { ++changed; });
+
+    qso.call = "K1ABC";
+    qso.TouchQso();
+    f.rig->PublishQso(0, 1);
+    EXPECT_EQ(f.Request("QSO", "Call"), "K1ABC");
+    // The contact's time is today's, not a day count read as seconds.
+    EXPECT_EQ(f.Request("QSO", "Date"), TodayUtc("%x"));
+
+    LinkClient client;
+    ASSERT_TRUE(client.ConnectUnix(f.rig->SocketPath().string()));
+    std::atomic<bool> done{false};
+    std::thread serve = f.Serve(done);
+    EXPECT_TRUE(client.Poke("QSO", "Name", "Bob"));
+    EXPECT_TRUE(client.Poke("QSO", "Qth", "Paris"));
+    done = true;
+    serve.join();
+    EXPECT_EQ(qso.name, "Bob");
+    EXPECT_EQ(qso.qth, "Paris");
+    EXPECT_TRUE(qso.qsoUnsaved);
+    EXPECT_EQ(changed, 2);
+
+    qso.qsoCommand = "Save";
+    f.rig->PublishQsoCommand();
+    EXPECT_EQ(f.Request("QSO", "Command"), "Save");
+    f.rig->AttachQso(nullptr, {});
 }
 
 }  // namespace

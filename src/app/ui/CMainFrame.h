@@ -242,8 +242,6 @@ private:
     void ToggleSquelchBox();
     // The squelch switch, AFC, snap or the mode changed: an open box follows.
     void RefreshSquelchBox();
-    // The contact being entered, for the program link.
-    void PublishQso();
     void SoundHistoryDialog();
     void AboutBox();
     void Capture(QsoField field, const std::string& word, bool addCall);

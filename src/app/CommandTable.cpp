@@ -1,0 +1,126 @@
+#include "app/CommandTable.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr CommandEntry kTable[] = {
+    {CommandId::Print, MenuId::File, "&Print...\tCtrl+P", "Ctrl+P"},
+    {CommandId::PrintPreview, MenuId::File, "Print Pre&view", ""},
+    {CommandId::PrintSetup, MenuId::File, "P&rint Setup...", ""},
+    {CommandId::None, MenuId::File, nullptr, ""},
+    {CommandId::None, MenuId::File, "@log-qso", ""},
+    {CommandId::None, MenuId::File, nullptr, ""},
+    {CommandId::OpenRxLog, MenuId::File, "&Open RX log file...", ""},
+    {CommandId::CloseRxLog, MenuId::File, "Clos&e RX log file", ""},
+    {CommandId::SaveLastSeconds, MenuId::File, "Save last seco&nds...", "Ctrl+Alt+Shift+W"},
+    {CommandId::None, MenuId::File, nullptr, ""},
+    {CommandId::None, MenuId::File, "@log-adif", ""},
+    {CommandId::None, MenuId::File, nullptr, ""},
+    {CommandId::Exit, MenuId::File, "E&xit", ""},
+
+    {CommandId::Undo, MenuId::Edit, "&Undo\tCtrl+Z", "Alt+Backspace"},
+    {CommandId::None, MenuId::Edit, nullptr, ""},
+    {CommandId::Cut, MenuId::Edit, "Cu&t\tCtrl+X", ""},
+    {CommandId::Copy, MenuId::Edit, "&Copy\tCtrl+C", ""},
+    {CommandId::Paste, MenuId::Edit, "&Paste\tCtrl+V", ""},
+    {CommandId::InsertEnd, MenuId::Edit, "Inse&rt '\u00ae'", "Alt+End"},
+
+    {CommandId::ClearA, MenuId::Clear, "Clear &A", ""},
+    {CommandId::ClearB, MenuId::Clear, "Clear &B", ""},
+    {CommandId::ClearTx, MenuId::Clear, "Clear &TX", ""},
+    {CommandId::ClearAll, MenuId::Clear, "&Clear All", ""},
+    {CommandId::ClearCurrent, MenuId::Clear, "Clear current &window", ""},
+
+    {CommandId::Bpsk31, MenuId::Mode, "&BPSK31", ""},
+    {CommandId::Qpsk31, MenuId::Mode, "&QPSK31", ""},
+    {CommandId::Fsk31, MenuId::Mode, "&FSK31", ""},
+    {CommandId::Bpsk63, MenuId::Mode, "BPSK63", ""},
+    {CommandId::Pactor, MenuId::Mode, "&PACTOR RX", ""},
+    {CommandId::Fsk63, MenuId::None, "FSK63", ""},
+    {CommandId::None, MenuId::Mode, nullptr, ""},
+    {CommandId::Inverted, MenuId::Mode, "In&verted", ""},
+    {CommandId::None, MenuId::Mode, nullptr, ""},
+    {CommandId::Tune, MenuId::Mode, "&Tune..", ""},
+    {CommandId::Imd, MenuId::Mode, "IMD &Measurement", ""},
+
+    {CommandId::Afc, MenuId::Options, "&AFC", ""},
+    {CommandId::Snap, MenuId::Options, "S&nap", ""},
+    {CommandId::Squelch, MenuId::Options, "S&quelch", ""},
+    {CommandId::SquelchThreshold, MenuId::Options, "Squelch threshol&d...", ""},
+    {CommandId::None, MenuId::Options, nullptr, ""},
+    {CommandId::Rx, MenuId::Options, "&RX", ""},
+    {CommandId::Tx, MenuId::Options, "&TX", ""},
+    {CommandId::SoundOff, MenuId::Options, "SB o&ff", ""},
+    {CommandId::None, MenuId::Options, nullptr, ""},
+    {CommandId::ContinuousSeek, MenuId::Options, "&Continuous Seek", ""},
+    {CommandId::ArrowsForSeek, MenuId::Options, "Arro&ws for Seek", ""},
+
+    {CommandId::None, MenuId::View, "@log-bar", ""},
+    {CommandId::PhaseScope, MenuId::View, "&Phase scope", ""},
+    {CommandId::StatusBar, MenuId::View, "St&atus Bar", ""},
+    {CommandId::Utc, MenuId::View, "&UTC", ""},
+    {CommandId::FlashingTx, MenuId::View, "Flashing 'T&X'", ""},
+    {CommandId::ShowFrequencies, MenuId::View, "Show &frequencies", ""},
+    {CommandId::UnderlineSent, MenuId::View, "Underline sent text", ""},
+
+    {CommandId::SingleChannel, MenuId::Channel, "&Single channel mode", ""},
+    {CommandId::DualChannel, MenuId::Channel, "&Dual channel mode", ""},
+    {CommandId::None, MenuId::Channel, nullptr, ""},
+    {CommandId::TransmitA, MenuId::Channel, "Transmit &A", ""},
+    {CommandId::TransmitB, MenuId::Channel, "Transmit &B", ""},
+
+    {CommandId::LockTx, MenuId::Lock, "Loc&k TX frequency", ""},
+    {CommandId::UnlockTx, MenuId::Lock, "&Unlock TX frequency", ""},
+
+    {CommandId::None, MenuId::Configure, "@personal", ""},
+    {CommandId::WaterfallDrive, MenuId::Configure, "Waterfall dri&ve...", ""},
+    {CommandId::TransmitterDrive, MenuId::Configure, "Tr&ansmitter drive...", ""},
+    {CommandId::SoundCard, MenuId::Configure, "Sound ca&rd...", ""},
+    {CommandId::SerialPort, MenuId::Configure, "Serial p&ort...", ""},
+    {CommandId::None, MenuId::Configure, "@appearance", ""},
+    {CommandId::Band, MenuId::Configure, "&Band...", ""},
+    {CommandId::MarkersDialog, MenuId::Configure, "&Markers...", ""},
+    {CommandId::SoundHistory, MenuId::Configure, "Sound &history...", ""},
+    {CommandId::FourBandSwitch, MenuId::None, "Four-band switching", "Ctrl+Alt+4"},
+    {CommandId::TwoBandSwitch, MenuId::None, "Two-band switching", "Ctrl+Alt+2"},
+    {CommandId::DisplaySoundFq, MenuId::None, "Display sound frequency", ""},
+    {CommandId::StartPlusSoundFq, MenuId::None, "Start + sound frequency", ""},
+    {CommandId::StartMinusSoundFq, MenuId::None, "Start - sound frequency", ""},
+
+    {CommandId::About, MenuId::Help, "&About Varkona...", ""},
+
+    {CommandId::ToggleTxRx, MenuId::None, "TX/RX", "Alt+X;Pause"},
+    {CommandId::Escape, MenuId::None, "Receive", "Esc"},
+    {CommandId::FocusNext, MenuId::None, "Next pane", "Tab"},
+    {CommandId::FocusPrevious, MenuId::None, "Previous pane", "Shift+Backtab;Backtab"},
+    {CommandId::SwapCursors, MenuId::None, "Swap cursors", "Ctrl+Shift+S"},
+    {CommandId::TransmitSwap, MenuId::None, "Swap transmit channel", ""},
+    {CommandId::TxLockToggle, MenuId::None, "Lock TX frequency", ""},
+    {CommandId::SecondChannelLayout, MenuId::None, "Second RX channel", ""},
+    {CommandId::SingleChannelCommand, MenuId::None, "Single channel", ""},
+    {CommandId::NudgeDown1, MenuId::None, "Down 1 Hz", "Alt+Left;Alt+Shift+Left"},
+    {CommandId::NudgeUp1, MenuId::None, "Up 1 Hz", "Alt+Right;Alt+Shift+Right"},
+    {CommandId::NudgeDown10, MenuId::None, "Down 10 Hz", "Ctrl+Left;Ctrl+Shift+Left"},
+    {CommandId::NudgeUp10, MenuId::None, "Up 10 Hz", "Ctrl+Right;Ctrl+Shift+Right"},
+    {CommandId::SeekLeft, MenuId::None, "Seek left from the cursor", ""},
+    {CommandId::SeekRight, MenuId::None, "Seek right from the cursor", ""},
+    {CommandId::StopSeek, MenuId::None, "Stop Seek", ""},
+};
+
+}  // namespace
+
+std::span<const CommandEntry> CommandTable() {
+    return kTable;
+}
+
+const CommandEntry* FindCommand(CommandId id) {
+    for (const CommandEntry& e : kTable) {
+        if (e.id == id && e.text != nullptr && e.text[0] != '@') {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace varkona

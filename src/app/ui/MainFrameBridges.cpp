@@ -1,0 +1,356 @@
+#include "app/ui/CMainFrame.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <ctime>
+
+#include "app/ui/CVarkonaStatusBar.h"
+#include "logbook/ui/LogbookWindows.h"
+#include "spectrum/ui/CSpectrumView.h"
+#include "textwin/ui/CKbdBufferView.h"
+#include "textwin/ui/CRxView.h"
+
+namespace varkona {
+
+namespace {
+
+QString Q(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+}  // namespace
+
+// --- status bar ---
+
+void CMainFrame::BuildStatusBar() {
+    statusBar_ = new CVarkonaStatusBar([this] { return StatusBarInputs(); },
+                                       [this](int id) { Perform(id); }, this);
+    setStatusBar(statusBar_);
+}
+
+StatusInputs CMainFrame::StatusBarInputs() const {
+    const ModemEngine& m = logic_->Modem();
+    const MainSettings& s = logic_->Settings();
+    StatusInputs in;
+    in.soundState = logic_->SoundState();
+    in.transmitSwapped = m.TransmitSwapped();
+    in.cursorsSwapped = m.CursorsSwapped();
+    in.txLocked = m.TxLocked();
+    for (int i = 0; i < 2; ++i) {
+        in.channelFrequency[i] = m.Channel(i).channelFrequency;
+        in.squelchOpen[i] = m.Channel(i).squelchOpen;
+    }
+    in.lastFq = m.Settings().lastFrequency;
+    in.showSoundFq = s.showSoundFq == 1;
+    in.flashingTx = s.flashingTx == 1;
+    in.squelch = m.Settings().squelch;
+    in.afc = m.Settings().afc;
+    in.snap = s.snap == 1;
+    in.utc = s.utc == 1;
+    in.mode = m.Mode();
+    in.invQpsk = m.Inverted();
+    in.dual = m.Dual();
+    in.alwaysShowImd = s.alwaysShowImd == 1;
+    in.imd = measure_.imd;
+    in.signalToNoise = measure_.signalToNoise;
+    in.imdBusy = 0;  // no idle detection feeds the IMD pane yet
+    if (logbook_ != nullptr) {
+        const CurrentQso& qso = logbook_->Qso();
+        in.call = qso.call;
+        in.name = qso.name;
+        in.qsoUnsaved = qso.qsoUnsaved;
+    }
+    in.tick = logic_->TickCount();
+    in.now = std::time(nullptr);
+    return in;
+}
+
+void CMainFrame::ClearImdHold() {
+    if (statusBar_ != nullptr) {
+        statusBar_->SetImdHold(false);
+    }
+}
+
+void CMainFrame::CursorMeasured(const CursorMeasurement& m) {
+    // A held IMD reading stays; the signal-to-noise value goes on.
+    const float held = measure_.imd;
+    measure_ = m;
+    if (statusBar_ != nullptr && statusBar_->ImdHold()) {
+        measure_.imd = held;
+    }
+}
+
+// --- FrameUi ---
+
+void CMainFrame::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
+    if (messageHook_) {
+        messageHook_(std::string(text));
+        return;
+    }
+    const QString title = caption.empty() ? QStringLiteral("Varkona") : Q(caption);
+    QMessageBox::Icon qi = QMessageBox::Information;
+    switch (icon) {
+        case MessageIcon::Information:
+            qi = QMessageBox::Information;
+            break;
+        case MessageIcon::Exclamation:
+            qi = QMessageBox::Warning;
+            break;
+        case MessageIcon::Error:
+            qi = QMessageBox::Critical;
+            break;
+        case MessageIcon::Question:
+            qi = QMessageBox::Question;
+            break;
+    }
+    QMessageBox box(qi, title, Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
+    box.exec();
+}
+
+bool CMainFrame::AskYesNo(std::string_view text, std::string_view caption) {
+    const QString title = caption.empty() ? QStringLiteral("Varkona") : Q(caption);
+    return QMessageBox::question(this, title, Q(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+std::optional<std::string> CMainFrame::ChooseOpenFile(std::string_view title,
+                                                      std::string_view filter,
+                                                      std::string_view initial) {
+    const QString path = QFileDialog::getOpenFileName(this, Q(title), Q(initial), Q(filter));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path.toStdString();
+}
+
+std::optional<std::string> CMainFrame::ChooseSaveFile(std::string_view title,
+                                                      std::string_view filter,
+                                                      std::string_view initial) {
+    const QString path = QFileDialog::getSaveFileName(this, Q(title), Q(initial), Q(filter));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path.toStdString();
+}
+
+void CMainFrame::SetCaption(std::string_view caption) {
+    setWindowTitle(Q(caption));
+}
+
+void CMainFrame::RestoreWindowState(bool minimized, bool maximized) {
+    if (maximized) {
+        showMaximized();
+    } else if (minimized) {
+        showMinimized();
+    }
+}
+
+void CMainFrame::ModeSelected(int mode) {
+    if (mode == ModemEngine::kPactor && squelchBox_ != nullptr && squelchBox_->isVisible()) {
+        squelchBox_->close();  // PACTOR has no squelch to set
+    }
+    scope_.Clear();
+    if (spectrum_ != nullptr) {
+        spectrum_->update();
+    }
+    UpdateStatusBar();
+    if (logbook_ != nullptr) {
+        logbook_->Qso().TouchQso();
+    }
+    rig_->RefreshQso(mode);
+}
+
+void CMainFrame::ClearReceiveViews() {
+    rx_[0]->ClearView();
+    rx_[1]->ClearView();
+}
+
+void CMainFrame::SpectrumLine(const float* levels, int count) {
+    spectrum_->AddLine(levels, count);
+}
+
+void CMainFrame::ResetWaterfall() {
+    if (spectrum_ != nullptr) {
+        spectrum_->ResetWaterfall();
+    }
+}
+
+void CMainFrame::OptionsChanged() {
+    RefreshSquelchBox();
+}
+
+void CMainFrame::TransmitStyleChanged(bool underline) {
+    kbd_->SetUnderlineStyle(underline);
+}
+
+void CMainFrame::TransmitSideChanged(bool all) {
+    if (all) {
+        ApplyColours();
+    } else {
+        ApplyTextColours(false);
+        ApplyBackgrounds();
+    }
+}
+
+void CMainFrame::SwapReceiveViews() {
+    // Each channel's text moves with it to the other view.
+    const QString first = rx_[0]->toHtml();
+    rx_[0]->setHtml(rx_[1]->toHtml());
+    rx_[1]->setHtml(first);
+}
+
+void CMainFrame::ClearTransmitBuffer() {
+    kbd_->ClearBuffer();
+}
+
+void CMainFrame::BandApplied(const std::vector<std::string>& names, int position) {
+    if (logbook_ != nullptr) {
+        logbook_->SetBands(names, position);
+    }
+}
+
+void CMainFrame::BandChanged() {
+    logbook_->Qso().TouchQso();
+}
+
+void CMainFrame::ChannelFrequenciesChanged() {
+    spectrum_->update();
+}
+
+void CMainFrame::InvalidateWaterfall() {
+    spectrum_->update();
+}
+
+void CMainFrame::DrawTransmitSeparator() {
+    spectrum_->update();  // the next line the frame hands over is the separator
+}
+
+bool CMainFrame::ViewHasFocus(int view) const {
+    return rx_[view & 1]->hasFocus();
+}
+
+void CMainFrame::AppendToView(int view, std::uint8_t code) {
+    rx_[view & 1]->AppendChar(code);
+}
+
+void CMainFrame::ServicePendingEvents() {
+    // Timer ticks and repaints run between replay chunks; capture and commands wait.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
+}
+
+// --- SpectrumHost ---
+
+int CMainFrame::SoundState() const {
+    return logic_->SoundState();
+}
+bool CMainFrame::ImdMeasurement() const {
+    return logic_->Modem().ImdActive();
+}
+bool CMainFrame::CursorsSwapped() const {
+    return logic_->Modem().CursorsSwapped();
+}
+bool CMainFrame::TransmitSwapped() const {
+    return logic_->Modem().TransmitSwapped();
+}
+bool CMainFrame::DualChannel() const {
+    return logic_->Modem().Dual();
+}
+bool CMainFrame::TxLocked() const {
+    return logic_->Modem().TxLocked();
+}
+bool CMainFrame::Pactor() const {
+    return logic_->Modem().Mode() == ModemEngine::kPactor;
+}
+bool CMainFrame::Bpsk63() const {
+    return logic_->Modem().Mode() == ModemEngine::kBpsk63;
+}
+bool CMainFrame::SnapOn() const {
+    return logic_->Settings().snap == 1;
+}
+int CMainFrame::SampleRate() const {
+    return logic_->SampleRate();
+}
+int CMainFrame::FreqMode() const {
+    return logic_->Modem().Settings().frequencyMode;
+}
+PhaseScope* CMainFrame::WaterfallScope() {
+    const MainSettings& s = logic_->Settings();
+    return s.phaseScope == 1 && s.oldPhaseScope == 0 ? &scope_ : nullptr;
+}
+int CMainFrame::PhaseScopeSize() const {
+    return logic_->Settings().phaseScopeSize;
+}
+int CMainFrame::ModemMode() const {
+    return logic_->Modem().Mode();
+}
+
+void CMainFrame::ScopeValue(int channel, std::int32_t value, std::int32_t magnitude) {
+    // Only the transmitting channel, and never what a history replay decodes.
+    if (channel != logic_->Modem().TransmitChannel() || logic_->History().Replaying()) {
+        return;
+    }
+    scope_.Add(value, magnitude);
+}
+
+double CMainFrame::BandStartKHz() const {
+    return rig_->BandStartKhz();
+}
+double CMainFrame::ChannelFrequency(int channel) const {
+    return logic_->Modem().Channel(channel).channelFrequency;
+}
+double CMainFrame::TransmitFrequency() const {
+    return logic_->Modem().GetModulator().Frequency();
+}
+bool CMainFrame::Seeking() const {
+    return logic_->Commands().Seeking();
+}
+
+void CMainFrame::SetChannelFrequency(int channel, double hz, int flags, bool replay) {
+    logic_->Modem().SetChannelFrequency(channel, static_cast<float>(hz),
+                                        static_cast<unsigned>(flags), replay);
+    UpdateStatusBar();
+}
+
+void CMainFrame::StopSeekAndScan() {
+    logic_->Commands().StopSeek();
+}
+
+void CMainFrame::UnlockTx() {
+    if (TxLocked()) {
+        logic_->Commands().ToggleTxLock();
+    }
+}
+
+void CMainFrame::SwitchDualOn() {
+    if (!DualChannel()) {
+        logic_->Commands().ToggleDual();
+    }
+}
+
+const double* CMainFrame::Markers(int& count) const {
+    count = static_cast<int>(logic_->Markers().size());
+    return logic_->Markers().data();
+}
+
+void CMainFrame::SpectrumHeightChanged(int height) {
+    logic_->Settings().spectrumHeight = height;
+}
+
+// --- TransmitTextSource ---
+
+std::optional<std::uint8_t> CMainFrame::NextCharacter() {
+    return kbd_->NextChar();
+}
+
+void CMainFrame::Clear() {
+    kbd_->ClearBuffer();
+}
+
+void CMainFrame::PrepareTransmission() {
+    kbd_->PrepareTransmission();
+}
+
+}  // namespace varkona

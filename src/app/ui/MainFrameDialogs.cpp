@@ -1,0 +1,108 @@
+#include "app/ui/CMainFrame.h"
+
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "app/MixerProgram.h"
+#include "app/ui/BandDialog.h"
+#include "app/ui/PttInterfaceDialog.h"
+#include "app/ui/SoundCardDialog.h"
+#include "app/ui/SoundHistoryDialog.h"
+#include "app/ui/SquelchBox.h"
+#include "logbook/ui/LogbookWindows.h"
+
+namespace varkona {
+
+void CMainFrame::SoundCardDialog() {
+    varkona::SoundCardDialog dlg(*logic_, this);
+    if (!dlg.HasDevices()) {
+        return;
+    }
+    dlg.exec();
+}
+
+void CMainFrame::PttInterfaceDialog() {
+    varkona::PttInterfaceDialog dlg(*rig_, ListSerialDevices(), this);
+    if (dlg.exec() == QDialog::Accepted) {
+        logic_->Commands().BandApply();
+    }
+}
+
+void CMainFrame::ToggleSquelchBox() {
+    if (Pactor()) {
+        return;
+    }
+    if (squelchBox_ != nullptr && squelchBox_->isVisible()) {
+        squelchBox_->close();
+        return;
+    }
+    if (squelchBox_ == nullptr) {
+        squelchBox_ = new SquelchBox(*logic_, this);
+    }
+    squelchBox_->Refresh();
+    squelchBox_->show();
+}
+
+void CMainFrame::RefreshSquelchBox() {
+    if (squelchBox_ != nullptr) {
+        squelchBox_->Refresh();
+    }
+}
+
+void CMainFrame::StartMixer(bool recording) {
+    const auto command = ChooseMixerProgram(recording, [](std::string_view program) {
+        return !QStandardPaths::findExecutable(
+                    QString::fromUtf8(program.data(), static_cast<int>(program.size())))
+                    .isEmpty();
+    });
+    if (!command) {
+        ShowMessage(
+            "No mixer program was found. Install pavucontrol (or alsamixer and a terminal) "
+            "to set the sound levels.",
+            "", MessageIcon::Exclamation);
+        return;
+    }
+    QStringList arguments;
+    for (const auto& a : command->arguments) {
+        arguments << QString::fromStdString(a);
+    }
+    if (!QProcess::startDetached(QString::fromStdString(command->program), arguments)) {
+        ShowMessage("Cannot start " + command->program, "", MessageIcon::Exclamation);
+    }
+}
+
+void CMainFrame::BandDialog() {
+    MainSettings& s = logic_->Settings();
+    varkona::BandDialog dlg(rig_->Bands(), s.bandIndex, s.fourband, this);
+    if (dlg.exec() != QDialog::Accepted) {
+        return;
+    }
+    rig_->Bands() = dlg.Table();
+    s.bandIndex = dlg.BandIndex();
+    if (!rig_->Bands().Save(logic_->Store())) {
+        ShowMessage("The band table could not be written to the settings file.", "",
+                    MessageIcon::Exclamation);
+    }
+    logic_->Commands().BandApply();
+    logic_->Commands().StopSeek();
+    logbook_->Qso().TouchQso();
+}
+
+void CMainFrame::SoundHistoryDialog() {
+    varkona::SoundHistoryDialog dlg(*logic_, this);
+    dlg.exec();
+}
+
+void CMainFrame::AboutBox() {
+    QMessageBox box(this);
+    box.setWindowTitle(tr("About Varkona"));
+    box.setText(QStringLiteral("Varkona Version ") + QString::fromLatin1(kProgramVersion));
+    box.setInformativeText(
+        tr("A terminal for keyboard-to-keyboard contacts in BPSK31, QPSK31, "
+           "BPSK63, FSK31 and FSK63."));
+    box.setIconPixmap(windowIcon().pixmap(64, 64));
+    box.exec();
+}
+
+}  // namespace varkona
