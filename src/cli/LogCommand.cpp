@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -6,6 +7,7 @@
 
 #include "app/AppPaths.h"
 #include "cli/CliCommand.h"
+#include "cli/CliOptions.h"
 #include "logbook/LogBrowser.h"
 #include "logbook/LogExchange.h"
 #include "logbook/LogFile.h"
@@ -20,7 +22,8 @@ void PrintLogUsage(std::FILE* out) {
                  "       varkona-cli log [--log PATH] export FILE.adi\n"
                  "       varkona-cli log [--log PATH] merge FILE.log\n"
                  "       varkona-cli log [--log PATH] search TEXT\n\n"
-                 "Works on Varkona.log in the data folder, or on the log given with --log.\n"
+                 "Works on Varkona.log in the data folder, or on the log given with --log\n"
+                 "(before or after the action).\n"
                  "import/merge add the contacts of an ADIF file or another log in order of\n"
                  "start time; a contact whose start time is already logged is skipped. The\n"
                  "previous log is kept as Varkona.log.bak.\n"
@@ -57,27 +60,44 @@ int ReportMerge(const MergeSummary& s, const char* what) {
 }
 
 int RunLog(int argc, char** argv) {
-    std::optional<std::filesystem::path> logPath;
-    int i = 1;
-    for (; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    for (int n = 1; n < argc; ++n) {
+        if (std::strcmp(argv[n], "--help") == 0 || std::strcmp(argv[n], "-h") == 0) {
             PrintLogUsage(stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
-            logPath = argv[++i];
-        } else if (std::strncmp(argv[i], "--log=", 6) == 0) {
-            logPath = argv[i] + 6;
-        } else {
+        if (std::strcmp(argv[n], "--") == 0) {
             break;
         }
     }
-    if (argc - i != 2) {
-        PrintLogUsage(stderr);
-        return 2;
+    // Options go before or after the action and its argument.
+    static constexpr OptionSpec kSpecs[] = {{"log", true}};
+    std::string error;
+    const auto options = ParseOptions(argc, argv, kSpecs, error);
+    if (!options) {
+        return Fail("log", error + " (see varkona-cli log --help)", 2);
     }
-    const std::string action = argv[i];
-    const std::filesystem::path arg = argv[i + 1];
+    const auto& args = options->positional;
+    if (args.empty()) {
+        return Fail("log", "missing the action: import, export, merge or search", 2);
+    }
+    static constexpr std::string_view kActions[] = {"import", "export", "merge", "search"};
+    if (std::find(std::begin(kActions), std::end(kActions), args[0]) == std::end(kActions)) {
+        return Fail("log", "unknown action '" + args[0] + "' (import, export, merge or search)", 2);
+    }
+    if (args.size() < 2) {
+        return Fail(
+            "log",
+            args[0] + (args[0] == "search" ? " needs the text to look for" : " needs a file"), 2);
+    }
+    if (args.size() > 2) {
+        return Fail("log", "unexpected argument '" + args[2] + "'", 2);
+    }
+    std::optional<std::filesystem::path> logPath;
+    if (const std::string* log = options->Value("log")) {
+        logPath = *log;
+    }
+    const std::string& action = args[0];
+    const std::filesystem::path arg = args[1];
     if (!logPath) {
         const auto dir = DataDir();
         if (!dir) {
@@ -106,16 +126,14 @@ int RunLog(int argc, char** argv) {
         return 0;
     }
     if (action == "search") {
-        const auto rows = SearchLog(*logPath, argv[i + 1]);
+        const auto rows = SearchLog(*logPath, args[1]);
         for (const auto& row : rows) {
             std::fputs(FormatQsoTextLine(row).c_str(), stdout);
         }
         std::fprintf(stderr, "%zu contact%s found.\n", rows.size(), rows.size() == 1 ? "" : "s");
         return rows.empty() ? 1 : 0;
     }
-    std::fprintf(stderr, "varkona-cli log: unknown action '%s'\n", action.c_str());
-    PrintLogUsage(stderr);
-    return 2;
+    return 2;  // every action is handled above
 }
 
 const CliCommandRegistrar kRegistrar({"log", "import, export, merge and search the log", RunLog});
