@@ -456,5 +456,79 @@ TEST(LogExchangeSafety, KilledJobsLeaveOldOrNewFilesAndNoTemporary) {
     }
 }
 
+// A writer that kills its own process at a chosen step of a job: half-way
+// through the writing, just before the file is flushed and closed, or just
+// after (before the rename that puts it in place).
+enum class KillAt { Writing, BeforeCommit, AfterCommit };
+
+class KillingWriter : public TextWriter {
+public:
+    KillingWriter(std::unique_ptr<FileTextWriter> file, KillAt at)
+        : file_(std::move(file)), at_(at) {}
+    void Write(std::string_view text) override {
+        file_->Write(text);
+        written_ += text.size();
+        if (at_ == KillAt::Writing && written_ > 20000) {
+            ::raise(SIGKILL);
+        }
+    }
+    void Commit() override {
+        if (at_ == KillAt::BeforeCommit) {
+            ::raise(SIGKILL);
+        }
+        file_->Commit();
+        ::raise(SIGKILL);
+    }
+
+private:
+    std::unique_ptr<FileTextWriter> file_;
+    KillAt at_;
+    std::size_t written_ = 0;
+};
+
+TEST(LogExchangeSafety, KilledAtChosenStepsLeaveOldFilesAndNoTemporary) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    const auto target = dir / "out.adi";
+    const std::string oldLog = Lines(2000);
+    const std::string oldExport = "an older export\n";
+    WriteFile(dir / "in.adi", Adifs(2000));
+    WriteFile(dir / "other.log", Lines(2000, "C"));
+    for (const KillAt at : {KillAt::Writing, KillAt::BeforeCommit, KillAt::AfterCommit}) {
+        for (int job = 0; job < 3; ++job) {
+            WriteFile(log, oldLog);
+            WriteFile(target, oldExport);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const WriterFactory killing =
+                    [at](const fs::path& path, std::string& error) -> std::unique_ptr<TextWriter> {
+                    auto file = FileTextWriter::Create(path, error);
+                    if (!file) {
+                        return nullptr;
+                    }
+                    return std::make_unique<KillingWriter>(std::move(file), at);
+                };
+                if (job == 0) {
+                    ImportAdif(log, dir / "in.adi", killing);
+                } else if (job == 1) {
+                    MergeLogFile(log, dir / "other.log", killing);
+                } else {
+                    ExportAdif(log, target, killing);
+                }
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status)) << "job " << job;
+            EXPECT_EQ(ReadFile(log), oldLog) << "job " << job;
+            EXPECT_EQ(ReadFile(target), oldExport) << "job " << job;
+            LogFile(log).RemoveStaleTemporary();
+            ASSERT_TRUE(ExportAdif(log, target).ok);
+            EXPECT_TRUE(Leftovers(dir.Path()).empty()) << "job " << job;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varkona
