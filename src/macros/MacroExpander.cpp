@@ -58,8 +58,8 @@ public:
     }
 
     // Finds the first `opener` and the first '>' after it in the same piece;
-    // returns the parameter between them and erases the whole tag, or nullopt
-    // (text unchanged).
+    // returns the parameter between them and removes the whole tag, or
+    // nullopt (text unchanged).
     std::optional<std::string> TakeParameter(std::string_view opener) {
         for (auto& p : pieces_) {
             if (p.data) {
@@ -75,7 +75,12 @@ public:
                 return std::nullopt;
             }
             std::string parameter = p.text.substr(start, e - start);
-            p.text.erase(at, e + 1 - at);
+            // The text on either side stays apart (see Remove).
+            std::string after = p.text.substr(e + 1);
+            p.text.erase(at);
+            const auto i = static_cast<std::ptrdiff_t>(&p - pieces_.data());
+            pieces_.insert(pieces_.begin() + i + 1,
+                           {{std::string(), true}, {std::move(after), false}});
             return parameter;
         }
         return std::nullopt;

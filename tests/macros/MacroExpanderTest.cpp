@@ -114,6 +114,16 @@ TEST(ExpandMacro, SubstitutedValuesAreNeverSearchedForTags) {
         EXPECT_EQ(host.band, -1);
         EXPECT_TRUE(host.warnings.empty());
     }
+    // Taking a tag out of the macro's text never joins the text around it
+    // into a new tag.
+    {
+        FakeMacroHost host;
+        EXPECT_EQ(ExpandMacro("<VOLUME<BAND:20m>><SW<TX>AP><SAVE<QSOCMDDDE:x>QSO>", host),
+                  "<VOLUME><SWAP><SAVEQSO>");
+        EXPECT_EQ(host.actions, std::vector<MacroAction>{A::Transmit});
+        EXPECT_EQ(host.band, 4);
+        EXPECT_EQ(host.linkCommand, "x");
+    }
     // A tag of the macro's own text still runs next to such a value.
     FakeMacroHost host;
     host.qso[QsoValue::Qth] = "<TX>";
