@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "banddecoder/BandMode.h"
+#include "banddecoder/CallSignFinder.h"
+#include "modem/CharacterOutput.h"
+#include "modem/ScopeOutput.h"
+#include "modem/WeakPskReceiver.h"
+
+namespace varkona {
+
+// Squelch of the band decoder's signals: the channels' rule (open while the signal quality
+// reaches 31 - threshold, held open four steps after).
+struct BandSquelch {
+    bool enabled = true;
+    int threshold = 20;  // 0..31
+};
+
+// One signal on the band and its receivers. Until its mode is known it runs a receiver for
+// each candidate (BPSK31, BPSK63, QPSK31 in both sidebands) and holds their text back; the
+// phase changes between symbols tell binary from quaternary modulation and, through the
+// convolutional code, QPSK's sideband, and the receivers' signal-to-noise ratios tell the two
+// symbol rates apart. Then only the winner runs and its held text is released.
+class BandSignal {
+public:
+    BandSignal(int id, int sampleRate, double frequency, double nowSeconds, BandSquelch squelch);
+    BandSignal(const BandSignal&) = delete;
+    BandSignal& operator=(const BandSignal&) = delete;
+    ~BandSignal();
+
+    void Process(std::span<const std::int16_t> samples);
+    // The squelch step, the mode decision and following the signal's drift; every 300 ms.
+    void Tick(double nowSeconds);
+    // Decides the mode now from what has been seen (the end of a recording).
+    void DecideNow();
+
+    // Characters decoded (past the squelch, mode known) since the last call.
+    std::string TakeText();
+
+    int Id() const { return id_; }
+    // The signal's carrier frequency in Hz as its receiver tracks it.
+    double Frequency() const;
+    BandMode Mode() const { return mode_; }
+    bool Inverted() const { return inverted_; }
+    bool ModeKnown() const { return decided_; }
+    // A receiver has had a clear enough signal to open the squelch: a real PSK signal.
+    bool Verified() const { return verified_; }
+    int Quality() const;
+    double StartSeconds() const { return startSeconds_; }
+    double LastSeenSeconds() const { return lastSeen_; }
+    void Seen(double nowSeconds) { lastSeen_ = nowSeconds; }
+    double SnrDb() const { return snrDb_; }
+    void SetSnrDb(double db) { snrDb_ = db; }
+    CallSignFinder& Calls() { return calls_; }
+    // The last call sign picked out of the text, and whether it was calling CQ.
+    const std::string& Call() const { return call_; }
+    bool CallingCq() const { return cq_; }
+    void SetCall(std::string call, bool cq) {
+        call_ = std::move(call);
+        cq_ = cq;
+    }
+    // Reported to the listener as found.
+    bool Announced() const { return announced_; }
+    void SetAnnounced() { announced_ = true; }
+    // Symbols seen by the classifier (for tests and diagnostics).
+    int SymbolsSeen() const { return symbols_; }
+
+private:
+    struct Trial;
+    class Classifier;
+
+    Trial* Leader() const;
+    void Decide(BandMode mode, bool inverted);
+
+    int id_;
+    int sampleRate_;
+    double startSeconds_;
+    double lastSeen_;
+    BandSquelch squelch_;
+    std::vector<std::unique_ptr<Trial>> trials_;
+    std::unique_ptr<Classifier> classifier_;
+    BandMode mode_ = BandMode::Bpsk31;
+    bool inverted_ = false;
+    bool decided_ = false;
+    bool verified_ = false;
+    int baudVote_ = 0;
+    int quaternaryTicks_ = 0;
+    int binaryTicks_ = 0;
+    double lastTick_ = 0.0;
+    int symbols_ = 0;
+    double snrDb_ = -99.0;
+    std::string text_;
+    CallSignFinder calls_;
+    std::string call_;
+    bool cq_ = false;
+    bool announced_ = false;
+};
+
+}  // namespace varkona

@@ -1,0 +1,229 @@
+#include "banddecoder/SignalDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace varkona {
+
+namespace {
+
+// Half the width over which a trace's power is summed, in Hz: a BPSK63 signal's idle tones
+// (31.25 Hz either side of its carrier) both fall inside.
+constexpr double kHalfWidthHz = 38.0;
+// Share of the bins around each bin, by power, that is taken for the noise floor, and the
+// factor from that share to the mean of averaged noise.
+constexpr double kFloorShare = 0.3;
+constexpr double kFloorScale = 1.15;
+// Bins on either side from which the floor is taken, and the spacing of the floor's points.
+constexpr std::size_t kFloorReach = 96;
+constexpr std::size_t kFloorStep = 16;
+// Memory of the averaged spectrum: about eight frames.
+constexpr double kAverageWeight = 1.0 / 8.0;
+// A trace with this share of its power within one tone's bins is a carrier.
+constexpr double kNarrowShare = 0.75;
+// Frames averaged before the first peaks are looked for.
+constexpr std::size_t kWarmUpFrames = 8;
+
+}  // namespace
+
+SignalDetector::SignalDetector(int sampleRate, double lowHz, double highHz)
+    : sampleRate_(sampleRate), binHz_(static_cast<double>(sampleRate) / kFrame) {
+    const std::size_t half = kFrame / 2;
+    lowBin_ = std::clamp<std::size_t>(static_cast<std::size_t>(lowHz / binHz_), 1, half - 2);
+    highBin_ = std::clamp<std::size_t>(static_cast<std::size_t>(highHz / binHz_ + 0.5), lowBin_ + 1,
+                                       half - 1);
+    window_.resize(kFrame);
+    for (std::size_t n = 0; n < kFrame; ++n) {
+        window_[n] = static_cast<float>(
+            0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / kFrame));
+    }
+    input_.assign(kFrame, 0);
+    fft_.resize(kFrame);
+    twiddle_.resize(kFrame / 2);
+    for (std::size_t k = 0; k < kFrame / 2; ++k) {
+        twiddle_[k] = std::polar(
+            1.0f, static_cast<float>(-2.0 * std::numbers::pi * static_cast<double>(k) / kFrame));
+    }
+    bitReverse_.resize(kFrame);
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < kFrame) {
+        ++bits;
+    }
+    for (std::size_t n = 0; n < kFrame; ++n) {
+        std::uint32_t r = 0;
+        for (unsigned b = 0; b < bits; ++b) {
+            r |= static_cast<std::uint32_t>(((n >> b) & 1u) << (bits - 1 - b));
+        }
+        bitReverse_[n] = r;
+    }
+    power_.assign(half + 1, 0.0);
+    floor_.assign(half + 1, 0.0);
+    band_.assign(half + 1, 0.0);
+    scratch_.reserve(2 * kFloorReach + 1);
+    peaks_.reserve(half);
+}
+
+bool SignalDetector::Process(std::span<const std::int16_t> samples) {
+    bool analysed = false;
+    for (const std::int16_t s : samples) {
+        input_[filled_++] = s;
+        if (filled_ == kFrame) {
+            Analyse();
+            analysed = true;
+            std::copy(input_.begin() + kHop, input_.end(), input_.begin());
+            filled_ = kFrame - kHop;
+        }
+    }
+    return analysed;
+}
+
+void SignalDetector::Analyse() {
+    for (std::size_t n = 0; n < kFrame; ++n) {
+        fft_[bitReverse_[n]] = {window_[n] * static_cast<float>(input_[n]), 0.0f};
+    }
+    for (std::size_t len = 2; len <= kFrame; len <<= 1) {
+        const std::size_t step = kFrame / len;
+        for (std::size_t i = 0; i < kFrame; i += len) {
+            for (std::size_t j = 0; j < len / 2; ++j) {
+                const std::complex<float> t = twiddle_[j * step] * fft_[i + j + len / 2];
+                fft_[i + j + len / 2] = fft_[i + j] - t;
+                fft_[i + j] += t;
+            }
+        }
+    }
+    const double weight = frames_ == 0 ? 1.0 : kAverageWeight;
+    for (std::size_t k = 0; k < power_.size(); ++k) {
+        const double p = std::norm(fft_[k]);
+        power_[k] += weight * (p - power_[k]);
+    }
+    ++frames_;
+    UpdateFloor();
+    FindPeaks();
+}
+
+void SignalDetector::UpdateFloor() {
+    const std::size_t half = kFrame / 2;
+    const std::size_t from = lowBin_ > kFloorReach / 2 ? lowBin_ - kFloorReach / 2 : 1;
+    const std::size_t to = std::min(half - 1, highBin_ + kFloorReach / 2);
+    // Floor points every kFloorStep bins, joined by straight lines.
+    std::size_t previousAt = 0;
+    double previous = 0.0;
+    for (std::size_t at = from;; at = std::min(at + kFloorStep, to)) {
+        const std::size_t lo = at > from + kFloorReach ? at - kFloorReach : from;
+        const std::size_t hi = std::min(to, at + kFloorReach);
+        scratch_.assign(power_.begin() + static_cast<std::ptrdiff_t>(lo),
+                        power_.begin() + static_cast<std::ptrdiff_t>(hi + 1));
+        const auto nth =
+            static_cast<std::ptrdiff_t>(kFloorShare * static_cast<double>(scratch_.size()));
+        std::nth_element(scratch_.begin(), scratch_.begin() + nth, scratch_.end());
+        const double value = kFloorScale * scratch_[static_cast<std::size_t>(nth)];
+        if (at == from) {
+            for (std::size_t k = 0; k <= from; ++k) {
+                floor_[k] = value;
+            }
+        } else {
+            for (std::size_t k = previousAt + 1; k <= at; ++k) {
+                const double t =
+                    static_cast<double>(k - previousAt) / static_cast<double>(at - previousAt);
+                floor_[k] = previous + t * (value - previous);
+            }
+        }
+        previousAt = at;
+        previous = value;
+        if (at == to) {
+            break;
+        }
+    }
+    for (std::size_t k = to + 1; k < floor_.size(); ++k) {
+        floor_[k] = previous;
+    }
+}
+
+double SignalDetector::Excess(std::size_t bin) const {
+    return std::max(0.0, power_[bin] - floor_[bin]);
+}
+
+void SignalDetector::FindPeaks() {
+    peaks_.clear();
+    if (frames_ < kWarmUpFrames) {
+        return;
+    }
+    const auto w = static_cast<std::size_t>(std::max(1.0, std::round(kHalfWidthHz / binHz_)));
+    if (lowBin_ < w + 1 || highBin_ + w >= power_.size()) {
+        return;
+    }
+    // Trace power and the noise expected in the same width.
+    for (std::size_t k = lowBin_; k <= highBin_; ++k) {
+        double sum = 0.0;
+        double noise = 0.0;
+        for (std::size_t j = k - w; j <= k + w; ++j) {
+            sum += power_[j];
+            noise += floor_[j];
+        }
+        band_[k] = noise > 0.0 ? sum / noise : 0.0;
+    }
+    const double threshold = std::pow(10.0, detectDb_ / 10.0);
+    for (std::size_t k = lowBin_; k <= highBin_; ++k) {
+        const double r = band_[k];
+        if (r < threshold) {
+            continue;
+        }
+        bool top = true;
+        for (std::size_t j = std::max(lowBin_, k - w); j <= std::min(highBin_, k + w) && top; ++j) {
+            top = j < k ? band_[j] <= r : (j == k || band_[j] < r);
+        }
+        if (!top) {
+            continue;
+        }
+        double total = 0.0;
+        double moment = 0.0;
+        std::size_t strongest = k;
+        for (std::size_t j = k - w; j <= k + w; ++j) {
+            const double e = Excess(j);
+            total += e;
+            moment += e * static_cast<double>(j);
+            if (e > Excess(strongest)) {
+                strongest = j;
+            }
+        }
+        if (total <= 0.0) {
+            continue;
+        }
+        const double tone = Excess(strongest - 1) + Excess(strongest) + Excess(strongest + 1);
+        SpectralPeak peak;
+        peak.frequency = moment / total * binHz_;
+        peak.narrow = tone > kNarrowShare * total;
+        peak.snrDb = SnrDb(peak.frequency);
+        peaks_.push_back(peak);
+    }
+}
+
+double SignalDetector::LevelOverNoiseDb(double hz) const {
+    const auto k = static_cast<std::size_t>(std::max(0.0, std::round(hz / binHz_)));
+    if (k < lowBin_ || k > highBin_ || frames_ == 0 || band_[k] <= 0.0) {
+        return -99.0;
+    }
+    return 10.0 * std::log10(band_[k]);
+}
+
+double SignalDetector::SnrDb(double hz) const {
+    const auto w = static_cast<std::size_t>(std::max(1.0, std::round(kHalfWidthHz / binHz_)));
+    const auto k = static_cast<std::size_t>(std::max(0.0, std::round(hz / binHz_)));
+    if (k < w || k + w >= power_.size() || frames_ == 0) {
+        return -99.0;
+    }
+    double excess = 0.0;
+    double noise = 0.0;
+    for (std::size_t j = k - w; j <= k + w; ++j) {
+        excess += power_[j] - floor_[j];
+        noise += floor_[j];
+    }
+    noise /= static_cast<double>(2 * w + 1);
+    if (excess <= 0.0 || noise <= 0.0) {
+        return -99.0;
+    }
+    return 10.0 * std::log10(excess / noise * binHz_ / 3000.0);
+}
+
+}  // namespace varkona

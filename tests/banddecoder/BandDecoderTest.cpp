@@ -1,0 +1,291 @@
+#include "banddecoder/BandDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "BandRecording.h"
+
+namespace varkona {
+namespace {
+
+using test::BandSignalSpec;
+using test::MakeBand;
+
+// Collects what the decoder reports, per signal.
+struct Collected : BandDecoderListener {
+    struct Signal {
+        BandSignalInfo found;
+        BandSignalInfo last;
+        std::string text;
+    };
+    std::map<int, Signal> signals;
+    std::vector<std::pair<HeardStation, bool>> heard;
+
+    void SignalFound(const BandSignalInfo& info) override {
+        signals[info.id].found = info;
+        signals[info.id].last = info;
+    }
+    void SignalText(const BandSignalInfo& info, std::string_view text) override {
+        signals[info.id].last = info;
+        signals[info.id].text += text;
+    }
+    void StationHeard(const HeardStation& station, bool isNew) override {
+        heard.emplace_back(station, isNew);
+    }
+    // The signal reported nearest to `hz`, within `reach`.
+    const Signal* Near(double hz, double reach = 10.0) const {
+        const Signal* best = nullptr;
+        for (const auto& [id, s] : signals) {
+            const double f = s.last.frequency;
+            if (std::abs(f - hz) < reach &&
+                (best == nullptr || std::abs(f - hz) < std::abs(best->found.frequency - hz))) {
+                best = &s;
+            }
+        }
+        return best;
+    }
+};
+
+void Decode(BandDecoder& decoder, const std::vector<std::int16_t>& audio) {
+    for (std::size_t at = 0; at < audio.size(); at += 512) {
+        const std::size_t n = std::min<std::size_t>(512, audio.size() - at);
+        decoder.Process(std::span(audio).subspan(at, n));
+    }
+    decoder.Finish();
+}
+
+// Character error rate of `got` against `sent`: edits over the sent text's length, with
+// `got` aligned where it fits best (what comes before or after the transmission - noise decoded
+// while the squelch closes - is not counted here; the noise tests look at that).
+double Cer(const std::string& sent, const std::string& got) {
+    std::vector<std::size_t> row(got.size() + 1, 0);
+    for (std::size_t i = 1; i <= sent.size(); ++i) {
+        std::size_t diag = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= got.size(); ++j) {
+            const std::size_t up = row[j];
+            row[j] = std::min(
+                {row[j] + 1, row[j - 1] + 1, diag + (sent[i - 1] == got[j - 1] ? 0u : 1u)});
+            diag = up;
+        }
+    }
+    return static_cast<double>(*std::min_element(row.begin(), row.end())) /
+           static_cast<double>(std::max<std::size_t>(sent.size(), 1));
+}
+
+const char* const kTexts[] = {
+    "CQ CQ CQ de K1ABC K1ABC pse k\n",     "W1AW de DL2XYZ tnx for the call, name is Hans\n",
+    "CQ CQ de 9A1AA 9A1AA 9A1AA k\n",      "VK2ABC de G4XYZ rst 599 599 qth London\n",
+    "CQ DX CQ DX de JA1QRP JA1QRP ar k\n", "F5ABC de ON4ZZ the weather here is fine, 73\n",
+    "CQ CQ de W9XYZ W9XYZ W9XYZ k\n",      "SM5AAA de OH2BB ur signal is good here\n",
+    "CQ test de EA3ZZ EA3ZZ test\n",       "PA0XX de I2ABC rig is 100 w into a dipole\n",
+    "CQ CQ de N2QQ N2QQ pse k\n",          "ZL1AB de K7UV name Bob qth Utah\n",
+};
+
+TEST(BandDecoder, OneSignalOfEachMode) {
+    struct Case {
+        BandMode mode;
+        bool inverted;
+        double snrDb;
+    };
+    for (const Case c : {Case{BandMode::Bpsk31, false, 0.0}, Case{BandMode::Bpsk63, false, 0.0},
+                         Case{BandMode::Qpsk31, false, 0.0}, Case{BandMode::Qpsk31, true, 0.0}}) {
+        SCOPED_TRACE(std::string(BandModeName(c.mode)) + (c.inverted ? " inverted" : ""));
+        BandSignalSpec s;
+        s.mode = c.mode;
+        s.inverted = c.inverted;
+        s.frequency = 1234.0;
+        s.snrDb = c.snrDb;
+        s.startSeconds = 0.5;
+        s.text = kTexts[0];
+        BandDecoder decoder(BandDecoderSettings{});
+        Collected got;
+        decoder.SetListener(&got);
+        Decode(decoder, MakeBand({s}, test::SignalSeconds(s) + 1.5, 7));
+        ASSERT_EQ(got.signals.size(), 1u);
+        const auto& sig = got.signals.begin()->second;
+        EXPECT_EQ(sig.last.mode, c.mode);
+        EXPECT_EQ(sig.last.inverted, c.inverted);
+        EXPECT_NEAR(sig.last.frequency, 1234.0, 2.0);
+        EXPECT_LE(Cer(s.text, sig.text), 0.02) << sig.text;
+    }
+}
+
+// A busy band: twelve signals of all three modes (QPSK31 in both sidebands), -9 to +12 dB,
+// starting at different times, off the analyser's bins, some drifting.
+TEST(BandDecoder, BusyBandEverySignalFoundWithItsModeAndText) {
+    struct Row {
+        BandMode mode;
+        bool inverted;
+        double frequency;
+        double snrDb;
+        double start;
+        double drift;
+    };
+    const Row rows[] = {
+        {BandMode::Bpsk31, false, 412.3, -9.0, 0.0, 0.0},
+        {BandMode::Bpsk63, false, 655.8, 3.0, 2.1, 0.0},
+        {BandMode::Qpsk31, false, 903.1, -6.0, 4.4, 0.1},
+        {BandMode::Bpsk31, false, 1101.7, 12.0, 1.3, 0.0},
+        {BandMode::Bpsk31, false, 1298.2, -3.0, 6.0, -0.15},
+        {BandMode::Qpsk31, true, 1502.9, 0.0, 0.7, 0.0},
+        {BandMode::Bpsk63, false, 1748.4, -6.0, 3.3, 0.1},
+        {BandMode::Bpsk31, false, 2003.6, 6.0, 5.2, 0.0},
+        {BandMode::Qpsk31, false, 2251.0, 9.0, 2.8, -0.1},
+        {BandMode::Bpsk31, false, 2499.5, -9.0, 7.1, 0.0},
+        {BandMode::Bpsk63, false, 2801.2, 12.0, 0.2, -0.2},
+        {BandMode::Bpsk31, false, 3102.8, 0.0, 3.9, 0.2},
+    };
+    std::vector<BandSignalSpec> specs;
+    double end = 0.0;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        BandSignalSpec s;
+        s.mode = rows[i].mode;
+        s.inverted = rows[i].inverted;
+        s.frequency = rows[i].frequency;
+        s.snrDb = rows[i].snrDb;
+        s.startSeconds = rows[i].start;
+        s.driftHzPerSecond = rows[i].drift;
+        s.text = kTexts[i];
+        if (s.mode == BandMode::Bpsk63) {
+            s.text += s.text;  // about as long on the air as the others
+            s.idleBefore = 64;
+            s.idleAfter = 64;
+        }
+        specs.push_back(s);
+        end = std::max(end, s.startSeconds + test::SignalSeconds(s));
+    }
+    BandDecoder decoder(BandDecoderSettings{});
+    Collected got;
+    decoder.SetListener(&got);
+    Decode(decoder, MakeBand(specs, end + 1.5, 11));
+
+    for (const BandSignalSpec& s : specs) {
+        SCOPED_TRACE(std::string(BandModeName(s.mode)) + " at " + std::to_string(s.frequency) +
+                     " Hz, " + std::to_string(s.snrDb) + " dB");
+        const double endFrequency = s.frequency + s.driftHzPerSecond * test::SignalSeconds(s);
+        const Collected::Signal* sig = got.Near(endFrequency, 8.0);
+        ASSERT_NE(sig, nullptr);
+        EXPECT_EQ(sig->last.mode, s.mode);
+        if (s.mode == BandMode::Qpsk31) {
+            EXPECT_EQ(sig->last.inverted, s.inverted);
+        }
+        EXPECT_LE(Cer(s.text, sig->text), 0.02) << sig->text;
+        EXPECT_NEAR(sig->last.snrDb, s.snrDb, 3.0);
+    }
+    // Nothing else.
+    EXPECT_EQ(got.signals.size(), specs.size());
+    // Calls picked out: CQ calls, "X de Y", a repeated call.
+    for (const char* call : {"K1ABC", "DL2XYZ", "9A1AA", "G4XYZ", "JA1QRP", "ON4ZZ", "W9XYZ",
+                             "OH2BB", "EA3ZZ", "I2ABC", "N2QQ", "K7UV"}) {
+        const HeardStation* h = decoder.Heard().Find(call);
+        ASSERT_NE(h, nullptr) << call;
+        EXPECT_GT(h->frequency, 0.0);
+    }
+    EXPECT_TRUE(decoder.Heard().Find("K1ABC")->cq);
+    EXPECT_FALSE(decoder.Heard().Find("DL2XYZ")->cq);
+    EXPECT_EQ(decoder.Heard().Find("W1AW"), nullptr);  // called, not heard
+}
+
+TEST(BandDecoder, PureNoiseForAMinuteFindsNothing) {
+    BandDecoder decoder(BandDecoderSettings{});
+    Collected got;
+    decoder.SetListener(&got);
+    Decode(decoder, MakeBand({}, 60.0, 5));
+    EXPECT_TRUE(got.signals.empty());
+    EXPECT_TRUE(decoder.Signals().empty());
+    EXPECT_EQ(decoder.Heard().Size(), 0u);
+}
+
+TEST(BandDecoder, CarrierIsNoSignal) {
+    std::vector<std::int16_t> audio = MakeBand({}, 12.0, 3);
+    for (std::size_t n = 0; n < audio.size(); ++n) {
+        audio[n] = static_cast<std::int16_t>(audio[n] +
+                                             3000.0 * std::sin(2.0 * M_PI * 1500.0 * n / 11025.0));
+    }
+    BandDecoder decoder(BandDecoderSettings{});
+    Collected got;
+    decoder.SetListener(&got);
+    Decode(decoder, audio);
+    EXPECT_TRUE(got.signals.empty());
+}
+
+TEST(BandDecoder, SignalsAHundredHertzApartAreTwo) {
+    std::vector<BandSignalSpec> specs(2);
+    specs[0].frequency = 1000.0;
+    specs[0].text = kTexts[0];
+    specs[1].frequency = 1100.0;
+    specs[1].text = kTexts[1];
+    specs[1].startSeconds = 0.4;
+    BandDecoder decoder(BandDecoderSettings{});
+    Collected got;
+    decoder.SetListener(&got);
+    Decode(decoder, MakeBand(specs, test::SignalSeconds(specs[1]) + 1.5, 13));
+    ASSERT_EQ(got.signals.size(), 2u);
+    for (const BandSignalSpec& s : specs) {
+        const Collected::Signal* sig = got.Near(s.frequency, 5.0);
+        ASSERT_NE(sig, nullptr);
+        EXPECT_LE(Cer(s.text, sig->text), 0.02) << sig->text;
+    }
+}
+
+TEST(BandDecoder, OneBpsk63SignalIsOne) {
+    // Idle only at first (two tones 62.5 Hz apart), then text.
+    BandSignalSpec s;
+    s.mode = BandMode::Bpsk63;
+    s.frequency = 1500.0;
+    s.snrDb = 10.0;
+    s.idleBefore = 400;
+    s.text = kTexts[2];
+    BandDecoder decoder(BandDecoderSettings{});
+    Collected got;
+    decoder.SetListener(&got);
+    Decode(decoder, MakeBand({s}, test::SignalSeconds(s) + 1.5, 17));
+    ASSERT_EQ(got.signals.size(), 1u);
+    EXPECT_EQ(got.signals.begin()->second.last.mode, BandMode::Bpsk63);
+}
+
+TEST(BandDecoder, LimitsTheSignalsDecodedAtOnce) {
+    std::vector<BandSignalSpec> specs;
+    for (int i = 0; i < 5; ++i) {
+        BandSignalSpec s;
+        s.frequency = 500.0 + 300.0 * i;
+        s.snrDb = 6.0;
+        s.text = kTexts[i];
+        specs.push_back(s);
+    }
+    BandDecoderSettings settings;
+    settings.maxSignals = 3;
+    BandDecoder decoder(settings);
+    Collected got;
+    decoder.SetListener(&got);
+    Decode(decoder, MakeBand(specs, 6.0, 19));
+    EXPECT_EQ(got.signals.size(), 3u);
+    EXPECT_LE(decoder.Receivers(), 3u);
+}
+
+TEST(BandDecoder, SignalGoneIsRetired) {
+    BandSignalSpec s;
+    s.frequency = 800.0;
+    s.text = kTexts[3];
+    BandDecoderSettings settings;
+    settings.retireSeconds = 4.0;
+    BandDecoder decoder(settings);
+    struct Gone : Collected {
+        int gone = 0;
+        void SignalGone(const BandSignalInfo&) override { ++gone; }
+    } got;
+    decoder.SetListener(&got);
+    Decode(decoder, MakeBand({s}, test::SignalSeconds(s) + 8.0, 23));
+    EXPECT_EQ(got.gone, 1);
+    EXPECT_TRUE(decoder.Signals().empty());
+}
+
+}  // namespace
+}  // namespace varkona
