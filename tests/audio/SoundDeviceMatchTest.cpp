@@ -1,5 +1,8 @@
 #include "audio/SoundDeviceMatch.h"
 
+#include "audio/devices/PortAudioDevice.h"
+#include "audio/devices/SoundSystem.h"
+
 #include <gtest/gtest.h>
 
 namespace varkona {
@@ -33,6 +36,25 @@ TEST(MatchSoundDevice, ExactNamesWinThenAUniquePart) {
         EXPECT_EQ(got.value_or(-1), c.expected) << c.wanted;
         EXPECT_EQ(candidates.size(), c.candidates) << c.wanted;
     }
+}
+
+TEST(StableDeviceName, DropsOnlyTheCardNumber) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"USB Audio CODEC: - (hw:2,0)", "USB Audio CODEC: - (hw:*,0)"},
+        {"HDA Intel PCH: ALC892 Analog (hw:0,0)", "HDA Intel PCH: ALC892 Analog (hw:*,0)"},
+        {"pulse", "pulse"},
+        {"default", "default"},
+        {"odd (hw:)", "odd (hw:)"},
+    };
+    for (const auto& [name, stable] : cases) {
+        EXPECT_EQ(StableDeviceName(name), stable);
+    }
+    EXPECT_EQ(AlsaCardOf("USB Audio CODEC: - (hw:2,0)"), "hw:2");
+    EXPECT_EQ(AlsaCardOf("USB Audio CODEC: - (hw:*,0)"), "default");
+    EXPECT_EQ(AlsaCardOf("pulse"), "default");
+    // The same card found as the second or the third one keeps its name.
+    EXPECT_EQ(StableDeviceName("USB Audio CODEC: - (hw:1,0)"),
+              StableDeviceName("USB Audio CODEC: - (hw:2,0)"));
 }
 
 }  // namespace

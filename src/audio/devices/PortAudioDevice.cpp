@@ -115,6 +115,39 @@ std::vector<std::string> PortAudioDevice::OutputDeviceNames() {
     return DeviceNames(false);
 }
 
+std::string StableDeviceName(const std::string& name) {
+    const auto at = name.rfind("(hw:");
+    if (at == std::string::npos) {
+        return name;
+    }
+    const auto start = at + 4;
+    const auto comma = name.find(',', start);
+    if (comma == std::string::npos || comma == start) {
+        return name;
+    }
+    return name.substr(0, start) + "*" + name.substr(comma);
+}
+
+namespace {
+
+std::vector<SoundDeviceEntry> StableEntries(const std::vector<std::string>& names) {
+    std::vector<SoundDeviceEntry> out;
+    for (const auto& n : names) {
+        out.push_back({StableDeviceName(n), n});
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<SoundDeviceEntry> PortAudioDevice::InputDevices() {
+    return StableEntries(InputDeviceNames());
+}
+
+std::vector<SoundDeviceEntry> PortAudioDevice::OutputDevices() {
+    return StableEntries(OutputDeviceNames());
+}
+
 int PortAudioDevice::ResolveDevice(int deviceId, bool input) {
     if (deviceId < 0) {
         const int d = input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();

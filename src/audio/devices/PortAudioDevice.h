@@ -14,6 +14,11 @@ namespace varkona {
 // JACK). Streams are 16-bit mono. When a device refuses the program's sample
 // rate it is opened at a rate it accepts and the audio is converted, so the
 // rest of the program always sees its own rate.
+// A device's name without the ALSA card number, which changes with the order
+// the cards were found in: "USB Audio CODEC: - (hw:2,0)" becomes
+// "USB Audio CODEC: - (hw:*,0)".
+std::string StableDeviceName(const std::string& name);
+
 class PortAudioDevice final : public BufferedSoundDevice {
 public:
     struct Options {
@@ -31,6 +36,9 @@ public:
 
     std::vector<std::string> InputDeviceNames() override;
     std::vector<std::string> OutputDeviceNames() override;
+    // Named by StableDeviceName, so a choice survives another plug order.
+    std::vector<SoundDeviceEntry> InputDevices() override;
+    std::vector<SoundDeviceEntry> OutputDevices() override;
     std::string LastError() const override { return lastError_; }
     // An open stream whose callbacks stopped (the card went away).
     bool DeviceLost() const override;

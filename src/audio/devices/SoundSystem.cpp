@@ -54,6 +54,24 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The device as listed now: its description carries the card number.
+std::string CurrentDescription(SoundDevice& device, const std::string& inputName) {
+    for (const auto& e : device.InputDevices()) {
+        if (e.name == inputName) {
+            return e.description;
+        }
+    }
+    return inputName;
+}
+
+}  // namespace
+
+std::string AlsaCardOfDevice(SoundDevice& device, const std::string& inputName) {
+    return AlsaCardOf(CurrentDescription(device, inputName));
+}
+
 std::unique_ptr<SoundDevice> MakeSoundDevice() {
     auto pulse = std::make_unique<PulseSoundDevice>();
     if (pulse->Available()) {
@@ -69,7 +87,9 @@ std::string AlsaCardOf(const std::string& deviceName) {
     }
     const auto start = at + 1;
     const auto end = deviceName.find_first_of(",)", start);
-    return end == std::string::npos ? "default" : deviceName.substr(start, end - start);
+    const std::string card =
+        end == std::string::npos ? std::string() : deviceName.substr(start, end - start);
+    return card.size() > 3 && card.find('*') == std::string::npos ? card : "default";
 }
 
 std::unique_ptr<MixerBackend> MakeMixer(SoundDevice& device, const std::string& inputName,
@@ -78,11 +98,12 @@ std::unique_ptr<MixerBackend> MakeMixer(SoundDevice& device, const std::string& 
         // The mixer lives no longer than the device whose connection it uses.
         return std::make_unique<PulseMixer>(pulse->Server(), pulse, inputName, outputName);
     }
+    const std::string current = CurrentDescription(device, inputName);
     // PortAudio reaching the server through ALSA's "pulse"/"default" devices.
-    if (inputName.find("(hw:") == std::string::npos && PulseServer().Connect()) {
+    if (current.find("(hw:") == std::string::npos && PulseServer().Connect()) {
         return std::make_unique<ServerMixer>(std::string(), std::string());
     }
-    return std::make_unique<AlsaCardMixer>(AlsaCardOf(inputName));
+    return std::make_unique<AlsaCardMixer>(AlsaCardOf(current));
 }
 
 }  // namespace varkona

@@ -20,8 +20,11 @@ std::unique_ptr<SoundDevice> MakeSoundDevice();
 std::unique_ptr<MixerBackend> MakeMixer(SoundDevice& device, const std::string& inputName,
                                         const std::string& outputName);
 
-// The ALSA card of a device name such as "USB Audio CODEC: - (hw:1,0)";
-// "default" when the name carries none.
+// The ALSA card of a device description such as "USB Audio CODEC: - (hw:1,0)"
+// ("hw:1"); "default" when it carries none.
 std::string AlsaCardOf(const std::string& deviceName);
+// The ALSA card of the input device of that stable name as it is listed now
+// (for opening alsamixer on the rig's card).
+std::string AlsaCardOfDevice(SoundDevice& device, const std::string& inputName);
 
 }  // namespace varkona
