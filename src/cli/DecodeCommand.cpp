@@ -1,5 +1,6 @@
 // varkona-cli decode: decodes a recording through the main frame, as the
 // window would have decoded it live.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +8,9 @@
 #include <vector>
 
 #include "app/MainFrameLogic.h"
+#include "banddecoder/BandDecoder.h"
 #include "cli/AudioFile.h"
+#include "cli/BandPrinter.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/FrameRun.h"
@@ -24,6 +27,7 @@ constexpr std::size_t kBlockSamples = kCaptureBlockSamples;
 void PrintHelp() {
     std::printf(
         "Usage: varkona-cli decode --mode MODE --freq HZ [OPTIONS] IN.wav|-\n"
+        "       varkona-cli decode --all [--json] [--max-signals N] [--squelch N] IN.wav|-\n"
         "\n"
         "Decodes a recording (any format libsndfile reads; '-' reads standard input)\n"
         "with receive channel A tuned to --freq and, with --freq-b, channel B as well,\n"
@@ -38,6 +42,14 @@ void PrintHelp() {
         "  --replay-at S   at S seconds into the recording, retune channel A to --freq\n"
         "                  and decode the sound history (the last 20 s) again there\n"
         "  --start-freq HZ with --replay-at: where channel A listens until then\n"
+        "  --all           decode every BPSK31, BPSK63 and QPSK31 signal between 200\n"
+        "                  and 3500 Hz, each with its mode found by itself; prints\n"
+        "                  lines \"1234.5 Hz BPSK31  text\" as text is decoded, then the\n"
+        "                  stations heard (no --mode or --freq)\n"
+        "  --json          with --all: one JSON object per line: {\"t\", \"freq\",\n"
+        "                  \"mode\", \"snr\", \"text\"}, and at the end one per station\n"
+        "                  heard: {\"heard\", \"freq\", \"mode\", \"t\", \"snr\", \"cq\"}\n"
+        "  --max-signals N with --all: signals decoded at once, 1 to 200 (default 40)\n"
         "  --help          show this help\n"
         "\n"
         "Text is printed as UTF-8; received CR LF line ends become line feeds.\n",
@@ -48,8 +60,68 @@ int Usage(std::string_view message) {
     return Fail(kName, std::string(message) + " (try --help)", 2);
 }
 
+// decode --all: every signal of the recording through the band decoder.
+int RunAll(const ParsedOptions& options) {
+    for (const char* other :
+         {"mode", "freq", "freq-b", "inverted", "afc", "receiver", "replay-at", "start-freq"}) {
+        if (options.Has(other)) {
+            return Usage(std::string("--") + other + " does not go with --all");
+        }
+    }
+    BandDecoderSettings settings;
+    if (const std::string* n = options.Value("max-signals")) {
+        const auto v = ParseNumber(*n);
+        if (!v || *v < 1 || *v > 200 || *v != static_cast<int>(*v)) {
+            return Usage("--max-signals takes 1 to 200, not '" + *n + "'");
+        }
+        settings.maxSignals = static_cast<int>(*v);
+    }
+    if (const std::string* q = options.Value("squelch")) {
+        const auto v = ParseNumber(*q);
+        if (!v || *v < 0 || *v > 31 || *v != static_cast<int>(*v)) {
+            return Usage("--squelch takes a threshold 0 to 31, not '" + *q + "'");
+        }
+        settings.squelch.threshold = static_cast<int>(*v);
+    }
+    if (options.positional.size() != 1) {
+        return Usage(options.positional.empty() ? "the input file IN.wav (or -) is missing"
+                                                : "give one input file");
+    }
+    std::string error;
+    AudioReader reader;
+    if (!reader.Open(options.positional[0], kMinSampleRate, kMaxSampleRate, kDefaultSampleRate,
+                     error)) {
+        return Fail(kName, error);
+    }
+    settings.sampleRate = reader.Rate();
+    settings.highHz = std::min(settings.highHz, reader.Rate() / 2.0 - 100.0);
+    BandPrinter printer(stdout, options.Has("json"));
+    BandDecoder decoder(settings, &printer);
+    std::array<std::int16_t, kBlockSamples> block{};
+    for (;;) {
+        const std::size_t n = reader.Read(block);
+        if (n == 0) {
+            break;
+        }
+        decoder.Process({block.data(), n});
+        printer.Poll(decoder);
+        if (!printer.Ok()) {
+            return Fail(kName, "cannot write the text to standard output");
+        }
+    }
+    decoder.Finish();
+    printer.Finish(decoder);
+    if (!printer.Ok()) {
+        return Fail(kName, "cannot write the text to standard output");
+    }
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     std::vector<OptionSpec> specs(kFrameRunSpecs.begin(), kFrameRunSpecs.end());
+    specs.push_back({"all", false});
+    specs.push_back({"json", false});
+    specs.push_back({"max-signals", true});
     specs.push_back({"replay-at", true});
     specs.push_back({"start-freq", true});
     specs.push_back({"help", false});
@@ -61,6 +133,13 @@ int Run(int argc, char** argv) {
     if (options->Has("help")) {
         PrintHelp();
         return 0;
+    }
+    if (options->Has("all")) {
+        return RunAll(*options);
+    }
+    if (options->Has("json") || options->Has("max-signals")) {
+        return Usage(std::string("--") + (options->Has("json") ? "json" : "max-signals") +
+                     " goes with --all");
     }
     FrameRunOptions run;
     if (error = ReadFrameRunOptions(*options, run); !error.empty()) {
