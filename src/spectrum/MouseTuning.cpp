@@ -13,8 +13,9 @@ int MouseTuning::BinAt(int column, int clientWidth) const {
 }
 
 double MouseTuning::Snap(int bin) const {
-    return SnapToSignal(history_, bin,
-                        {host_.SampleRate(), host_.Seeking(), host_.SnapOn(), host_.Pactor()});
+    return SnapToSignal(
+        history_, bin,
+        {host_.SampleRate(), host_.Seeking(), host_.SnapOn(), host_.Pactor(), host_.Bpsk63()});
 }
 
 bool MouseTuning::LeftDown(int, int, Mods) {

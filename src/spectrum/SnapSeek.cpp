@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace varkona {
 
@@ -23,33 +25,50 @@ double SnapToSignal(const LevelHistory& h, int bin, const SnapOptions& o) {
     if (!applies) {
         return plain;
     }
+    // A 62.5-baud signal is twice as wide: its peak and its surroundings are
+    // looked for twice as far out.
+    const double reach = o.wide ? 2.0 : 1.0;
     float peak = h.LevelAt(bin);
-    for (int i = 1; i <= Rnd(32768.0 / rate); ++i) {
+    for (int i = 1; i <= Rnd(reach * 32768.0 / rate); ++i) {
         peak = std::max(peak,
                         std::max(std::trunc(h.LevelAt(bin - i)), std::trunc(h.LevelAt(bin + i))));
     }
-    const int first = Trunc(40960.0 / rate);
-    const int last = Rnd(73728.0 / rate);
+    const int first = Trunc(reach * 40960.0 / rate);
+    const int last = Rnd(reach * 73728.0 / rate);
     double noise = 0;
     for (int j = first; j <= last; ++j) {
         noise += h.LevelAt(bin - j) + h.LevelAt(bin + j);
     }
     noise /= 2.0 * (last - first + 1);
-    if (peak - noise < 6.0) {
-        return plain;
-    }
     // Centre of symmetry: the point where the spectrum mirrors best.
     const int s = Trunc(44100.0 / rate);
-    const double tMax = Trunc(110250.0 / rate);
-    // Linear amplitudes of the bins the search touches, computed once.
+    // Mirror span: about 54 Hz, enough to see the far tone of a 31.25-baud idle
+    // signal from either tone; 62.5-baud signals need about 80 Hz.
+    const double tMax = Trunc((o.wide ? 163840.0 : 110250.0) / rate);
     const int lo = std::max(0, bin - s - Trunc(tMax) - 2);
     const int hi = std::min(kSpectrumBins - 1, bin + s + Trunc(tMax) + 2);
+    // The floor: the median level over the mirrored stretch, which a signal
+    // narrower than the stretch cannot lift.
+    std::vector<float> stretch;
+    stretch.reserve(static_cast<std::size_t>(hi - lo + 1));
+    for (int k = lo; k <= hi; ++k) {
+        stretch.push_back(h.LevelAt(k));
+    }
+    const auto mid = stretch.begin() + static_cast<std::ptrdiff_t>(stretch.size() / 2);
+    std::nth_element(stretch.begin(), mid, stretch.end());
+    const double floorDb = *mid;
+    // The surroundings 20..36 Hz out hold the far tone of an idle signal clicked
+    // beside its centre; the floor over the wider stretch does not.
+    if (peak - std::min(noise, floorDb) < 6.0) {
+        return plain;
+    }
+    // Levels above the floor in dB, computed once for the bins the search touches.
     std::array<double, kSpectrumBins> amp{};
     for (int k = lo; k <= hi; ++k) {
-        amp[static_cast<std::size_t>(k)] = std::pow(10.0, (h.LevelAt(k) + 90.0) / 20.0);
+        amp[static_cast<std::size_t>(k)] = std::max(0.0, h.LevelAt(k) - floorDb);
     }
     auto amplitudeAt = [&](double x) {
-        const int a = static_cast<int>(x);
+        const int a = static_cast<int>(std::floor(x));
         const double u = amp[static_cast<std::size_t>(std::clamp(a, lo, hi))];
         const double v = amp[static_cast<std::size_t>(std::clamp(a + 1, lo, hi))];
         return u + (v - u) * (x - a);
@@ -70,6 +89,43 @@ double SnapToSignal(const LevelHistory& h, int bin, const SnapOptions& o) {
         if (e < bestE) {
             bestE = e;
             best = r;
+        }
+    }
+    // An idle signal is two tones one baud apart, and each tone on its own is
+    // symmetric too. When the best point is one of two such tones, the centre
+    // lies half way between them.
+    const double spacing = (o.wide ? 62.5 : 31.25) * 2048.0 / rate;
+    auto peakNear = [&](double x) -> std::optional<double> {
+        const int c = static_cast<int>(std::lround(x));
+        int p = c;
+        for (int k = c - 1; k <= c + 1; ++k) {
+            if (k > lo && k < hi &&
+                amp[static_cast<std::size_t>(k)] > amp[static_cast<std::size_t>(p)]) {
+                p = k;
+            }
+        }
+        if (p <= lo || p >= hi) {
+            return std::nullopt;
+        }
+        const double a = amp[static_cast<std::size_t>(p - 1)];
+        const double b = amp[static_cast<std::size_t>(p)];
+        const double c2 = amp[static_cast<std::size_t>(p + 1)];
+        if (b < 3.0 || b < a || b < c2) {
+            return std::nullopt;  // no tone standing out of the floor here
+        }
+        const double denom = a - 2 * b + c2;
+        return denom < 0 ? p + 0.5 * (a - c2) / denom : p;
+    };
+    if (const auto here = peakNear(best)) {
+        const auto below = peakNear(*here - spacing);
+        const auto above = peakNear(*here + spacing);
+        // Exactly one partner, with a dip between: the pair's centre.
+        if (below.has_value() != above.has_value()) {
+            const double other = below ? *below : *above;
+            const double dip = amplitudeAt(0.5 * (*here + other));
+            if (dip + 3.0 < std::min(amplitudeAt(*here), amplitudeAt(other))) {
+                best = 0.5 * (*here + other);
+            }
         }
     }
     return best * rate / 2048.0;
@@ -133,7 +189,7 @@ void Seeker::Step(const StepContext& ctx, const Tune& tune) {
     const int width = std::min(ctx.clientWidth, kSpectrumBins);
     const int lowEdge = 10;
     const int highEdge = width - 10;
-    const SnapOptions snap{ctx.sampleRate, true, ctx.snapOn, false};
+    const SnapOptions snap{ctx.sampleRate, true, ctx.snapOn, false, ctx.bpsk63};
     auto found = [&] { return sums_.SignalTest(h, position_, ctx.sampleRate, ctx.bpsk63); };
     if (!ctx.continuous) {
         for (;;) {

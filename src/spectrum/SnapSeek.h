@@ -13,11 +13,16 @@ struct SnapOptions {
     bool seeking = false;  // a running seek always snaps
     bool snapOn = true;    // the "Snap" option
     bool pactor = false;   // PACTOR never snaps on a click
+    bool wide = false;     // 62.5-baud modes: the idle tones stand 62.5 Hz apart
 };
 
 // Frequency in Hz for a click (or seek stop) at a bin: the centre of symmetry of a
 // signal standing at least 6 dB above its surroundings, found in 0.3-bin steps, or
 // the bin's own frequency when there is no such signal or snapping does not apply.
+// Symmetry is judged on the levels in dB above the local noise floor, so an idle
+// signal's two tones weigh alike even when the band's slope or fading makes one of
+// them several dB stronger: the result is the signal's centre, never one of its
+// tones. The mirror reaches far enough to see both tones of a 62.5-baud signal.
 double SnapToSignal(const LevelHistory& history, int bin, const SnapOptions& options);
 
 // The smoothed box sums seek looks at, over the whole band.
