@@ -191,6 +191,15 @@ void CMainFrame::BuildViews() {
         s3_->addWidget(rx_[i]);
     }
     kbd_ = new CKbdBufferView(s2_);
+    for (CRxView* rx : rx_) {
+        // Typing in a receive pane types into the transmit pane, as after a capture.
+        rx->SetTypedKeyHandler([this](QKeyEvent* key) {
+            ActivatePane(kbd_);
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(),
+                           key->isAutoRepeat(), static_cast<ushort>(key->count()));
+            QCoreApplication::sendEvent(kbd_, &copy);
+        });
+    }
     kbd_->setObjectName("TxView");
     activePane_ = kbd_;
     kbd_->SetUnderlineStyle(s.simpleTxEdit == 0);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -25,6 +26,24 @@ CRxView::CRxView(QWidget* parent) : QTextEdit(parent) {
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUndoRedoEnabled(false);
+    // The operator selects and copies here but never edits what was received.
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTabChangesFocus(true);
+}
+
+void CRxView::keyPressEvent(QKeyEvent* event) {
+    const QString text = event->text();
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool typing = event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Return ||
+                        event->key() == Qt::Key_Enter ||
+                        (!command && !text.isEmpty() && text.at(0).isPrint());
+    if (typing && typedKey_) {
+        typedKey_(event);
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void CRxView::SetReceiveColour(int rgb, bool toExisting) {

@@ -56,11 +56,19 @@ public:
     // Stores the current selection in a field, as the context menu does.
     void CaptureSelection(QsoField field, bool addCall = false);
 
+    // Received text is read-only. Keys that would type (printable characters,
+    // Backspace, Enter) go to this handler instead, which hands them to the
+    // transmit pane; Tab moves the focus on.
+    void SetTypedKeyHandler(std::function<void(QKeyEvent*)> handler) {
+        typedKey_ = std::move(handler);
+    }
+
     // Modifier state used for double-click capture; tests may set it.
     static Qt::KeyboardModifiers (*queryModifiers)();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -75,6 +83,7 @@ private:
     std::function<void(const std::string&)> searchText_;
     std::function<void()> logSearch_;
     std::function<bool()> logSearchEnabled_;
+    std::function<void(QKeyEvent*)> typedKey_;
 };
 
 // Conversions between the program's colour integers and Qt colours.

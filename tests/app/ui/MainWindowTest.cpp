@@ -257,6 +257,39 @@ TEST_F(MainWindowTest, TypingFeedsTheTransmitterInBothStyles) {
     EXPECT_EQ(kbd->toPlainText(), "dx");
 }
 
+// Received text is read-only: what is typed in a receive pane goes to the
+// transmit pane and the text received stays as it was.
+TEST_F(MainWindowTest, TypingInAReceivePaneReachesTheTransmitPane) {
+    Open();
+    QApplication::setActiveWindow(frame_.get());
+    CRxView* rx = frame_->rxView(0);
+    CKbdBufferView* kbd = frame_->kbdView();
+    frame_->AppendToView(0, 'C');
+    frame_->AppendToView(0, 'Q');
+    QTest::mouseClick(rx->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(rx->hasFocus());
+    QTest::keyClicks(rx, "de");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    EXPECT_EQ(rx->toPlainText(), "CQ");
+    EXPECT_EQ(kbd->toPlainText(), "dx");
+    EXPECT_TRUE(kbd->hasFocus());
+    std::string sent;
+    while (auto c = frame_->NextCharacter()) {
+        sent.push_back(static_cast<char>(*c));
+    }
+    EXPECT_EQ(sent, "dx");
+
+    // Tab moves on; it never lands in the received text.
+    QTest::mouseClick(rx->viewport(), Qt::LeftButton);
+    QTest::keyClick(rx, Qt::Key_Tab);
+    EXPECT_EQ(rx->toPlainText(), "CQ");
+    // Selecting and copying still work.
+    rx->selectAll();
+    QTest::keyClick(rx, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(rx->toPlainText(), "CQ");
+}
+
 TEST_F(MainWindowTest, ModeItemsFollowTheRules) {
     Open();
     frame_->UpdateCommandStates();
