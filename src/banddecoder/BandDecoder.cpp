@@ -12,7 +12,7 @@ constexpr double kTickSeconds = 0.3;
 // A signal that has not opened any receiver's squelch within this time is no PSK signal;
 // its place is left alone for a while.
 constexpr double kVerifySeconds = 6.0;
-constexpr double kRejectSeconds = 30.0;
+constexpr double kRejectSeconds = 8.0;
 // A new trace closer than this to a signal being decoded belongs to it.
 constexpr double kSameSignalHz = 30.0;
 constexpr double kSameWideSignalHz = 45.0;
@@ -109,6 +109,7 @@ void BandDecoder::Frame() {
                 s->ModeKnown() && s->Mode() == BandMode::Bpsk63 ? kSameWideSignalHz : kSameSignalHz;
             if (std::abs(s->Frequency() - peak.frequency) < reach) {
                 known = true;
+                s->Recentre(peak.frequency);
                 break;
             }
         }

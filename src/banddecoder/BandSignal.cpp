@@ -301,6 +301,20 @@ void BandSignal::Decide(BandMode mode, bool inverted) {
     trials_.push_back(std::move(winner));
 }
 
+void BandSignal::Recentre(double hz) {
+    if (verified_ || decided_) {
+        return;
+    }
+    for (auto& t : trials_) {
+        if (t->mode == BandMode::Qpsk31 &&
+            std::abs(t->nominal + t->rx.FrequencyError() - hz) > 1.0) {
+            t->nominal = hz;
+            t->rx.SetFrequency(hz);
+            t->rx.SetPhaseOffsetEstimate(0);
+        }
+    }
+}
+
 void BandSignal::DecideNow() {
     if (!decided_) {
         Decide(mode_, inverted_);

@@ -38,6 +38,9 @@ public:
     void Process(std::span<const std::int16_t> samples);
     // The squelch step, the mode decision and following the signal's drift; every 300 ms.
     void Tick(double nowSeconds);
+    // The spectrum shows the signal's centre at `hz`: receivers that cannot pull in by
+    // themselves (QPSK31 on a weak signal) are moved there while the signal is not yet verified.
+    void Recentre(double hz);
     // Decides the mode now from what has been seen (the end of a recording).
     void DecideNow();
 
