@@ -111,10 +111,15 @@ Result RunLogJob(QWidget* parent, const QString& label, Job job) {
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setValue(0);
+    // The Cancel button, Escape and closing the dialog all stop the job.
     QObject::connect(&dialog, &QProgressDialog::canceled, [&cancel] { cancel = true; });
+    QObject::connect(&dialog, &QDialog::rejected, [&cancel] { cancel = true; });
     QTimer timer;
     timer.setInterval(50);
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (dialog.wasCanceled()) {
+            cancel = true;
+        }
         const std::uint64_t t = total;
         if (t > 0) {
             dialog.setValue(static_cast<int>(std::min<std::uint64_t>(done * 1000 / t, 1000)));

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -187,6 +188,44 @@ TEST(LogbookWindows, TheWindowGoesOnWhileAnImportRuns) {
     EXPECT_EQ(saidWhenTicked, 0u);  // the timer fired while the import ran
     EXPECT_EQ(said, std::vector<std::string>{
                         "Imported 1 contact; skipped 0 duplicates and 0 invalid entries."});
+}
+
+// Cancel in the progress dialog stops the import and leaves the log as it was.
+TEST(LogbookWindows, CancelInTheProgressDialogLeavesTheLog) {
+    test::TempDir dir;
+    const auto log = dir / "Varkona.log";
+    const std::string before = "0;A1;20240101100000;;;;0;14070000;;BPSK;;;;;;;;;;\r\n";
+    test::WriteFile(log, before);
+    test::WriteFile(dir / "in.adi",
+                    "<CALL:4>W1AW<QSO_DATE:8>20240101<TIME_ON:4>1200<FREQ:6>14.070<EOR>\n");
+    QMainWindow frame;
+    std::vector<std::string> said;
+    LogbookHooks hooks;
+    hooks.inform = [&](const std::string& t) { said.push_back(t); };
+    hooks.chooseFile = [&](const LogFileChoice&) {
+        return std::optional<std::string>((dir / "in.adi").string());
+    };
+    LogbookWindows logbook(frame, log, hooks);
+    frame.show();
+
+    // The import waits for the log while the operator presses Cancel.
+    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    bool cancelled = false;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = frame.findChild<QProgressDialog*>();
+        auto* button = dialog != nullptr ? dialog->findChild<QPushButton*>() : nullptr;
+        if (button != nullptr) {
+            button->click();
+            cancelled = true;
+        }
+        ::close(fd);
+    });
+    logbook.ImportAdifAction()->trigger();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(said, std::vector<std::string>{"Cancelled; the log is unchanged"});
+    EXPECT_EQ(test::ReadFile(log), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Varkona.log.tmp"));
 }
 
 }  // namespace
