@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "banddecoder/BandDecoder.h"
+
+namespace varkona {
+
+// What the "Band activity" panel shows, without any widget: a band decoder fed while the panel
+// is open, one row per signal with the end of its text, and the stations heard. Closed, it
+// holds no decoder and costs nothing.
+class BandActivity : public BandDecoderListener {
+public:
+    struct Row {
+        int id = 0;
+        double audioHz = 0.0;
+        double dialKhz = 0.0;  // 0 when no band is known
+        std::string mode;  // "BPSK31", "BPSK63", "QPSK31", "QPSK31i"; "?" appended until settled
+        double snrDb = 0.0;
+        std::string call;
+        bool cq = false;
+        // The line being received, or the last one while the new one has nothing but spaces
+        // (Windows-1252 bytes).
+        std::string text;
+        std::string current;   // the line being received
+        std::string previous;  // the last complete line
+    };
+
+    // Called for each call sign picked out of the text (`isNew` the first time).
+    using HeardSink = std::function<void(const HeardStation&, bool isNew)>;
+
+    // Characters kept per row.
+    static constexpr std::size_t kTextLength = 120;
+
+    BandActivity() = default;
+
+    // Starts (with the capture's sample rate) or stops decoding; stopping drops the signals but
+    // keeps the stations heard.
+    void Open(int sampleRate);
+    void Close();
+    bool IsOpen() const { return decoder_ != nullptr; }
+
+    // The capture blocks, while open.
+    void Process(std::span<const std::int16_t> samples);
+    // The band's dial frequency in kHz (0: unknown), for the dial column.
+    void SetDialKhz(double khz) { dialKhz_ = khz; }
+    void SetHeardSink(HeardSink sink) { heardSink_ = std::move(sink); }
+    void SetMaxSignals(int n) { maxSignals_ = n; }
+
+    // The rows, lowest frequency first; only CQ callers when `cqOnly`.
+    std::vector<Row> Rows(bool cqOnly = false) const;
+    // Call-sign labels for the waterfall: (audio Hz, call) of the signals with a known call.
+    std::vector<std::pair<double, std::string>> Labels() const;
+    const StationsHeard& Heard() const { return heard_; }
+    // Seconds decoded since opened.
+    double Seconds() const { return decoder_ ? decoder_->Seconds() : 0.0; }
+    // Rises with every change the panel should show.
+    std::uint64_t Generation() const { return generation_; }
+
+    // BandDecoderListener
+    void SignalFound(const BandSignalInfo& info) override;
+    void SignalText(const BandSignalInfo& info, std::string_view text) override;
+    void SignalGone(const BandSignalInfo& info) override;
+    void StationHeard(const HeardStation& station, bool isNew) override;
+
+private:
+    Row& RowFor(const BandSignalInfo& info);
+
+    std::unique_ptr<BandDecoder> decoder_;
+    std::vector<Row> rows_;
+    StationsHeard heard_;
+    HeardSink heardSink_;
+    double dialKhz_ = 0.0;
+    int maxSignals_ = 40;
+    std::uint64_t generation_ = 0;
+    std::uint64_t lastRefresh_ = 0;
+};
+
+}  // namespace varkona
