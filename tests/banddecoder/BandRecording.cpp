@@ -21,12 +21,12 @@ double SignalSeconds(const BandSignalSpec& signal) {
     return static_cast<double>(Phases(signal).size()) / BandModeBaud(signal.mode);
 }
 
-std::vector<std::int16_t> MakeBand(const std::vector<BandSignalSpec>& signals, double seconds,
+std::vector<std::int16_t> MakeBand(const std::vector<BandSignalSpec>& band, double seconds,
                                    unsigned seed, int sampleRate, double noiseRms) {
     std::size_t total = static_cast<std::size_t>(seconds * sampleRate);
     std::vector<std::vector<std::int16_t>> parts;
-    for (std::size_t i = 0; i < signals.size(); ++i) {
-        const BandSignalSpec& s = signals[i];
+    for (std::size_t i = 0; i < band.size(); ++i) {
+        const BandSignalSpec& s = band[i];
         PskSignalOptions o;
         o.sampleRate = sampleRate;
         o.frequency = s.frequency;
@@ -40,15 +40,15 @@ std::vector<std::int16_t> MakeBand(const std::vector<BandSignalSpec>& signals, d
     }
     std::vector<double> mix(total, 0.0);
     const double noise3k = noiseRms * noiseRms * 3000.0 / (sampleRate / 2.0);
-    for (std::size_t i = 0; i < signals.size(); ++i) {
+    for (std::size_t i = 0; i < band.size(); ++i) {
         const auto& p = parts[i];
         double power = 0.0;
         for (const std::int16_t v : p) {
             power += static_cast<double>(v) * v;
         }
         power /= static_cast<double>(std::max<std::size_t>(p.size(), 1));
-        const double gain = std::sqrt(noise3k * std::pow(10.0, signals[i].snrDb / 10.0) / power);
-        const auto at = static_cast<std::size_t>(signals[i].startSeconds * sampleRate);
+        const double gain = std::sqrt(noise3k * std::pow(10.0, band[i].snrDb / 10.0) / power);
+        const auto at = static_cast<std::size_t>(band[i].startSeconds * sampleRate);
         for (std::size_t n = 0; n < p.size(); ++n) {
             mix[at + n] += gain * p[n];
         }

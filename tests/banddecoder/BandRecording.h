@@ -23,7 +23,7 @@ struct BandSignalSpec {
 
 // A band recording: the signals, each at its SNR, over white Gaussian noise of `noiseRms`
 // (seeded), `seconds` long at least (longer when a signal runs past that).
-std::vector<std::int16_t> MakeBand(const std::vector<BandSignalSpec>& signals, double seconds,
+std::vector<std::int16_t> MakeBand(const std::vector<BandSignalSpec>& band, double seconds,
                                    unsigned seed, int sampleRate = 11025, double noiseRms = 300.0);
 
 // Seconds a signal's transmission lasts.

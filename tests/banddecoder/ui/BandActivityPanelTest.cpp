@@ -1,0 +1,117 @@
+#include "banddecoder/ui/BandActivityPanel.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <span>
+
+#include "BandRecording.h"
+
+namespace varkona {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class BandActivityPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        App();
+        std::vector<test::BandSignalSpec> specs(3);
+        specs[0].frequency = 612.0;
+        specs[0].snrDb = 6.0;
+        specs[0].text = "CQ CQ de K1ABC K1ABC pse k\n";
+        specs[1].mode = BandMode::Qpsk31;
+        specs[1].frequency = 1420.0;
+        specs[1].snrDb = 9.0;
+        specs[1].text = "W1AW de G4XYZ ur rst 599 599\n";
+        specs[2].frequency = 2230.0;
+        specs[2].snrDb = 0.0;
+        specs[2].text = "the weather here is fine and sunny today\n";
+        const auto audio = test::MakeBand(specs, test::SignalSeconds(specs[2]) + 0.5, 37);
+        activity_ = new BandActivity;
+        activity_->SetDialKhz(14070.0);
+        activity_->Open(11025);
+        for (std::size_t at = 0; at < audio.size(); at += 512) {
+            activity_->Process(
+                std::span(audio).subspan(at, std::min<std::size_t>(512, audio.size() - at)));
+        }
+    }
+    static void TearDownTestSuite() { delete activity_; }
+
+    static BandActivity* activity_;
+};
+
+BandActivity* BandActivityPanelTest::activity_ = nullptr;
+
+TEST_F(BandActivityPanelTest, ShowsARowPerSignalWithCqCallersHighlighted) {
+    BandActivityPanel panel;
+    panel.resize(720, 200);
+    panel.Refresh(*activity_);
+    QTableWidget* table = panel.Table();
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, BandActivityPanel::kAudio)->text().left(3), "612");
+    EXPECT_EQ(table->item(0, BandActivityPanel::kDial)->text(), "14070.61");
+    EXPECT_EQ(table->item(0, BandActivityPanel::kMode)->text(), "BPSK31");
+    EXPECT_EQ(table->item(0, BandActivityPanel::kCall)->text(), "K1ABC");
+    EXPECT_EQ(table->item(1, BandActivityPanel::kMode)->text(), "QPSK31");
+    EXPECT_EQ(table->item(1, BandActivityPanel::kCall)->text(), "G4XYZ");
+    EXPECT_TRUE(table->item(2, BandActivityPanel::kText)->text().contains("sunny"));
+    // Only the CQ caller's row is coloured.
+    EXPECT_NE(table->item(0, BandActivityPanel::kText)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(table->item(1, BandActivityPanel::kText)->background().style(), Qt::NoBrush);
+
+    panel.SetCqOnly(true);
+    panel.Refresh(*activity_);
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, BandActivityPanel::kCall)->text(), "K1ABC");
+
+    if (const char* dir = std::getenv("VARKONA_SCREENSHOT_DIR")) {
+        panel.SetCqOnly(false);
+        panel.Refresh(*activity_);
+        panel.show();
+        QApplication::processEvents();
+        panel.grab().save(QString::fromUtf8(dir) + "/band-activity-panel.png");
+    }
+}
+
+TEST_F(BandActivityPanelTest, ClicksTuneTheChannels) {
+    BandActivityPanel panel;
+    panel.resize(720, 200);
+    panel.show();
+    panel.Refresh(*activity_);
+    QTableWidget* table = panel.Table();
+    QSignalSpy tune(&panel, &BandActivityPanel::TuneRequested);
+    QSignalSpy replay(&panel, &BandActivityPanel::ReplayRequested);
+    const QRect second = table->visualItemRect(table->item(1, BandActivityPanel::kCall));
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(tune.count(), 1);
+    EXPECT_EQ(tune[0][0].toInt(), 0);
+    EXPECT_NEAR(tune[0][1].toDouble(), 1420.0, 3.0);
+
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, second.center(),
+                           table->viewport()->mapToGlobal(second.center()));
+    QApplication::sendEvent(table->viewport(), &menu);
+    ASSERT_EQ(tune.count(), 2);
+    EXPECT_EQ(tune[1][0].toInt(), 1);
+
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(replay.count(), 1);
+    EXPECT_NEAR(replay[0][0].toDouble(), 1420.0, 3.0);
+}
+
+}  // namespace
+}  // namespace varkona
