@@ -316,6 +316,7 @@ void MainFrameLogic::ProcessBlock(const std::int16_t* samples, std::size_t byteC
                                   unsigned channelMask) {
     modem_->ProcessBlock({samples, byteCount / 2}, channelMask);
     if (!sound_->Replaying()) {
+        band_.Process({samples, byteCount / 2});  // nothing while the panel is closed
         capturedSamples_ += byteCount / 2;
         clockTenths_ += byteCount / 2 * 10;
     }

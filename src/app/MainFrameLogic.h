@@ -19,6 +19,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/SoundEngineHost.h"
 #include "audio/SoundHistory.h"
+#include "banddecoder/BandActivity.h"
 #include "modem/ModemEngine.h"
 #include "spectrum/LevelHistory.h"
 #include "spectrum/SpectrumAnalyser.h"
@@ -147,6 +148,8 @@ public:
     int StartupQuietTicks() const { return startupQuietTicks_; }
     // The window caption: document title, " - ", application title.
     const std::string& Caption() const { return caption_; }
+    // The "Band activity" panel's decoder: fed the live capture blocks while it is open.
+    BandActivity& Band() { return band_; }
     // Audio samples handed to the modem from the live capture stream.
     std::uint64_t CapturedSamples() const { return capturedSamples_; }
     // Which channel transmits: transmitSwapped XOR cursorsSwapped.
@@ -230,6 +233,7 @@ private:
     std::string lastCall_;
     std::string caption_;
     std::uint64_t capturedSamples_ = 0;
+    BandActivity band_;
     std::uint64_t clockTenths_ = 0;  // tenths of samples towards the next audio-clock tick
     bool inTick_ = false;
     bool soundStopped_ = false;

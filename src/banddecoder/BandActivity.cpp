@@ -71,11 +71,17 @@ BandActivity::Row& BandActivity::RowFor(const BandSignalInfo& info) {
 }
 
 void BandActivity::SignalFound(const BandSignalInfo& info) {
+    if (forward_ != nullptr) {
+        forward_->SignalFound(info);
+    }
     RowFor(info);
     ++generation_;
 }
 
 void BandActivity::SignalText(const BandSignalInfo& info, std::string_view text) {
+    if (forward_ != nullptr) {
+        forward_->SignalText(info, text);
+    }
     Row& row = RowFor(info);
     const auto blank = [](const std::string& t) {
         return t.find_first_not_of(' ') == std::string::npos;
@@ -101,11 +107,17 @@ void BandActivity::SignalText(const BandSignalInfo& info, std::string_view text)
 }
 
 void BandActivity::SignalGone(const BandSignalInfo& info) {
+    if (forward_ != nullptr) {
+        forward_->SignalGone(info);
+    }
     std::erase_if(rows_, [&](const Row& r) { return r.id == info.id; });
     ++generation_;
 }
 
 void BandActivity::StationHeard(const HeardStation& station, bool isNew) {
+    if (forward_ != nullptr) {
+        forward_->StationHeard(station, isNew);
+    }
     const bool added = heard_.Add(station);
     if (heardSink_) {
         heardSink_(*heard_.Find(station.call), added && isNew);

@@ -51,6 +51,10 @@ public:
     void SetDialKhz(double khz) { dialKhz_ = khz; }
     void SetHeardSink(HeardSink sink) { heardSink_ = std::move(sink); }
     void SetMaxSignals(int n) { maxSignals_ = n; }
+    // Also passes everything the decoder reports to `listener` (or none).
+    void SetForward(BandDecoderListener* listener) { forward_ = listener; }
+    // The decoder while open (for its end-of-recording Finish), else null.
+    BandDecoder* Decoder() { return decoder_.get(); }
 
     // The rows, lowest frequency first; only CQ callers when `cqOnly`.
     std::vector<Row> Rows(bool cqOnly = false) const;
@@ -75,6 +79,7 @@ private:
     std::vector<Row> rows_;
     StationsHeard heard_;
     HeardSink heardSink_;
+    BandDecoderListener* forward_ = nullptr;
     double dialKhz_ = 0.0;
     int maxSignals_ = 40;
     std::uint64_t generation_ = 0;

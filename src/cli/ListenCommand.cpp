@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 #include "app/MainFrameLogic.h"
 #include "audio/SoundDeviceMatch.h"
 #include "audio/devices/SoundSystem.h"
+#include "cli/BandPrinter.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/FrameRun.h"
+#include "cli/ModeOption.h"
 #include "cli/TextFrameUi.h"
 
 namespace varkona::cli {
@@ -35,6 +38,7 @@ void OnStopSignal(int) {
 void PrintHelp() {
     std::printf(
         "Usage: varkona-cli listen [--device NAME] --mode MODE --freq HZ [OPTIONS]\n"
+        "       varkona-cli listen [--device NAME] --all [--json] [--max-signals N] [OPTIONS]\n"
         "\n"
         "Decodes live audio from a sound device and prints the text as it is\n"
         "decoded, until interrupted (Ctrl+C). The squelch and the automatic\n"
@@ -46,6 +50,12 @@ void PrintHelp() {
         "                  fits one device only (default: the system's preferred device)\n"
         "%s"
         "  --rate HZ       sample rate, %d to %d (default %d)\n"
+        "  --all           decode every BPSK31, BPSK63 and QPSK31 signal on the band\n"
+        "                  instead of the channels (no --mode or --freq), printed as\n"
+        "                  `varkona-cli decode --all` prints them; the stations heard\n"
+        "                  come when it is interrupted\n"
+        "  --json          with --all: one JSON object per line\n"
+        "  --max-signals N with --all: signals decoded at once, 1 to 200 (default 40)\n"
         "  --help          show this help\n"
         "\n"
         "Without a sound device the command says so and waits for one; when the\n"
@@ -61,6 +71,9 @@ int Run(int argc, char** argv) {
     std::vector<OptionSpec> specs(kFrameRunSpecs.begin(), kFrameRunSpecs.end());
     specs.push_back({"device", true});
     specs.push_back({"rate", true});
+    specs.push_back({"all", false});
+    specs.push_back({"json", false});
+    specs.push_back({"max-signals", true});
     specs.push_back({"help", false});
     std::string error;
     const auto options = ParseOptions(argc, argv, specs, error);
@@ -74,8 +87,36 @@ int Run(int argc, char** argv) {
     if (!options->positional.empty()) {
         return Usage("unexpected argument '" + options->positional[0] + "'");
     }
+    const bool all = options->Has("all");
+    int maxSignals = 40;
     FrameRunOptions run;
-    if (error = ReadFrameRunOptions(*options, run); !error.empty()) {
+    if (all) {
+        for (const char* other : {"mode", "freq", "freq-b", "inverted", "afc", "receiver"}) {
+            if (options->Has(other)) {
+                return Usage(std::string("--") + other + " does not go with --all");
+            }
+        }
+        if (const std::string* n = options->Value("max-signals")) {
+            const auto v = ParseNumber(*n);
+            if (!v || *v < 1 || *v > 200 || *v != static_cast<int>(*v)) {
+                return Usage("--max-signals takes 1 to 200, not '" + *n + "'");
+            }
+            maxSignals = static_cast<int>(*v);
+        }
+        // The channels run as they would in the window, their text unused.
+        run.mode = *FindMode("bpsk31");
+        run.frequency = 1000.0;
+        if (const std::string* q = options->Value("squelch")) {
+            const auto v = ParseNumber(*q);
+            if (!v || *v < 0 || *v > 31 || *v != static_cast<int>(*v)) {
+                return Usage("--squelch takes a threshold 0 to 31, not '" + *q + "'");
+            }
+            run.squelch = static_cast<int>(*v);
+        }
+    } else if (options->Has("json") || options->Has("max-signals")) {
+        return Usage(std::string("--") + (options->Has("json") ? "json" : "max-signals") +
+                     " goes with --all");
+    } else if (error = ReadFrameRunOptions(*options, run); !error.empty()) {
         return Usage(error);
     }
     int rate = kDefaultSampleRate;
@@ -121,7 +162,13 @@ int Run(int argc, char** argv) {
         deviceName = inputs[static_cast<std::size_t>(*id)].name;
     }
 
-    TextFrameUi ui(run.frequencyB.has_value());
+    // With --all the channels' text is not shown: it goes nowhere.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> discard(
+        all ? std::fopen("/dev/null", "w") : nullptr, &std::fclose);
+    if (all && !discard) {
+        return Fail(kName, "cannot open /dev/null");
+    }
+    TextFrameUi ui(run.frequencyB.has_value(), all ? discard.get() : stdout);
     MainFrameOptions frameOptions = FrameOptionsFor(run, rate);
     frameOptions.adjustSettings = [adjust = frameOptions.adjustSettings,
                                    deviceId](MainSettings& s) {
@@ -140,6 +187,12 @@ int Run(int argc, char** argv) {
                    stderr);
     });
     TuneFromRunOptions(frame, run);
+    BandPrinter printer(stdout, options->Has("json"));
+    if (all) {
+        frame.Band().SetMaxSignals(maxSignals);
+        frame.Band().SetForward(&printer);
+        frame.Band().Open(rate);
+    }
 
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -189,10 +242,23 @@ int Run(int argc, char** argv) {
             }
             nextRetry = now + std::chrono::seconds(2);
         }
-        outputFailed = !ui.Flush();
+        if (all) {
+            if (BandDecoder* decoder = frame.Band().Decoder()) {
+                printer.Poll(*decoder);
+            }
+            ui.Flush();
+            outputFailed = !printer.Ok();
+        } else {
+            outputFailed = !ui.Flush();
+        }
     }
     frame.StopSound();
-    if (!ui.Finish() || outputFailed) {
+    if (BandDecoder* decoder = all ? frame.Band().Decoder() : nullptr) {
+        decoder->Finish();
+        printer.Finish(*decoder);
+        outputFailed = outputFailed || !printer.Ok();
+    }
+    if ((!all && !ui.Finish()) || outputFailed) {
         return Fail(kName, "cannot write the text to standard output");
     }
     return 0;

@@ -113,6 +113,36 @@ TEST(ListenCommand, DecodesARecordingPlayedIntoTheSoundServer) {
         << "stdout: " << ReadFile(tmp / "out.txt") << "\nstderr: " << ReadFile(tmp / "err.txt");
 }
 
+TEST(ListenCommand, AllDecodesEverySignalPlayedIntoTheSoundServer) {
+    if (std::getenv("VARKONA_SOUND_SERVER") == nullptr) {
+        GTEST_SKIP() << "no sound server (scripts/services.d/pulseaudio.sh starts one)";
+    }
+    TempDir tmp;
+    test::PskSignalOptions sig;
+    sig.frequency = 1234.0;
+    const std::string text = "cq cq de N0CALL N0CALL the quick brown fox k";
+    const auto audio = test::SynthesizePsk(test::BpskPhases(text), sig);
+    {
+        std::ofstream raw(tmp / "signal.raw", std::ios::binary);
+        raw.write(reinterpret_cast<const char*>(audio.data()),
+                  static_cast<std::streamsize>(audio.size() * sizeof(audio[0])));
+    }
+    CliProcess listen({"listen", "--all"}, tmp / "out.txt", tmp / "err.txt");
+    Sleep(1.5);
+    ASSERT_TRUE(listen.Running()) << ReadFile(tmp / "err.txt");
+    const std::string play =
+        "pacat --playback --raw --rate=11025 --channels=1 --format=s16le "
+        "-d vk_sink '" +
+        (tmp / "signal.raw").string() + "'";
+    ASSERT_EQ(std::system(play.c_str()), 0);
+    Sleep(3.0);
+    EXPECT_EQ(listen.Interrupt(), 0);
+    const std::string out = ReadFile(tmp / "out.txt");
+    EXPECT_NE(out.find("Hz BPSK31"), std::string::npos) << out << ReadFile(tmp / "err.txt");
+    EXPECT_NE(out.find("the quick brown fox"), std::string::npos) << out;
+    EXPECT_NE(out.find("heard N0CALL"), std::string::npos) << out;
+}
+
 TEST(ListenCommand, WithoutASoundDeviceSaysSoAndKeepsWaiting) {
     std::ifstream cards("/proc/asound/cards");
     std::string first;
@@ -146,6 +176,8 @@ TEST(ListenCommand, RejectsBadOptions) {
         {{"listen", "--mode", "bpsk31", "--freq", "6000"}, "cannot be carried"},
         {{"listen", "--mode", "bpsk31", "--freq", "1000", "--squelch", "40"}, "0 to 31"},
         {{"listen", "--mode", "bpsk31", "--freq", "1000", "--afc", "maybe"}, "on or off"},
+        {{"listen", "--all", "--mode", "bpsk31"}, "does not go with --all"},
+        {{"listen", "--json", "--mode", "bpsk31", "--freq", "1000"}, "goes with --all"},
     };
     for (const auto& c : cases) {
         CliProcess p(c.args, tmp / "out.txt", tmp / "err.txt");
