@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppPaths.h"
+#include "app/MainFrameLogic.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "logbook/LogBrowser.h"
@@ -19,7 +20,7 @@ namespace {
 void PrintLogUsage(std::FILE* out) {
     std::fprintf(out,
                  "Usage: varkona-cli log [--log PATH] import FILE.adi\n"
-                 "       varkona-cli log [--log PATH] export FILE.adi\n"
+                 "       varkona-cli log [--log PATH] [--adif-layout 3|old] export FILE.adi\n"
                  "       varkona-cli log [--log PATH] merge FILE.log\n"
                  "       varkona-cli log [--log PATH] search TEXT\n\n"
                  "Works on Varkona.log in the data folder, or on the log given with --log\n"
@@ -27,6 +28,8 @@ void PrintLogUsage(std::FILE* out) {
                  "import/merge add the contacts of an ADIF file or another log in order of\n"
                  "start time; a contact whose start time is already logged is skipped. The\n"
                  "previous log is kept as Varkona.log.bak.\n"
+                 "export writes ADIF 3.1 (MODE/SUBMODE, BAND, FREQ in MHz); --adif-layout old\n"
+                 "writes the program's first ADIF layout instead.\n"
                  "search lists the contacts whose line contains TEXT (any case); \"/\" lists\n"
                  "the whole log.\n");
 }
@@ -70,7 +73,7 @@ int RunLog(int argc, char** argv) {
         }
     }
     // Options go before or after the action and its argument.
-    static constexpr OptionSpec kSpecs[] = {{"log", true}};
+    static constexpr OptionSpec kSpecs[] = {{"log", true}, {"adif-layout", true}};
     std::string error;
     const auto options = ParseOptions(argc, argv, kSpecs, error);
     if (!options) {
@@ -116,7 +119,16 @@ int RunLog(int argc, char** argv) {
         return ReportMerge(MergeLogFile(*logPath, arg), "Merged");
     }
     if (action == "export") {
-        const ExportSummary e = ExportAdif(*logPath, arg);
+        AdifExportOptions adifOptions;
+        adifOptions.programVersion = kProgramVersion;
+        if (const std::string* layout = options->Value("adif-layout")) {
+            if (*layout == "old") {
+                adifOptions.layout = AdifLayout::Legacy;
+            } else if (*layout != "3") {
+                return Fail("log", "--adif-layout takes 3 or old, not '" + *layout + "'", 2);
+            }
+        }
+        const ExportSummary e = ExportAdif(*logPath, arg, DefaultWriterFactory(), {}, adifOptions);
         if (!e.ok) {
             std::fprintf(stderr, "varkona-cli log: %s\n", e.error.c_str());
             return 1;

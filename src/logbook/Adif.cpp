@@ -1,8 +1,10 @@
 #include "logbook/Adif.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "logbook/LogDate.h"
@@ -498,30 +500,182 @@ bool AdifToQso(const AdifRecord& adif, QsoRecord& record, std::string* problem) 
     record.name = text("NAME");
     record.qth = text("QTH");
     record.notes = text("COMMENT");
-    record.mode = text("MODE");
+    // This program's own mode name when it wrote the file, else ADIF 3's MODE
+    // and SUBMODE.
+    if (const auto own = adif.Find("APP_VARKONA_MODE"); own && !own->empty()) {
+        record.mode = std::string(*own);
+    } else {
+        record.mode = LogModeForAdif(text("MODE"), text("SUBMODE"));
+    }
     record.valid = true;
     return true;
 }
 
-std::string AdifExportHeader() {
-    return "Varkona v 1.6 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n";
+std::string AdifExportHeader(const AdifExportOptions& options) {
+    if (options.layout == AdifLayout::Legacy) {
+        return "Varkona v " + options.programVersion +
+               " log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n";
+    }
+    std::string out = "Varkona " + options.programVersion + " log exported as ADIF 3.1.4\n";
+    AppendField(out, "ADIF_VER", "3.1.4", true);
+    out += '\n';
+    AppendField(out, "PROGRAMID", "Varkona", true);
+    out += '\n';
+    AppendField(out, "PROGRAMVERSION", options.programVersion, false);
+    out += '\n';
+    if (!options.created.empty()) {
+        AppendField(out, "CREATED_TIMESTAMP", options.created, false);
+        out += '\n';
+    }
+    out += "<EOH>\n";
+    return out;
 }
 
-std::string FormatAdifRecord(const QsoRecord& record) {
-    char freq[32];
-    const auto res = std::to_chars(freq, freq + sizeof freq, record.frequency * 1e-6,
-                                   std::chars_format::fixed, 3);
+namespace {
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+// Digital-mode names ADIF lists as modes of their own, which pass through.
+bool IsAdifMode(std::string_view upper) {
+    static constexpr std::string_view kModes[] = {
+        "AM",     "ARDOP",   "ATV",  "CHIP",  "CLO",    "CONTESTI", "CW",     "DIGITALVOICE",
+        "DOMINO", "DYNAMIC", "FAX",  "FM",    "FSK441", "FT8",      "HELL",   "ISCAT",
+        "JT4",    "JT44",    "JT65", "JT6M",  "JT9",    "MFSK",     "MSK144", "MT63",
+        "OLIVIA", "OPERA",   "PAC",  "PAX",   "PKT",    "PSK",      "PSK2K",  "Q15",
+        "QRA64",  "ROS",     "RTTY", "RTTYM", "SSB",    "SSTV",     "T10",    "THOR",
+        "THRB",   "TOR",     "V4",   "VOI",   "WINMOR", "WSPR"};
+    return std::find(std::begin(kModes), std::end(kModes), upper) != std::end(kModes);
+}
+
+}  // namespace
+
+AdifMode AdifModeForLogMode(std::string_view logMode) {
+    const std::string upper = UpperAscii(logMode);
+    if (upper == "BPSK" || upper == "BPSK31" || upper == "PSK31") {
+        return {"PSK", upper == "PSK31" ? "PSK31" : "BPSK31"};
+    }
+    if (upper == "QPSK" || upper == "QPSK31") {
+        return {"PSK", "QPSK31"};
+    }
+    if (upper == "BPSK63" || upper == "PSK63") {
+        return {"PSK", "PSK63"};
+    }
+    if (upper == "QPSK63" || upper == "PSK125" || upper == "QPSK125" || upper == "PSK250") {
+        return {"PSK", upper};
+    }
+    if (IsAdifMode(upper)) {
+        return {upper, ""};
+    }
+    return {};  // FSK31, FSK63 and names of the operator's own
+}
+
+std::string LogModeForAdif(std::string_view mode, std::string_view submode) {
+    const std::string sub = UpperAscii(submode);
+    if (sub == "BPSK31" || sub == "PSK31") {
+        return "BPSK";
+    }
+    if (sub == "QPSK31") {
+        return "QPSK";
+    }
+    if (sub == "PSK63" || sub == "BPSK63") {
+        return "BPSK63";
+    }
+    if (!sub.empty()) {
+        return std::string(submode);
+    }
+    return std::string(mode);
+}
+
+std::string AdifBandForHertz(std::int64_t hertz) {
+    struct Band {
+        const char* name;
+        std::int64_t low, high;  // Hz, inclusive
+    };
+    static constexpr Band kBands[] = {
+        {"2190m", 135700, 137800},
+        {"630m", 472000, 479000},
+        {"560m", 501000, 504000},
+        {"160m", 1800000, 2000000},
+        {"80m", 3500000, 4000000},
+        {"60m", 5060000, 5450000},
+        {"40m", 7000000, 7300000},
+        {"30m", 10100000, 10150000},
+        {"20m", 14000000, 14350000},
+        {"17m", 18068000, 18168000},
+        {"15m", 21000000, 21450000},
+        {"12m", 24890000, 24990000},
+        {"10m", 28000000, 29700000},
+        {"8m", 40000000, 45000000},
+        {"6m", 50000000, 54000000},
+        {"5m", 54000001, 69900000},
+        {"4m", 70000000, 71000000},
+        {"2m", 144000000, 148000000},
+        {"1.25m", 222000000, 225000000},
+        {"70cm", 420000000, 450000000},
+        {"33cm", 902000000, 928000000},
+        {"23cm", 1240000000, 1300000000},
+        {"13cm", 2300000000LL, 2450000000LL},
+    };
+    for (const Band& b : kBands) {
+        if (hertz >= b.low && hertz <= b.high) {
+            return b.name;
+        }
+    }
+    return {};
+}
+
+std::string FormatAdifRecord(const QsoRecord& record, AdifLayout layout) {
     std::string out;
+    if (layout == AdifLayout::Legacy) {
+        char freq[32];
+        const auto res = std::to_chars(freq, freq + sizeof freq, record.frequency * 1e-6,
+                                       std::chars_format::fixed, 3);
+        AppendField(out, "CALL", record.call, false);
+        AppendField(out, "TIME_ON", logdate::Format(record.start, "%H%M%S"), false);
+        AppendField(out, "QSO_DATE", logdate::Format(record.start, "%Y%m%d"), false);
+        AppendField(out, "FREQ", std::string(freq, res.ptr), true);
+        AppendField(out, "MODE", record.mode, false);
+        AppendField(out, "RST_RCVD", record.rstReceived, false);
+        AppendField(out, "RST_SENT", record.rstSent, false);
+        AppendField(out, "NAME", record.name, false);
+        AppendField(out, "QTH", record.qth, false);
+        AppendField(out, "COMMENT", record.notes, false);
+        out += "<EOR>\n";
+        return out;
+    }
+    // FREQ to the hertz: six decimals of MHz, computed in integers so no
+    // rounding can move a digit.
+    const std::int64_t hz = record.frequency;
+    char freq[32];
+    std::snprintf(freq, sizeof freq, "%s%lld.%06lld", hz < 0 ? "-" : "",
+                  static_cast<long long>(std::llabs(hz) / 1000000),
+                  static_cast<long long>(std::llabs(hz) % 1000000));
+    const AdifMode mode = AdifModeForLogMode(record.mode);
     AppendField(out, "CALL", record.call, false);
-    AppendField(out, "TIME_ON", logdate::Format(record.start, "%H%M%S"), false);
     AppendField(out, "QSO_DATE", logdate::Format(record.start, "%Y%m%d"), false);
-    AppendField(out, "FREQ", std::string(freq, res.ptr), true);
-    AppendField(out, "MODE", record.mode, false);
-    AppendField(out, "RST_RCVD", record.rstReceived, false);
+    AppendField(out, "TIME_ON", logdate::Format(record.start, "%H%M%S"), false);
+    AppendField(out, "BAND", AdifBandForHertz(hz), false);
+    AppendField(out, "FREQ", freq, true);
+    AppendField(out, "MODE", mode.mode, false);
+    AppendField(out, "SUBMODE", mode.submode, false);
     AppendField(out, "RST_SENT", record.rstSent, false);
+    AppendField(out, "RST_RCVD", record.rstReceived, false);
     AppendField(out, "NAME", record.name, false);
     AppendField(out, "QTH", record.qth, false);
     AppendField(out, "COMMENT", record.notes, false);
+    // The logged mode name as it stands, so a re-import restores it even where
+    // ADIF has no mode for it.
+    if (!record.mode.empty() && LogModeForAdif(mode.mode, mode.submode) != record.mode) {
+        AppendField(out, "APP_VARKONA_MODE", record.mode, false);
+    }
     out += "<EOR>\n";
     return out;
 }

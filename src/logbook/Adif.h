@@ -59,9 +59,44 @@ std::optional<double> AdifBandMegahertz(std::string_view band);
 // not usable; *problem then names the field at fault.
 bool AdifToQso(const AdifRecord& adif, QsoRecord& record, std::string* problem = nullptr);
 
+// How an export is laid out.
+enum class AdifLayout {
+    // ADIF 3.1: header fields (ADIF_VER, PROGRAMID, PROGRAMVERSION,
+    // CREATED_TIMESTAMP) before <EOH>; modes as MODE and SUBMODE; BAND, and
+    // FREQ in MHz to the hertz. What other loggers and QSL services expect.
+    Adif3,
+    // The program's first export layout: a free-text header line, <EOH>, then
+    // <ADIF_VER:4>1.00 (which other readers take as part of the first record);
+    // the logged mode name verbatim as MODE; FREQ to the kilohertz; no BAND.
+    Legacy,
+};
+
+struct AdifExportOptions {
+    AdifLayout layout = AdifLayout::Adif3;
+    std::string programVersion = "1.7";
+    // CREATED_TIMESTAMP as "YYYYMMDD HHMMSS" (UTC); left out when empty.
+    std::string created;
+};
+
 // The export file's header and one record as an ADIF line (LF line ends).
-std::string AdifExportHeader();
-std::string FormatAdifRecord(const QsoRecord& record);
+std::string AdifExportHeader(const AdifExportOptions& options = {});
+std::string FormatAdifRecord(const QsoRecord& record, AdifLayout layout = AdifLayout::Adif3);
+
+// ADIF 3.1's MODE and SUBMODE for a logged mode name ("BPSK", "QPSK",
+// "BPSK63", ...). Modes with no ADIF counterpart (FSK31, FSK63) give an empty
+// MODE; a name ADIF already knows as a mode is passed on as it stands.
+struct AdifMode {
+    std::string mode;
+    std::string submode;
+};
+AdifMode AdifModeForLogMode(std::string_view logMode);
+// The logged mode name for an ADIF MODE and SUBMODE (either may be empty):
+// PSK with BPSK31/PSK31 is "BPSK", QPSK31 is "QPSK", PSK63/BPSK63 is "BPSK63";
+// another submode is kept as it stands, and without one the MODE is.
+std::string LogModeForAdif(std::string_view mode, std::string_view submode);
+
+// The ADIF band ("20m", "70cm") of a frequency in Hz; empty outside every band.
+std::string AdifBandForHertz(std::int64_t hertz);
 
 // UTF-8 helpers for reading ADIF text.
 bool IsValidUtf8(std::string_view text);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <memory>
 
 #include "logbook/Adif.h"
@@ -339,7 +340,17 @@ std::filesystem::path ExportTemporaryPath(const std::filesystem::path& adif) {
 }
 
 ExportSummary ExportAdif(const std::filesystem::path& logPath, const std::filesystem::path& adif,
-                         const WriterFactory& writers, const JobProgress& progress) {
+                         const WriterFactory& writers, const JobProgress& progress,
+                         AdifExportOptions options) {
+    if (options.created.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        char stamp[32];
+        if (::gmtime_r(&now, &utc) != nullptr &&
+            std::strftime(stamp, sizeof stamp, "%Y%m%d %H%M%S", &utc) > 0) {
+            options.created = stamp;
+        }
+    }
     ExportSummary summary;
     LogFile log(logPath);
     // A symbolic link stays in place; the file it names is replaced.
@@ -371,7 +382,7 @@ ExportSummary ExportAdif(const std::filesystem::path& logPath, const std::filesy
         ::chmod(writePath.c_str(), st.st_mode & 07777);
     }
     try {
-        out->Write(AdifExportHeader());
+        out->Write(AdifExportHeader(options));
         QsoRecord record(0.0);
         std::string line;
         std::uint64_t done = 0;
@@ -389,7 +400,7 @@ ExportSummary ExportAdif(const std::filesystem::path& logPath, const std::filesy
                 throw JobCancelled{};
             }
             if (LogFile::Parse(line, ParseKind::Full, record)) {
-                out->Write(FormatAdifRecord(record));
+                out->Write(FormatAdifRecord(record, options.layout));
                 ++summary.exported;
             }
         }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logbook/Adif.h"
 #include "logbook/TextWriter.h"
 
 namespace varkona {
@@ -61,9 +62,11 @@ struct ExportSummary {
 // no record are skipped. An existing file is replaced in one step through a
 // temporary file beside it, so it is either the old or the new export at any
 // moment; on failure the old one stays. The log itself is never a target.
+// ADIF 3.1 unless the options ask for the old layout; an empty creation time in
+// the options is filled with the current time.
 ExportSummary ExportAdif(const std::filesystem::path& log, const std::filesystem::path& adif,
                          const WriterFactory& writers = DefaultWriterFactory(),
-                         const JobProgress& progress = {});
+                         const JobProgress& progress = {}, AdifExportOptions options = {});
 
 // The temporary file an export to this path writes first.
 std::filesystem::path ExportTemporaryPath(const std::filesystem::path& adif);

@@ -103,24 +103,122 @@ TEST(AdifToQso, ReadsTheRequiredFieldsAndTheFrequency) {
     EXPECT_FALSE(Convert("<CALL:4>W1AW<TIME_ON:4>1430<FREQ:3>7.0"));
 }
 
-TEST(AdifExport, WritesTheExactLayout) {
+QsoRecord SampleRecord() {
     QsoRecord r(logdate::FromCivil(2003, 1, 5, 14, 30, 0));
     r.call = "N0CALL";
-    r.frequency = 14070000;
+    r.frequency = 14070150;
     r.mode = "BPSK";
     r.rstSent = "599";
     r.rstReceived = "579";
     r.qth = "Kiev";
-    EXPECT_EQ(FormatAdifRecord(r),
+    return r;
+}
+
+TEST(AdifExport, Adif3HeaderFieldsStandBeforeTheEndOfHeader) {
+    const std::string header = AdifExportHeader({AdifLayout::Adif3, "1.7", "20240601 120000"});
+    EXPECT_EQ(header,
+              "Varkona 1.7 log exported as ADIF 3.1.4\n<ADIF_VER:5>3.1.4\n<PROGRAMID:7>Varkona\n"
+              "<PROGRAMVERSION:3>1.7\n<CREATED_TIMESTAMP:15>20240601 120000\n<EOH>\n");
+    // Nothing after <EOH>: the first record carries no header field.
+    EXPECT_EQ(header.substr(header.find("<EOH>")), "<EOH>\n");
+}
+
+TEST(AdifExport, Adif3RecordFieldByField) {
+    QsoRecord r = SampleRecord();
+    r.name = "Jürgen";
+    r.notes = "tnx";
+    const auto records = ReadAll(FormatAdifRecord(r));
+    ASSERT_EQ(records.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const AdifField& f : records[0].fields) {
+        fields.emplace_back(f.name, f.value);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"CALL", "N0CALL"},    {"QSO_DATE", "20030105"}, {"TIME_ON", "143000"}, {"BAND", "20m"},
+        {"FREQ", "14.070150"}, {"MODE", "PSK"},          {"SUBMODE", "BPSK31"}, {"RST_SENT", "599"},
+        {"RST_RCVD", "579"},   {"NAME", "Jürgen"},       {"QTH", "Kiev"},       {"COMMENT", "tnx"},
+    };
+    EXPECT_EQ(fields, expected);
+}
+
+TEST(AdifExport, LegacyLayoutIsKeptAsAChoice) {
+    QsoRecord r = SampleRecord();
+    r.frequency = 14070000;
+    EXPECT_EQ(FormatAdifRecord(r, AdifLayout::Legacy),
               "<CALL:6>N0CALL<TIME_ON:6>143000<QSO_DATE:8>20030105<FREQ:6>14.070<MODE:4>BPSK"
               "<RST_RCVD:3>579<RST_SENT:3>599<QTH:4>Kiev<EOR>\n");
-    EXPECT_EQ(AdifExportHeader(),
-              "Varkona v 1.6 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n");
+    EXPECT_EQ(AdifExportHeader({AdifLayout::Legacy, "1.7", "20240601 120000"}),
+              "Varkona v 1.7 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n");
     r.frequency = 0;
     r.name = "Jürgen";
-    EXPECT_EQ(FormatAdifRecord(r).substr(51),
+    EXPECT_EQ(FormatAdifRecord(r, AdifLayout::Legacy).substr(51),
               "<FREQ:5>0.000<MODE:4>BPSK<RST_RCVD:3>579"
               "<RST_SENT:3>599<NAME:7>Jürgen<QTH:4>Kiev<EOR>\n");
+}
+
+// Every mode the program logs goes out as ADIF 3 MODE/SUBMODE and comes back
+// under its own name.
+TEST(AdifExport, ModesGoOutAsModeAndSubmodeAndComeBack) {
+    struct Case {
+        const char* logMode;
+        const char* mode;     // "" when no MODE is written
+        const char* submode;  // "" when no SUBMODE is written
+    };
+    const Case cases[] = {
+        {"BPSK", "PSK", "BPSK31"}, {"QPSK", "PSK", "QPSK31"}, {"BPSK63", "PSK", "PSK63"},
+        {"FSK31", "", ""},         {"FSK63", "", ""},         {"PSK31", "PSK", "PSK31"},
+        {"RTTY", "RTTY", ""},      {"my mode", "", ""},       {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        QsoRecord r = SampleRecord();
+        r.mode = c.logMode;
+        const std::string text = FormatAdifRecord(r);
+        const auto records = ReadAll(text);
+        ASSERT_EQ(records.size(), 1u) << text;
+        EXPECT_EQ(records[0].Find("MODE").value_or(""), c.mode) << c.logMode;
+        EXPECT_EQ(records[0].Find("SUBMODE").value_or(""), c.submode) << c.logMode;
+        QsoRecord back(0.0);
+        ASSERT_TRUE(AdifToQso(records[0], back)) << text;
+        EXPECT_EQ(back.mode, c.logMode) << text;
+    }
+}
+
+TEST(AdifImport, SubmodeGivesTheLoggedModeName) {
+    struct Case {
+        const char* fields;
+        const char* logMode;
+    };
+    const Case cases[] = {
+        {"<MODE:3>PSK<SUBMODE:6>BPSK31", "BPSK"},
+        {"<MODE:3>PSK<SUBMODE:5>PSK31", "BPSK"},
+        {"<MODE:3>PSK<SUBMODE:6>QPSK31", "QPSK"},
+        {"<MODE:3>PSK<SUBMODE:5>PSK63", "BPSK63"},
+        {"<MODE:3>psk<SUBMODE:6>bpsk63", "BPSK63"},
+        {"<MODE:3>PSK<SUBMODE:6>PSK125", "PSK125"},
+        {"<MODE:3>PSK", "PSK"},
+        {"<MODE:4>BPSK", "BPSK"},
+        {"<MODE:4>RTTY", "RTTY"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const auto r = Convert(std::string("<CALL:4>W1AW<QSO_DATE:8>20030105<TIME_ON:4>1430"
+                                           "<FREQ:5>7.040") +
+                               c.fields);
+        ASSERT_TRUE(r) << c.fields;
+        EXPECT_EQ(r->mode, c.logMode) << c.fields;
+    }
+}
+
+TEST(AdifExport, BandFollowsTheFrequency) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {1838000, "160m"}, {3580000, "80m"},    {7040000, "40m"},  {10142000, "30m"},
+        {14070000, "20m"}, {14350000, "20m"},   {14350001, ""},    {18100000, "17m"},
+        {21070000, "15m"}, {24920000, "12m"},   {28120000, "10m"}, {50290000, "6m"},
+        {144138000, "2m"}, {432200000, "70cm"}, {0, ""},           {9000000, ""},
+    };
+    for (auto [hz, band] : cases) {
+        EXPECT_EQ(AdifBandForHertz(hz), band) << hz;
+    }
 }
 
 }  // namespace

@@ -190,25 +190,86 @@ TEST(MergeLogFile, FailuresLeaveTheLogExactlyAsItWas) {
     }
 }
 
+// A log with every mode the program logs survives an ADIF 3 export and import.
+TEST(ExportAdif, EveryModeSurvivesTheRoundTrip) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    auto line = [](const char* call, const char* start, const char* hz, const char* mode) {
+        return std::string("0;") + call + ";" + start + ";;;;0;" + hz + ";;" + mode +
+               ";599;579;;;Ann;Kyiv;tnx;;;\n";
+    };
+    const std::string text = Crlf(line("K1A", "20240101100000", "14070150", "BPSK") +
+                                  line("K1B", "20240101100100", "7040000", "QPSK") +
+                                  line("K1C", "20240101100200", "3580500", "BPSK63") +
+                                  line("K1D", "20240101100300", "21070000", "FSK31") +
+                                  line("K1E", "20240101100400", "28120000", "FSK63") +
+                                  line("K1F", "20240101100500", "9000000", ""));
+    WriteFile(log, text);
+    const ExportSummary e = ExportAdif(log, dir / "out.adi");
+    ASSERT_TRUE(e.ok) << e.error;
+    EXPECT_EQ(e.exported, 6u);
+    const MergeSummary s = ImportAdif(dir / "copy.log", dir / "out.adi");
+    EXPECT_EQ(s.added, 6u);
+    EXPECT_EQ(s.invalid, 0u);
+    std::vector<std::string> modes, back;
+    for (const auto& r : SearchLog(log, kWholeLog)) {
+        modes.push_back(r.mode);
+    }
+    for (const auto& r : SearchLog(dir / "copy.log", kWholeLog)) {
+        back.push_back(r.mode + " " + r.call + " " + std::to_string(r.frequency) + " " + r.name +
+                       " " + r.qth + " " + r.notes + " " + r.rstSent + " " + r.rstReceived);
+    }
+    EXPECT_EQ(modes, (std::vector<std::string>{"BPSK", "QPSK", "BPSK63", "FSK31", "FSK63", ""}));
+    EXPECT_EQ(back, (std::vector<std::string>{
+                        "BPSK K1A 14070150 Ann Kyiv tnx 599 579",
+                        "QPSK K1B 7040000 Ann Kyiv tnx 599 579",
+                        "BPSK63 K1C 3580500 Ann Kyiv tnx 599 579",
+                        "FSK31 K1D 21070000 Ann Kyiv tnx 599 579",
+                        "FSK63 K1E 28120000 Ann Kyiv tnx 599 579",
+                        " K1F 9000000 Ann Kyiv tnx 599 579",
+                    }));
+}
+
 TEST(ExportAdif, WritesEveryRecordAndReadsBackTheSame) {
     TempDir dir;
     const auto log = dir / "Varkona.log";
     WriteFile(log,
               Crlf(Line("A1", "20240101100000", "Ann") + "junk\n" + Line("A2", "20240101110000")));
-    const ExportSummary e = ExportAdif(log, dir / "out.adi");
+    const ExportSummary e = ExportAdif(log, dir / "out.adi", DefaultWriterFactory(), {},
+                                       {AdifLayout::Adif3, "1.7", "20240601 120000"});
     EXPECT_TRUE(e.ok) << e.error;
     EXPECT_EQ(e.exported, 2u);
     EXPECT_EQ(ReadFile(dir / "out.adi"),
-              Crlf("Varkona v 1.6 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n"
+              Crlf("Varkona 1.7 log exported as ADIF 3.1.4\n<ADIF_VER:5>3.1.4\n"
+                   "<PROGRAMID:7>Varkona\n<PROGRAMVERSION:3>1.7\n"
+                   "<CREATED_TIMESTAMP:15>20240601 120000\n<EOH>\n"
+                   "<CALL:2>A1<QSO_DATE:8>20240101<TIME_ON:6>100000<BAND:3>20m"
+                   "<FREQ:9>14.070000<MODE:3>PSK<SUBMODE:6>BPSK31"
+                   "<RST_SENT:3>599<RST_RCVD:3>599<NAME:3>Ann<EOR>\n"
+                   "<CALL:2>A2<QSO_DATE:8>20240101<TIME_ON:6>110000<BAND:3>20m"
+                   "<FREQ:9>14.070000<MODE:3>PSK<SUBMODE:6>BPSK31"
+                   "<RST_SENT:3>599<RST_RCVD:3>599<EOR>\n"));
+    // Without a time given, the export stamps its own.
+    ASSERT_TRUE(ExportAdif(log, dir / "stamped.adi").ok);
+    EXPECT_NE(ReadFile(dir / "stamped.adi").find("<CREATED_TIMESTAMP:15>"), std::string::npos);
+
+    // The old layout stays available.
+    ASSERT_TRUE(ExportAdif(log, dir / "old.adi", DefaultWriterFactory(), {},
+                           {AdifLayout::Legacy, "1.7", ""})
+                    .ok);
+    EXPECT_EQ(ReadFile(dir / "old.adi"),
+              Crlf("Varkona v 1.7 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n"
                    "<CALL:2>A1<TIME_ON:6>100000<QSO_DATE:8>20240101<FREQ:6>14.070<MODE:4>BPSK"
                    "<RST_RCVD:3>599<RST_SENT:3>599<NAME:3>Ann<EOR>\n"
                    "<CALL:2>A2<TIME_ON:6>110000<QSO_DATE:8>20240101<FREQ:6>14.070<MODE:4>BPSK"
                    "<RST_RCVD:3>599<RST_SENT:3>599<EOR>\n"));
-
-    const MergeSummary s = ImportAdif(dir / "copy.log", dir / "out.adi");
-    EXPECT_EQ(s.added, 2u);
-    EXPECT_EQ(ReadFile(dir / "copy.log"),
-              Crlf(Line("A1", "20240101100000", "Ann") + Line("A2", "20240101110000")));
+    for (const char* file : {"out.adi", "old.adi"}) {
+        const MergeSummary back = ImportAdif(dir / (std::string(file) + ".log"), dir / file);
+        EXPECT_EQ(back.added, 2u) << file;
+        EXPECT_EQ(ReadFile(dir / (std::string(file) + ".log")),
+                  Crlf(Line("A1", "20240101100000", "Ann") + Line("A2", "20240101110000")))
+            << file;
+    }
 
     const ExportSummary failed = ExportAdif(log, dir / "full.adi", test::FullDiskAfter(100));
     EXPECT_FALSE(failed.ok);

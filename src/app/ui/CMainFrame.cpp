@@ -352,6 +352,7 @@ void CMainFrame::BuildLogbook() {
     hooks.bandStartKilohertz = [this] { return static_cast<double>(rig_->BandStartKhz()); };
     hooks.logPrecision = [this]() -> int { return logic_->Settings().logPrecision; };
     hooks.chooseBand = [this](int position) { logic_->Commands().ChooseBand(position); };
+    hooks.programVersion = kProgramVersion;
     if (messageHook_) {
         hooks.warn = [this](const std::string& text) { messageHook_(text); };
         hooks.askOkCancel = [this](const std::string& text, bool) {

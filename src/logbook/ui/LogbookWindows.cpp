@@ -20,6 +20,11 @@
 
 namespace varkona {
 
+namespace {
+constexpr const char* kAdif3Filter = "ADIF 3 files (*.adi)";
+constexpr const char* kAdifOldFilter = "ADIF files, old layout (*.adi)";
+}  // namespace
+
 LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, LogbookHooks hooks)
     : QObject(&frame), frame_(frame), log_(std::move(log)), hooks_(std::move(hooks)) {
     // A run killed in the middle of a rewrite leaves its temporary file.
@@ -174,7 +179,7 @@ void LogbookWindows::ImportAdifCommand() {
         ~Done() { flag = false; }
     } done{jobRunning_};
     const auto adif = ChooseFile(
-        {"Import ADIF Log File", "ADIF log files (*.adi);;All files (*)", "", "adi", false});
+        {"Import ADIF Log File", "ADIF log files (*.adi);;All files (*)", "", "adi", false, {}});
     if (!adif) {
         return;
     }
@@ -196,15 +201,27 @@ void LogbookWindows::ExportAdifCommand() {
         bool& flag;
         ~Done() { flag = false; }
     } done{jobRunning_};
-    const auto adif = ChooseFile({"Export ADIF Log File", "ADIF log files (*.adi);;All files (*)",
-                                  "Varkona.adi", "adi", true});
+    // ADIF 3 suits other loggers and QSL services; the old layout is there for
+    // programs that read only that.
+    LogFileChoice choice{"Export ADIF Log File",
+                         std::string(kAdif3Filter) + ";;" + kAdifOldFilter + ";;All files (*)",
+                         "Varkona.adi",
+                         "adi",
+                         true,
+                         {}};
+    const auto adif = ChooseFile(choice);
     if (!adif) {
         return;
     }
+    AdifExportOptions options;
+    options.programVersion = hooks_.programVersion;
+    if (choice.chosenFilter == kAdifOldFilter) {
+        options.layout = AdifLayout::Legacy;
+    }
     const ExportSummary s = RunLogJob<ExportSummary>(
         &frame_, tr("Exporting to %1").arg(QString::fromStdString(*adif)),
-        [this, &adif](const JobProgress& progress) {
-            return ExportAdif(log_, *adif, DefaultWriterFactory(), progress);
+        [this, &adif, &options](const JobProgress& progress) {
+            return ExportAdif(log_, *adif, DefaultWriterFactory(), progress, options);
         });
     Inform(s.ok ? "Exported " + Plural(s.exported, "contact", "contacts") + " to " + *adif + "."
                 : s.error);
@@ -219,8 +236,8 @@ void LogbookWindows::MergeCommand() {
         bool& flag;
         ~Done() { flag = false; }
     } done{jobRunning_};
-    const auto other =
-        ChooseFile({"MERGE Log File", "ADIF log files (*.log);;All files (*)", "", "adi", false});
+    const auto other = ChooseFile(
+        {"MERGE Log File", "ADIF log files (*.log);;All files (*)", "", "adi", false, {}});
     if (!other) {
         return;
     }
@@ -239,7 +256,7 @@ void LogbookWindows::MergeCommand() {
     Inform("Error " + std::to_string(s.result));
 }
 
-std::optional<std::string> LogbookWindows::ChooseFile(const LogFileChoice& choice) {
+std::optional<std::string> LogbookWindows::ChooseFile(LogFileChoice& choice) {
     if (hooks_.chooseFile) {
         return hooks_.chooseFile(choice);
     }
@@ -257,6 +274,7 @@ std::optional<std::string> LogbookWindows::ChooseFile(const LogFileChoice& choic
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
+    choice.chosenFilter = dialog.selectedNameFilter().toStdString();
     return dialog.selectedFiles().front().toStdString();
 }
 

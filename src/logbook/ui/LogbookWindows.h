@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "logbook/Adif.h"
 #include "logbook/CurrentQso.h"
 
 class QAction;
@@ -29,6 +30,7 @@ struct LogFileChoice {
     std::string initial;        // initial file name or path
     std::string defaultSuffix;  // added when the operator types a name without one
     bool save = false;          // a Save dialog; otherwise an Open dialog for existing files
+    std::string chosenFilter;   // set on return: the filter the operator picked
 };
 
 struct LogbookHooks {
@@ -55,7 +57,9 @@ struct LogbookHooks {
     // Results and errors of the ADIF and merge commands; default: Qt message boxes.
     std::function<void(const std::string& text)> inform;
     // File dialogs; default: Qt's file dialog. Empty: cancelled.
-    std::function<std::optional<std::string>(const LogFileChoice& choice)> chooseFile;
+    std::function<std::optional<std::string>(LogFileChoice& choice)> chooseFile;
+    // The version ADIF exports name as PROGRAMVERSION.
+    std::string programVersion = AdifExportOptions{}.programVersion;
 };
 
 // The logbook's part of the main window: the contact being entered, the log
@@ -103,7 +107,8 @@ public:
     void MergeCommand();
 
 private:
-    std::optional<std::string> ChooseFile(const LogFileChoice& choice);
+    std::optional<std::string> ChooseFile(LogFileChoice& choice);
+    std::optional<std::string> ChooseFile(LogFileChoice&& choice) { return ChooseFile(choice); }
     void Inform(const std::string& text);
 
     // QsoHost

@@ -103,11 +103,13 @@ TEST(LogbookWindows, AdifImportExportAndMerge) {
     std::vector<std::string> said;
     std::vector<LogFileChoice> asked;
     std::optional<std::string> answer;
+    std::string filter;  // the file type the operator picks
     LogbookHooks hooks;
     hooks.warn = [&](const std::string& t) { said.push_back("warn: " + t); };
     hooks.inform = [&](const std::string& t) { said.push_back(t); };
-    hooks.chooseFile = [&](const LogFileChoice& c) {
+    hooks.chooseFile = [&](LogFileChoice& c) {
         asked.push_back(c);
+        c.chosenFilter = filter;
         return answer;
     };
     LogbookWindows logbook(frame, log, hooks);
@@ -138,6 +140,17 @@ TEST(LogbookWindows, AdifImportExportAndMerge) {
     EXPECT_TRUE(asked.back().save);
     EXPECT_EQ(said, std::vector<std::string>{"Exported 2 contacts to " + *answer + "."});
     EXPECT_NE(test::ReadFile(dir / "out.adi").find("<CALL:5>OH2AA"), std::string::npos);
+    // ADIF 3 unless the old layout is picked as the file type.
+    EXPECT_EQ(asked.back().filter,
+              "ADIF 3 files (*.adi);;ADIF files, old layout (*.adi);;All files (*)");
+    const std::string adif3 = test::ReadFile(dir / "out.adi");
+    EXPECT_LT(adif3.find("<ADIF_VER:5>3.1.4"), adif3.find("<EOH>"));
+    EXPECT_NE(adif3.find("<PROGRAMID:7>Varkona"), std::string::npos);
+    filter = "ADIF files, old layout (*.adi)";
+    logbook.ExportAdifAction()->trigger();
+    const std::string old = test::ReadFile(dir / "out.adi");
+    EXPECT_GT(old.find("<ADIF_VER:4>1.00"), old.find("<EOH>"));
+    filter.clear();
 
     said.clear();
     answer = (dir / "missing.log").string();
