@@ -416,7 +416,10 @@ TEST(LogExchangeSafety, KilledJobsLeaveOldOrNewFilesAndNoTemporary) {
     ASSERT_EQ(MergeLogFile(log, dir / "other.log").result, 0);
     const std::string mergedLog = ReadFile(log);
     WriteFile(log, oldLog);
-    ASSERT_TRUE(ExportAdif(log, target).ok);
+    // One creation time for every export, so whole files compare.
+    AdifExportOptions stamped;
+    stamped.created = "20240601 120000";
+    ASSERT_TRUE(ExportAdif(log, target, DefaultWriterFactory(), {}, stamped).ok);
     const std::string newExport = ReadFile(target);
     const std::string oldExport = "an older export\n";
 
@@ -433,7 +436,7 @@ TEST(LogExchangeSafety, KilledJobsLeaveOldOrNewFilesAndNoTemporary) {
             } else if (job == 1) {
                 MergeLogFile(log, dir / "other.log");
             } else {
-                ExportAdif(log, target);
+                ExportAdif(log, target, DefaultWriterFactory(), {}, stamped);
             }
             ::_exit(0);
         }
