@@ -18,6 +18,47 @@ double MouseTuning::Snap(int bin) const {
         {host_.SampleRate(), host_.Seeking(), host_.SnapOn(), host_.Pactor(), host_.Bpsk63()});
 }
 
+bool MouseTuning::OnTags(TagEvent event, int column, int y, int clientWidth, int clientHeight,
+                         Mods mods) {
+    BookmarkTable* table = host_.ShownBookmarks();
+    int slot = -1;
+    if (table != nullptr) {
+        // The tags stand where the next repaint will put them.
+        table->LayoutLabels(host_.SampleRate(), host_.FreqMode(), clientWidth);
+        slot = table->AtLabel(column, y, clientHeight);
+    }
+    const bool transmitting = host_.SoundState() == kTransmit;
+    auto edit = [&] {
+        const double hz = ColumnToFreq(column, host_.SampleRate(), host_.FreqMode(), clientWidth);
+        host_.EditBookmark(slot, static_cast<int>(hz));
+        return true;
+    };
+    switch (event) {
+        case TagEvent::LeftDown:
+            host_.StopSeekAndScan();
+            if (mods.ctrl) {
+                return edit();
+            }
+            if (!transmitting && slot >= 0) {
+                host_.TuneToBookmark(slot, PrimaryChannel(), mods.shift);
+                return true;
+            }
+            return false;
+        case TagEvent::RightDown:
+            return mods.ctrl ? edit() : false;
+        case TagEvent::LeftUp:
+        case TagEvent::Drag:
+            return !transmitting && slot >= 0;
+        case TagEvent::RightUp:
+            if (!mods.ctrl && !transmitting && slot >= 0) {
+                host_.TuneToBookmark(slot, 1 - PrimaryChannel(), mods.shift);
+                return true;
+            }
+            return false;
+    }
+    return false;
+}
+
 bool MouseTuning::LeftDown(int, int, Mods) {
     host_.StopSeekAndScan();
     return false;

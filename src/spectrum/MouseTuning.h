@@ -26,6 +26,12 @@ public:
     bool LeftDoubleClick(int column, int clientWidth, Mods mods);
     bool RightDoubleClick(int column, int clientWidth, Mods mods);
 
+    // Bookmark tags and Ctrl edits, asked before the plain handler of the
+    // same event: true when the event was taken by a tag or an edit (the
+    // plain handler is then skipped). `y` and `clientHeight` place the tag row.
+    enum class TagEvent { LeftDown, LeftUp, RightDown, RightUp, Drag };
+    bool OnTags(TagEvent event, int column, int y, int clientWidth, int clientHeight, Mods mods);
+
     // The bin under a column, mirrored when the display is.
     int BinAt(int column, int clientWidth) const;
     int PrimaryChannel() const { return host_.CursorsSwapped() ? 1 : 0; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "spectrum/BookmarkTable.h"
 #include "spectrum/LevelHistory.h"
 #include "spectrum/PhaseScope.h"
 
@@ -53,6 +54,15 @@ public:
     // The scope square's side in pixels, and the modem mode its colours follow.
     virtual int PhaseScopeSize() const { return 60; }
     virtual int ModemMode() const { return 0; }
+
+    // Bookmarks: the table whose tags are drawn (null: none shown), and
+    // what clicks on tags and Ctrl clicks ask for.
+    virtual BookmarkTable* ShownBookmarks() { return nullptr; }
+    // Tunes `channel` to the bookmark of `slot` (flags 3).
+    virtual void TuneToBookmark(int /*slot*/, int /*channel*/, bool /*replay*/) {}
+    // Ctrl with a button: removes the bookmark of `slot`, or off a tag (-1)
+    // adds or moves one at `hz`.
+    virtual void EditBookmark(int /*slot*/, int /*hz*/) {}
 };
 
 }  // namespace varkona

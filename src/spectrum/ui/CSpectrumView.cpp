@@ -42,6 +42,26 @@ QCursor MakeReplayCursor(qreal dpr) {
     return QCursor(pm, 2, 2);
 }
 
+// A small bookmark tag beside the arrow: Ctrl turns clicks into bookmark edits.
+QCursor MakeBookmarkCursor() {
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygon({QPoint(0, 0), QPoint(0, 12), QPoint(3, 9), QPoint(6, 14), QPoint(8, 13),
+                            QPoint(5, 8), QPoint(9, 8)}));
+    QPolygon tag;
+    for (const OverlayPoint& pt : BookmarkTagOutline(16, 6)) {
+        tag << QPoint(pt.x, pt.y);
+    }
+    p.setPen(Qt::white);
+    p.setBrush(QColor(168, 40, 40));
+    p.drawPolygon(tag);
+    p.end();
+    return QCursor(pm, 0, 0);
+}
+
 }  // namespace
 
 CSpectrumView::CSpectrumView(SpectrumHost& host, const LevelHistory& history,
@@ -62,6 +82,7 @@ CSpectrumView::CSpectrumView(SpectrumHost& host, const LevelHistory& history,
 
 CSpectrumView::~CSpectrumView() {
     delete replayCursor_;
+    delete bookmarkCursor_;
 }
 
 void CSpectrumView::ResetWaterfall() {
@@ -87,6 +108,11 @@ void CSpectrumView::ChooseCursor(Qt::KeyboardModifiers mods) {
             replayCursor_ = new QCursor(MakeReplayCursor(devicePixelRatioF()));
         }
         setCursor(*replayCursor_);
+    } else if (mods & Qt::ControlModifier) {
+        if (bookmarkCursor_ == nullptr) {
+            bookmarkCursor_ = new QCursor(MakeBookmarkCursor());
+        }
+        setCursor(*bookmarkCursor_);
     } else {
         unsetCursor();
     }
@@ -199,9 +225,32 @@ void CSpectrumView::Render(QPainter& p) {
         DrawIcon(p, iconImd_, o.imdIconAt.x, o.imdIconAt.y, 24, 20);
     }
 
+    if (BookmarkTable* bookmarks = host_.ShownBookmarks()) {
+        DrawBookmarks(p, *bookmarks);
+    }
+
     if (PhaseScope* scope = host_.WaterfallScope()) {
         DrawPhaseScope(p, *scope);
     }
+}
+
+void CSpectrumView::DrawBookmarks(QPainter& p, BookmarkTable& bookmarks) {
+    bookmarks.LayoutLabels(host_.SampleRate(), host_.FreqMode(), width());
+    const int y0 = BookmarkTagRow(height());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(labelFont_);
+    for (const BookmarkTable::Slot& b : bookmarks.Slots()) {
+        if (b.number < 0) {
+            continue;
+        }
+        p.setPen(Qt::white);
+        p.setBrush(QColor(168, 40, 40));
+        p.drawPolygon(ToPolygon(BookmarkTagOutline(b.column, y0)));
+        p.setPen(text_);
+        p.drawText(QRect(b.column - 5, y0 + 1, 11, 15), Qt::AlignCenter, QString::number(b.number));
+    }
+    p.restore();
 }
 
 void CSpectrumView::DrawPhaseScope(QPainter& p, PhaseScope& scope) {
@@ -270,8 +319,23 @@ MouseTuning::Mods CSpectrumView::ModsOf(const QMouseEvent* e) const {
     return {(e->modifiers() & Qt::ShiftModifier) != 0, (e->modifiers() & Qt::ControlModifier) != 0};
 }
 
+bool CSpectrumView::Tags(MouseTuning::TagEvent event, const QMouseEvent* e) {
+    const int x = static_cast<int>(e->position().x());
+    const int y = static_cast<int>(e->position().y());
+    if (mouse_.OnTags(event, x, y, width(), height(), ModsOf(e))) {
+        update();
+        return true;
+    }
+    return false;
+}
+
 void CSpectrumView::mousePressEvent(QMouseEvent* e) {
     const int x = static_cast<int>(e->position().x());
+    using T = MouseTuning::TagEvent;
+    if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) &&
+        Tags(e->button() == Qt::LeftButton ? T::LeftDown : T::RightDown, e)) {
+        return;
+    }
     if (e->button() == Qt::LeftButton) {
         mouse_.LeftDown(x, width(), ModsOf(e));
     } else if (e->button() == Qt::RightButton) {
@@ -281,6 +345,11 @@ void CSpectrumView::mousePressEvent(QMouseEvent* e) {
 
 void CSpectrumView::mouseReleaseEvent(QMouseEvent* e) {
     const int x = static_cast<int>(e->position().x());
+    using T = MouseTuning::TagEvent;
+    if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) &&
+        Tags(e->button() == Qt::LeftButton ? T::LeftUp : T::RightUp, e)) {
+        return;
+    }
     bool repaint = false;
     if (e->button() == Qt::LeftButton) {
         repaint = mouse_.LeftUp(x, width(), ModsOf(e));
@@ -293,6 +362,9 @@ void CSpectrumView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CSpectrumView::mouseMoveEvent(QMouseEvent* e) {
+    if (Tags(MouseTuning::TagEvent::Drag, e)) {
+        return;
+    }
     const int x = std::clamp(static_cast<int>(e->position().x()), 0, std::max(width() - 1, 0));
     if (mouse_.Drag(x, width(), e->buttons() & Qt::LeftButton, e->buttons() & Qt::RightButton,
                     ModsOf(e))) {

@@ -40,7 +40,8 @@ public:
     // Typed characters are passed on to this widget (the transmit view).
     void SetKeyTarget(QWidget* target) { keyTarget_ = target; }
 
-    // Chooses the pointer shape for the modifier keys held (Shift: history replay).
+    // Chooses the pointer shape for the modifier keys held (Shift: history
+    // replay, Ctrl: bookmark edit).
     void ChooseCursor(Qt::KeyboardModifiers mods);
 
     // Composes the whole picture as a repaint does. Painting changes nothing
@@ -68,6 +69,9 @@ private:
     void EnsureBitmaps();
     void DrawScale(QPainter& p);
     void DrawPhaseScope(QPainter& p, PhaseScope& scope);
+    void DrawBookmarks(QPainter& p, BookmarkTable& bookmarks);
+    // Offers a mouse event to the bookmark tags first; true when taken.
+    bool Tags(MouseTuning::TagEvent event, const QMouseEvent* e);
     void DrawIcon(QPainter& p, QSvgRenderer* icon, int x, int y, int w, int h);
     MouseTuning::Mods ModsOf(const QMouseEvent* event) const;
 
@@ -88,6 +92,7 @@ private:
     QSvgRenderer* iconSeek_ = nullptr;
     QSvgRenderer* iconImd_ = nullptr;
     QCursor* replayCursor_ = nullptr;
+    QCursor* bookmarkCursor_ = nullptr;
 };
 
 }  // namespace varkona
