@@ -31,7 +31,8 @@ for f in bin/varkona bin/varkona-cli bin/varkona-link bin/kamrig \
   share/icons/hicolor/48x48/apps/org.varkona.Varkona.png \
   share/man/man1/varkona.1.gz share/man/man1/varkona-cli.1.gz share/man/man1/varkona-link.1.gz \
   share/man/man1/kamrig.1.gz share/bash-completion/completions/varkona-cli \
-  share/doc/varkona/user-guide.md share/doc/varkona/copyright share/varkona/macros/default.mac; do
+  share/doc/varkona/user-guide.md share/doc/varkona/copyright share/varkona/macros/default.mac \
+  share/varkona/palettes/dark-low-glare.pal share/varkona/palettes/high-contrast.pal; do
   [ -e "$stage/usr/$f" ] || fail "cmake --install did not install $f"
 done
 step "installed into a staging folder"
@@ -109,7 +110,7 @@ dpkg-deb --contents "$deb" | awk '{print $6}' >"$work/contents"
 for f in ./usr/bin/varkona ./usr/bin/varkona-cli ./usr/bin/varkona-link ./usr/bin/kamrig \
   ./usr/share/applications/org.varkona.Varkona.desktop ./usr/share/man/man1/varkona-cli.1.gz \
   ./usr/share/doc/varkona/copyright ./usr/share/doc/varkona/changelog.gz \
-  ./usr/share/varkona/macros/default.mac; do
+  ./usr/share/varkona/macros/default.mac ./usr/share/varkona/palettes/high-contrast.pal; do
   grep -qx -- "$f" "$work/contents" || fail "the package lacks $f"
 done
 dpkg-deb --field "$deb" Depends | grep -q libc6 || fail "the package's dependencies were not computed"

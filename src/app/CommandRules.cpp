@@ -122,6 +122,12 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
             return Enable(!s.seeking && !pactor);
         case CommandId::StopSeek:
             return Enable(s.seeking);
+        case CommandId::StartScan:
+            return Enable(s.scanState == 0);
+        case CommandId::StopScan:
+            return Enable(s.scanState != 0);
+        case CommandId::Bookmarks:
+            return Check(s.showBookmarks);
         default:
             return {};
     }

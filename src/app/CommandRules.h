@@ -17,6 +17,8 @@ struct CommandSnapshot {
     bool txLocked = false;
     bool imd = false;
     bool seeking = false;
+    int scanState = 0;  // 0 off, 1 scanning, 2 stopped on a signal
+    bool showBookmarks = false;
     bool rxLogOpen = false;
     int soundHistorySeconds = 0;
     bool historyExists = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "app/Bands.h"
 #include "app/FrameUi.h"
@@ -136,13 +138,25 @@ bool FrameCommands::Perform(CommandId id) {
             return true;
         }
         case CommandId::SeekLeft:
+            scanState_ = 0;
             Seek(-1);
             return true;
         case CommandId::SeekRight:
+            scanState_ = 0;
             Seek(+1);
             return true;
         case CommandId::StopSeek:
+            scanState_ = 0;
             StopSeek();
+            return true;
+        case CommandId::StartScan:
+            StartScan();
+            return true;
+        case CommandId::StopScan:
+            StopScan();
+            return true;
+        case CommandId::Bookmarks:
+            ToggleShowBookmarks();
             return true;
         default:
             return false;
@@ -162,6 +176,8 @@ CommandSnapshot FrameCommands::Snapshot() const {
     c.txLocked = m.TxLocked();
     c.imd = m.ImdActive();
     c.seeking = seeker_.running();
+    c.scanState = scanState_;
+    c.showBookmarks = s.showBookMarks == 1;
     c.rxLogOpen = s.rxLogOpen == 1;
     c.soundHistorySeconds = s.soundHistory;
     c.historyExists = f.History().Exists();
@@ -189,7 +205,7 @@ void FrameCommands::SelectMode(int mode) {
         return;
     }
     if (mode == ModemEngine::kPactor) {
-        seeker_.Stop();  // PACTOR has no seek
+        StopScan();  // PACTOR has no seek
     }
     frame_.Modem().SelectMode(mode);  // the frame's observer records the mode
     ui_.OptionsChanged();
@@ -345,10 +361,156 @@ void FrameCommands::SeekStep() {
     const int channel = m.TransmitChannel();
     // What the channel decoded on its way across is not shown.
     m.Channel(channel).decodedText.clear();
+    if (scanState_ != 0) {
+        ScanStep(ctx, channel);
+        return;
+    }
     seeker_.Step(ctx, [&](double hz) {
         m.SetChannelFrequency(channel, static_cast<float>(hz), kTuneTransmit | kTuneReceive);
     });
     ui_.ChannelFrequenciesChanged();
+}
+
+// --- scan ---
+
+void FrameCommands::StartScan() {
+    scanState_ = 1;
+    Seek(+1);  // stops instead while a seek runs or out of receive
+}
+
+void FrameCommands::StopScan() {
+    scanState_ = 0;
+    seeker_.Stop();
+    ui_.InvalidateWaterfall();
+}
+
+void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
+    if (scanState_ != 1) {
+        return;
+    }
+    ModemEngine& m = frame_.Modem();
+    const MainSettings& s = frame_.Settings();
+    ReceiveChannel& ch = m.Channel(channel);
+    const auto found = seeker_.ScanStep(ctx, [&](double hz) {
+        m.SetChannelFrequency(channel, static_cast<float>(hz), kTuneTransmit | kTuneReceive);
+        // A new place starts with a closed squelch.
+        ch.squelchOpen = false;
+        ch.squelchHold = 4;
+    });
+    if (found) {
+        m.SetChannelFrequency(channel, static_cast<float>(*found), kTuneTransmit | kTuneReceive,
+                              s.scanSoundHistory == 1);
+        scanState_ = s.scanType != 0 ? 2 : 0;
+        m.SetTextHoldTicks(6);
+        if (s.scanMarkTime == 1 || s.scanMarkFq == 1) {
+            ch.decodedText =
+                ScanMark(ch.channelFrequency, static_cast<long long>(std::time(nullptr)));
+        }
+        dwellTicks_ = s.scanDwell * 10 / 3;
+    }
+    ui_.ChannelFrequenciesChanged();
+}
+
+std::string FrameCommands::ScanMark(double frequencyHz, long long utc) const {
+    const MainSettings& s = frame_.Settings();
+    if (s.scanMarkTime != 1 && s.scanMarkFq != 1) {
+        return {};
+    }
+    std::string mark = "\r\n";
+    char buf[64];
+    if (s.scanMarkTime == 1) {
+        const std::time_t t = static_cast<std::time_t>(utc);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        std::strftime(buf, sizeof buf, "[%H:%M:%Sz]", &tm);
+        mark += buf;
+    }
+    if (s.scanMarkFq == 1) {
+        const int freqMode = frame_.Modem().Settings().frequencyMode;
+        const double start = frame_.Peripherals().BandStartKhz();
+        if (freqMode == kSpectrumUsb) {
+            std::snprintf(buf, sizeof buf, "[%11.3f kHz]", frequencyHz / 1000.0 + start);
+        } else if (freqMode == kSpectrumLsb) {
+            std::snprintf(buf, sizeof buf, "[%11.3f kHz]", start - frequencyHz / 1000.0);
+        } else {
+            std::snprintf(buf, sizeof buf, "[%4.0f Hz]", frequencyHz);
+        }
+        mark += buf;
+    }
+    return mark + "\r\n";
+}
+
+void FrameCommands::ScanTick() {
+    if (scanState_ != 2 || frame_.Settings().scanType != 1) {
+        return;
+    }
+    if (dwellTicks_ != 0) {
+        --dwellTicks_;
+    }
+    if (dwellTicks_ == 0) {
+        StartScan();
+    }
+}
+
+void FrameCommands::ScanSquelchClosed() {
+    if (scanState_ == 2) {
+        StartScan();
+    }
+}
+
+// --- bookmarks ---
+
+void FrameCommands::NoteFrequency(int hz, bool fromDrag, bool forceAuto) {
+    if (seeker_.running()) {
+        return;
+    }
+    bookmarks_.NoteFrequency(hz, fromDrag, forceAuto || frame_.Settings().autoBookMarks == 1);
+    ui_.InvalidateWaterfall();
+}
+
+void FrameCommands::ToggleBookmarkAtCursor() {
+    if (frame_.SoundState() != kReceive) {
+        return;
+    }
+    StopScan();
+    const int a = static_cast<int>(std::lround(frame_.Modem().Channel(0).channelFrequency));
+    bookmarks_.Toggle(a);
+    ui_.InvalidateWaterfall();
+}
+
+void FrameCommands::EditBookmark(int slot, int hz) {
+    if (frame_.SoundState() != kReceive && !frame_.Modem().ImdActive()) {
+        return;
+    }
+    if (slot >= 0) {
+        bookmarks_.Remove(slot);
+    } else {
+        const int a = static_cast<int>(frame_.Modem().Channel(0).channelFrequency);
+        NoteFrequency(std::abs(hz - a) >= BookmarkTable::kNearHz ? hz : a, false, true);
+    }
+    ui_.InvalidateWaterfall();
+}
+
+void FrameCommands::TuneToBookmark(int slot, int channel, bool replay) {
+    if (slot < 0 || slot >= BookmarkTable::kSlots || frame_.SoundState() == kTransmit) {
+        return;
+    }
+    const BookmarkTable::Slot& b = bookmarks_.Slots()[static_cast<std::size_t>(slot)];
+    if (b.number < 0) {
+        return;
+    }
+    bookmarks_.SetLastUsed(slot);
+    frame_.Modem().SetChannelFrequency(channel, static_cast<float>(b.frequency),
+                                       kTuneTransmit | kTuneReceive, replay);
+    ui_.ChannelFrequenciesChanged();
+    ui_.InvalidateWaterfall();
+    ui_.UpdateStatusBar();
+}
+
+void FrameCommands::ToggleShowBookmarks() {
+    auto& v = frame_.Settings().showBookMarks;
+    v = v == 1 ? 0 : 1;
+    ui_.InvalidateWaterfall();
 }
 
 void FrameCommands::SetFreqMode(int freqMode) {
@@ -452,7 +614,7 @@ void FrameCommands::Transmit() {
 }
 
 void FrameCommands::Receive() {
-    seeker_.Stop();
+    StopScan();
     frame_.Sound().Receive();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/CommandId.h"
 #include "app/CommandRules.h"
+#include "spectrum/BookmarkTable.h"
 #include "spectrum/SnapSeek.h"
 
 namespace varkona {
@@ -61,6 +62,41 @@ public:
     // The transmit frequency follows (the offset changes sides).
     void SetFreqMode(int freqMode);
 
+    // --- scan ---
+    // Scan state: 0 off, 1 scanning, 2 stopped on a signal.
+    int ScanState() const { return scanState_; }
+    bool Scanning() const { return scanState_ != 0; }
+    // Starts (or resumes) scanning toward the right; in transmit, or while a
+    // seek runs, only the state is set and the seek stops.
+    void StartScan();
+    void StopScan();
+    // The main timer's part of a scan, run after the squelch step: the
+    // dwell countdown of a scan stopped on a signal.
+    void ScanTick();
+    // The transmit channel's squelch has stayed closed: a waiting scan resumes.
+    void ScanSquelchClosed();
+    // The line a scan writes into the receive text at a stop (time and/or
+    // frequency, each in brackets, between line breaks); empty when both
+    // marks are off. `utc` is seconds since the epoch.
+    std::string ScanMark(double frequencyHz, long long utc) const;
+
+    // --- bookmarks ---
+    BookmarkTable& Bookmarks() { return bookmarks_; }
+    const BookmarkTable& Bookmarks() const { return bookmarks_; }
+    // Bookkeeping of a tuned frequency (clicks, drags, the AFC); nothing
+    // while a seek runs. `forceAuto` adds a bookmark as automatic bookmarks do.
+    void NoteFrequency(int hz, bool fromDrag, bool forceAuto = false);
+    // The bookmark tag: in receive, removes the bookmark within 60 Hz of
+    // channel A or adds one there.
+    void ToggleBookmarkAtCursor();
+    // Ctrl with a mouse button: removes the bookmark of the tag `slot`, or,
+    // off a tag (slot -1), adds one at `hz` (at channel A when `hz` is within
+    // 60 Hz of it) or moves the one near there.
+    void EditBookmark(int slot, int hz);
+    // Tunes `channel` to the bookmark in `slot` as a click does.
+    void TuneToBookmark(int slot, int channel, bool replay);
+    void ToggleShowBookmarks();
+
     // --- receive-side options ---
     void ToggleAfc();
     void ToggleSquelch();
@@ -98,9 +134,14 @@ public:
     bool TuneCarrier();
 
 private:
+    void ScanStep(const Seeker::StepContext& ctx, int channel);
+
     MainFrameLogic& frame_;
     FrameUi& ui_;
     Seeker seeker_;
+    BookmarkTable bookmarks_;
+    int scanState_ = 0;
+    int dwellTicks_ = 0;
 };
 
 }  // namespace varkona

@@ -29,6 +29,8 @@ public:
     // Band apply: the band code on the port lines and the radio's frequency;
     // says what the window shows. Nothing without a band table.
     virtual std::optional<BandApplyResult> ApplyBand() { return std::nullopt; }
+    // The chosen band's spectrum start, kHz (0 without a band table).
+    virtual float BandStartKhz() const { return 0.0f; }
     // Timer: forgets the CAT program once its process has ended.
     virtual void CheckCatProgram() {}
 

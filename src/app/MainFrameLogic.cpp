@@ -233,6 +233,7 @@ void MainFrameLogic::Tick() {
     }
     modem_->SetSoundState(sound_->State());
     modem_->UpdateSquelch();
+    commands_->ScanTick();
     sound_->OnTimerTick();
     ui_.UpdateStatusBar();
 
@@ -252,6 +253,7 @@ void MainFrameLogic::Tick() {
     const bool replaying = history_.ReplayPending(0) || history_.ReplayPending(1);
     if (modem_->Settings().afc && sound_->State() == kSoundReceive && !replaying) {
         modem_->RunAfc();
+        NoteAfcFrequencies();
     }
     peripherals_.CheckCatProgram();
     inTick_ = false;
@@ -296,7 +298,7 @@ void MainFrameLogic::DrawTransmitSeparator() {
 
 void MainFrameLogic::StopSeekAndScan() {
     if (commands_) {
-        commands_->StopSeek();
+        commands_->StopScan();
     }
 }
 
@@ -341,6 +343,21 @@ void MainFrameLogic::TransferDecodedText(TransferEvent event) {
 void MainFrameLogic::AfterReplayChunk() {
     if (modem_->Settings().afc) {
         modem_->RunAfc();
+        NoteAfcFrequencies();
+    }
+}
+
+void MainFrameLogic::NoteAfcFrequencies() {
+    // A bookmark near a channel follows the station as the AFC follows it.
+    commands_->NoteFrequency(static_cast<int>(modem_->Channel(0).channelFrequency), true);
+    if (modem_->Dual()) {
+        commands_->NoteFrequency(static_cast<int>(modem_->Channel(1).channelFrequency), true);
+    }
+}
+
+void MainFrameLogic::TransmitChannelSquelchClosed() {
+    if (commands_) {
+        commands_->ScanSquelchClosed();
     }
 }
 

@@ -201,6 +201,8 @@ private:
     void ModeSelected(int mode) override;
     void HidePhaseScope() override { settings_->phaseScope = 0; }
     void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
+    void TransmitChannelSquelchClosed() override;
+    void NoteAfcFrequencies();
 
     void FirstTick();
     void PerformModeCommand(int mode);

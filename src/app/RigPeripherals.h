@@ -93,7 +93,7 @@ public:
     // frequency on the radio, and says what the window shows.
     std::optional<BandApplyResult> ApplyBand() override;
     // The current band's spectrum start, kHz.
-    float BandStartKhz() const;
+    float BandStartKhz() const override;
 
     // FramePeripherals
     void BindSettings(MainSettings& settings, SettingsStore& store) override;

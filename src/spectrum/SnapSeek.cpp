@@ -222,4 +222,30 @@ void Seeker::Step(const StepContext& ctx, const Tune& tune) {
     }
 }
 
+std::optional<double> Seeker::ScanStep(const StepContext& ctx, const Tune& passing) {
+    if (direction_ == 0 || ctx.history == nullptr) {
+        return std::nullopt;
+    }
+    const LevelHistory& h = *ctx.history;
+    sums_.Compute(h, ctx.sampleRate);
+    const int width = std::min(ctx.clientWidth, kSpectrumBins);
+    const int lowEdge = 10;
+    const int highEdge = width - 10;
+    const SnapOptions snap{ctx.sampleRate, true, ctx.snapOn, false};
+    for (int n = 0; n < ctx.animationSpeed; ++n) {
+        Advance(ctx.freqMode);
+        if (position_ < lowEdge) {
+            position_ = highEdge;
+        } else if (position_ > highEdge) {
+            position_ = lowEdge;
+        }
+        passing(static_cast<double>(position_) * ctx.sampleRate / 2048.0);
+        if (sums_.SignalTest(h, position_, ctx.sampleRate, ctx.bpsk63)) {
+            direction_ = 0;
+            return SnapToSignal(h, position_, snap);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace varkona

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "spectrum/LevelHistory.h"
 
@@ -67,6 +68,11 @@ public:
 
     // One seek step, run once per waterfall line while a seek runs.
     void Step(const StepContext& ctx, const Tune& tune);
+    // One scan step: glides `animationSpeed` bins, wrapping round at the
+    // band's edges, and hands each position's frequency (unsnapped) to
+    // `passing`. At the first signal the seek stops and the signal's snapped
+    // frequency is returned.
+    std::optional<double> ScanStep(const StepContext& ctx, const Tune& passing);
 
     const SeekSums& sums() const { return sums_; }
 

@@ -97,6 +97,8 @@ public:
     QWidget* activePane() const { return activePane_; }
     // The fields word capture has filled.
     const QsoTextFields& qsoFields() const { return qso_; }
+    // The waterfall's colour points take new values (and are stored at once).
+    void ApplyPalette(const WaterfallPalette::Points& points);
     // The macro set and macro expansion.
     WindowMacroHost& macros() const { return *macros_; }
 
@@ -149,12 +151,15 @@ public:
     double ChannelFrequency(int channel) const override;
     double TransmitFrequency() const override;
     bool Seeking() const override;
-    bool Scanning() const override { return false; }
+    bool Scanning() const override;
     void SetChannelFrequency(int channel, double hz, int flags, bool replay) override;
     void StopSeekAndScan() override;
     void UnlockTx() override;
     void SwitchDualOn() override;
-    void NoteFrequency(int, bool) override {}
+    void NoteFrequency(int hz, bool fromDrag) override;
+    BookmarkTable* ShownBookmarks() override;
+    void TuneToBookmark(int slot, int channel, bool replay) override;
+    void EditBookmark(int slot, int hz) override;
     const double* Markers(int& count) const override;
     void CursorMeasured(const CursorMeasurement& m) override;
     void SpectrumHeightChanged(int height) override;
@@ -243,6 +248,8 @@ private:
     // The squelch switch, AFC, snap or the mode changed: an open box follows.
     void RefreshSquelchBox();
     void SoundHistoryDialog();
+    void ScanPropertiesDialog();
+    void WaterfallColoursDialog();
     void AboutBox();
     void Capture(QsoField field, const std::string& word, bool addCall);
 

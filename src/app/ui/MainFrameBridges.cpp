@@ -315,7 +315,27 @@ void CMainFrame::SetChannelFrequency(int channel, double hz, int flags, bool rep
 }
 
 void CMainFrame::StopSeekAndScan() {
-    logic_->Commands().StopSeek();
+    logic_->Commands().StopScan();
+}
+
+bool CMainFrame::Scanning() const {
+    return logic_->Commands().Scanning();
+}
+
+void CMainFrame::NoteFrequency(int hz, bool fromDrag) {
+    logic_->Commands().NoteFrequency(hz, fromDrag);
+}
+
+BookmarkTable* CMainFrame::ShownBookmarks() {
+    return logic_->Settings().showBookMarks == 1 ? &logic_->Commands().Bookmarks() : nullptr;
+}
+
+void CMainFrame::TuneToBookmark(int slot, int channel, bool replay) {
+    logic_->Commands().TuneToBookmark(slot, channel, replay);
+}
+
+void CMainFrame::EditBookmark(int slot, int hz) {
+    logic_->Commands().EditBookmark(slot, hz);
 }
 
 void CMainFrame::UnlockTx() {

@@ -4,13 +4,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "app/AppPaths.h"
 #include "app/MixerProgram.h"
 #include "app/ui/BandDialog.h"
+#include "app/ui/PaletteDialog.h"
 #include "app/ui/PttInterfaceDialog.h"
+#include "app/ui/ScanPropertiesDialog.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SquelchBox.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "spectrum/ui/CSpectrumView.h"
 
 namespace varkona {
 
@@ -92,6 +96,36 @@ void CMainFrame::BandDialog() {
 void CMainFrame::SoundHistoryDialog() {
     varkona::SoundHistoryDialog dlg(*logic_, this);
     dlg.exec();
+}
+
+void CMainFrame::ScanPropertiesDialog() {
+    varkona::ScanPropertiesDialog dlg(logic_->Settings(), this);
+    RunDialog(dlg);  // OK stores the settings itself
+}
+
+void CMainFrame::WaterfallColoursDialog() {
+    // Shipped palettes are offered first; the operator's own files anywhere.
+    const auto shipped = ShippedDataDir();
+    const QString folder =
+        shipped ? QString::fromStdString((*shipped / "palettes").string()) : QString();
+    PaletteDialog dlg(
+        palette_.points(), folder,
+        [this](const QString& text) {
+            ShowMessage(text.toStdString(), "", MessageIcon::Exclamation);
+        },
+        this);
+    connect(&dlg, &PaletteDialog::applied, this,
+            [this](const WaterfallPalette::Points& points) { ApplyPalette(points); });
+    RunDialog(dlg);
+}
+
+void CMainFrame::ApplyPalette(const WaterfallPalette::Points& points) {
+    palette_.Build(points);
+    for (int i = 0; i < WaterfallPalette::kPoints; ++i) {
+        logic_->Store().WriteInt("Palette", "PAL" + std::to_string(i),
+                                 points[static_cast<std::size_t>(i)]);
+    }
+    spectrum_->update();
 }
 
 void CMainFrame::AboutBox() {

@@ -185,6 +185,10 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
             };
         case CommandId::SoundHistory:
             return [this] { SoundHistoryDialog(); };
+        case CommandId::ScanProperties:
+            return [this] { ScanPropertiesDialog(); };
+        case CommandId::WaterfallColours:
+            return [this] { WaterfallColoursDialog(); };
         case CommandId::About:
             return [this] { AboutBox(); };
         case CommandId::FocusNext:

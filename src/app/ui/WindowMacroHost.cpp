@@ -371,11 +371,11 @@ void WindowMacroHost::PerformAction(MacroAction action) {
         case MacroAction::Volume:
             return f.Perform(CommandId::WaterfallDrive);
         case MacroAction::StartScan:
+            return f.Perform(CommandId::StartScan);
         case MacroAction::StopScan:
+            return f.Perform(CommandId::StopScan);
         case MacroAction::Bookmark:
-            // Scan and bookmarks are not in
-            // this window yet: the tags are removed and do nothing.
-            return;
+            return f.logic().Commands().ToggleBookmarkAtCursor();
     }
 }
 

@@ -315,10 +315,6 @@ TEST_F(MainWindowTest, ModeItemsFollowTheRules) {
     frame_->Perform(CommandId::TransmitB);
     frame_->UpdateCommandStates();
     EXPECT_TRUE(frame_->action(CommandId::TransmitB)->isChecked());
-
-    // Commands of features this build does not have are absent.
-    EXPECT_EQ(frame_->action(32964), nullptr);  // bookmarks
-    EXPECT_EQ(frame_->action(32993), nullptr);  // scan
 }
 
 TEST_F(MainWindowTest, DefaultPaneHeightsAreTheSettings) {

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "FrameTestSupport.h"
+#include "app/FrameCommands.h"
+#include "app/MainFrameLogic.h"
+#include "app/TempDir.h"
+#include "audio/FakeSoundDevice.h"
+#include "modem/PskTestSignal.h"
+
+// Scan and bookmarks through the real headless frame.
+
+namespace varkona {
+namespace {
+
+using testing::FakeSoundDevice;
+using testing::RecordingUi;
+using testing::TempDir;
+using testing::WriteFile;
+
+const std::string kText = "CQ CQ de N0CALL N0CALL pse k the quick brown fox 0123456789 ";
+
+struct Fixture {
+    explicit Fixture(const std::string& ini, FramePeripherals* peripherals = nullptr) {
+        WriteFile(tmp / "Varkona.ini", ini);
+        MainFrameOptions o;
+        o.settingsFile = tmp / "Varkona.ini";
+        o.dataDir = tmp.Path();
+        o.audioClock = true;
+        o.skipWaits = true;
+        frame = std::make_unique<MainFrameLogic>(ui, device, peripherals, o);
+        frame->StartSound();
+        frame->Tick();
+    }
+    FrameCommands& Commands() { return frame->Commands(); }
+    // Feeds audio a block at a time; `each` runs after every block.
+    void Feed(const std::vector<std::int16_t>& audio, const std::function<void()>& each = {}) {
+        for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
+             pos += kCaptureBlockSamples) {
+            device.Capture(
+                {audio.begin() + static_cast<std::ptrdiff_t>(pos),
+                 audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
+            while (frame->ServiceSound(kCaptureBufferCount)) {
+            }
+            if (each) {
+                each();
+            }
+        }
+    }
+
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    std::unique_ptr<MainFrameLogic> frame;
+};
+
+// A recording with three BPSK31 stations at 800, 1300 and 1900 Hz in noise.
+// A station's signal ends after `ends[i]` seconds.
+std::vector<std::int16_t> ThreeStations(double seconds, std::array<double, 3> ends = {99, 99, 99}) {
+    std::string text;
+    while (text.size() * 0.09 < seconds) {  // about 11 characters a second
+        text += kText;
+    }
+    std::vector<std::int16_t> mix;
+    const double freqs[] = {800.0, 1300.0, 1900.0};
+    for (int i = 0; i < 3; ++i) {
+        test::PskSignalOptions sig;
+        sig.frequency = freqs[i];
+        sig.amplitude = 3000.0;
+        sig.snrDb = 1000.0;
+        auto one = test::SynthesizePsk(test::BpskPhases(text, 40, 40), sig);
+        one.resize(std::min(one.size(), static_cast<std::size_t>(ends[i] * 11025)));
+        if (mix.size() < one.size()) {
+            mix.resize(one.size(), 0);
+        }
+        for (std::size_t n = 0; n < one.size(); ++n) {
+            mix[n] = static_cast<std::int16_t>(mix[n] + one[n]);
+        }
+    }
+    const auto noise = testing::Noise(mix.size(), 300.0, 7);
+    for (std::size_t n = 0; n < mix.size(); ++n) {
+        mix[n] = static_cast<std::int16_t>(std::clamp(mix[n] + noise[n], -32767, 32767));
+    }
+    mix.resize(static_cast<std::size_t>(seconds * 11025));
+    return mix;
+}
+
+// Each stop of a scan: the channel's frequency when the scan state turned 2
+// (or 0 after a single scan).
+struct StopRecorder {
+    Fixture& f;
+    std::vector<double> stops;
+    int last = 0;
+    void operator()() {
+        const int state = f.Commands().ScanState();
+        if (last == 1 && state != 1) {
+            stops.push_back(f.frame->ChannelFrequency(0));
+        }
+        last = state;
+    }
+};
+
+bool Near(double got, double want) {
+    return std::abs(got - want) < 6.0;
+}
+
+TEST(Scan, DwellStopsOnEachStationInTurnWritesMarksAndRedecodesTheHistory) {
+    Fixture f(
+        "[Station]\nCall=N0CALL\n[Sound]\nLastFq=500\n"
+        "[Misc]\nScanType=1\nScanDwell=4\nScanMarkTime=1\nScanMarkFq=1\n"
+        "ScanSoundHistory=1\nAnimationSpeed=10\n");
+    int replayChunks = 0;
+    f.ui.pendingEvents = [&] { ++replayChunks; };
+    const auto audio = ThreeStations(19.0);
+    // Let the waterfall's history fill before scanning.
+    const std::vector<std::int16_t> lead(audio.begin(), audio.begin() + 11025);
+    f.Feed(lead);
+    f.Commands().Perform(CommandId::StartScan);
+    EXPECT_EQ(f.Commands().ScanState(), 1);
+    EXPECT_FALSE(CommandRule(CommandId::StartScan, f.Commands().Snapshot()).enabled);
+    EXPECT_TRUE(CommandRule(CommandId::StopScan, f.Commands().Snapshot()).enabled);
+    StopRecorder rec{f, {}, 1};
+    f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
+    ASSERT_GE(rec.stops.size(), 3u) << ::testing::PrintToString(rec.stops);
+    EXPECT_PRED2(Near, rec.stops[0], 800.0);
+    EXPECT_PRED2(Near, rec.stops[1], 1300.0);
+    EXPECT_PRED2(Near, rec.stops[2], 1900.0);
+    EXPECT_GT(replayChunks, 0) << "the history is decoded again at a stop";
+    // Each stop wrote its mark into the channel's text.
+    const std::regex mark(R"(\r\n\[\d\d:\d\d:\d\dz\]\[ ?\d{3,4} Hz\]\r\n)");
+    const auto marks =
+        std::distance(std::sregex_iterator(f.ui.text[0].begin(), f.ui.text[0].end(), mark),
+                      std::sregex_iterator());
+    EXPECT_GE(marks, 3) << f.ui.text[0];
+    EXPECT_NE(f.ui.text[0].find("[ 800 Hz]"), std::string::npos) << f.ui.text[0];
+    // What the stations sent shows between the marks.
+    EXPECT_NE(f.ui.text[0].find("quick"), std::string::npos) << f.ui.text[0];
+    f.Commands().Perform(CommandId::StopScan);
+    EXPECT_EQ(f.Commands().ScanState(), 0);
+    EXPECT_FALSE(f.Commands().Seeking());
+}
+
+TEST(Scan, OnlyOnceEndsOnTheFirstStation) {
+    Fixture f("[Sound]\nLastFq=1000\n[Misc]\nScanType=0\nAnimationSpeed=8\n");
+    const auto audio = ThreeStations(4.0);
+    f.Feed(std::vector<std::int16_t>(audio.begin(), audio.begin() + 11025));
+    f.Commands().StartScan();
+    StopRecorder rec{f, {}, 1};
+    f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
+    ASSERT_EQ(rec.stops.size(), 1u);
+    EXPECT_PRED2(Near, rec.stops[0], 1300.0);
+    EXPECT_EQ(f.Commands().ScanState(), 0);
+    EXPECT_PRED2(Near, f.frame->ChannelFrequency(0), 1300.0);
+}
+
+TEST(Scan, ContinueOnSquelchLeavesOnlyStationsWhoseSquelchCloses) {
+    struct Case {
+        const char* name;
+        double end;  // when the station at 1300 Hz stops sending, s
+        bool moves;
+    };
+    for (const Case c :
+         {Case{"the station stops", 3.5, true}, Case{"the station sends on", 99, false}}) {
+        Fixture f("[Sound]\nLastFq=1000\n[Misc]\nScanType=2\nScanDwell=1\nAnimationSpeed=8\n");
+        const auto audio = ThreeStations(9.0, {99, c.end, 99});
+        f.Feed(std::vector<std::int16_t>(audio.begin(), audio.begin() + 11025));
+        f.Commands().StartScan();
+        StopRecorder rec{f, {}, 1};
+        f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
+        ASSERT_GE(rec.stops.size(), 1u) << c.name;
+        EXPECT_PRED2(Near, rec.stops[0], 1300.0) << c.name;
+        EXPECT_EQ(rec.stops.size() > 1, c.moves) << c.name << ::testing::PrintToString(rec.stops);
+        if (c.moves) {
+            EXPECT_PRED2(Near, rec.stops[1], 1900.0);
+        }
+        if (!c.moves) {
+            EXPECT_EQ(f.Commands().ScanState(), 2) << c.name << ": a long dwell is not used";
+        }
+    }
+}
+
+TEST(Scan, OutsideReceiveOnlyTheStateIsSetAndReceiveEndsIt) {
+    Fixture f("[Sound]\nLastFq=1000\n");
+    f.Commands().Perform(CommandId::SoundOff);
+    f.Commands().Perform(CommandId::StartScan);
+    EXPECT_EQ(f.Commands().ScanState(), 1);
+    EXPECT_FALSE(f.Commands().Seeking());
+    f.Commands().Perform(CommandId::Rx);
+    EXPECT_EQ(f.Commands().ScanState(), 0);
+    // A seek command ends a scan too.
+    f.Commands().Perform(CommandId::StartScan);
+    EXPECT_TRUE(f.Commands().Seeking());
+    f.Commands().Perform(CommandId::SeekLeft);
+    EXPECT_EQ(f.Commands().ScanState(), 0);
+}
+
+class BandAt14070 final : public FramePeripherals {
+public:
+    float BandStartKhz() const override { return 14070.0f; }
+};
+
+TEST(Scan, MarksFollowTheFrequencyScale) {
+    BandAt14070 band;
+    Fixture f("[Misc]\nScanMarkTime=1\nScanMarkFq=1\n", &band);
+    const long long at = 12 * 3600 + 34 * 60 + 56;
+    EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][1234 Hz]\r\n");
+    f.Commands().SetFreqMode(kSpectrumUsb);
+    EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][  14071.234 kHz]\r\n");
+    f.Commands().SetFreqMode(kSpectrumLsb);
+    EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][  14068.766 kHz]\r\n");
+    f.frame->Settings().scanMarkTime = 0;
+    EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[  14068.766 kHz]\r\n");
+    f.frame->Settings().scanMarkFq = 0;
+    EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "");
+}
+
+TEST(Bookmarks, TheBookmarkTagTogglesAtChannelAOnlyInReceive) {
+    Fixture f("[Sound]\nLastFq=1234.6\n");
+    f.Commands().ToggleBookmarkAtCursor();
+    ASSERT_EQ(f.Commands().Bookmarks().Count(), 1);
+    EXPECT_EQ(f.Commands().Bookmarks().Slots()[9].frequency, 1235);
+    f.frame->TuneChannel(0, 1270.0);
+    f.Commands().ToggleBookmarkAtCursor();  // within 60 Hz: removed
+    EXPECT_EQ(f.Commands().Bookmarks().Count(), 0);
+    f.Commands().Perform(CommandId::SoundOff);
+    f.Commands().ToggleBookmarkAtCursor();
+    EXPECT_EQ(f.Commands().Bookmarks().Count(), 0);
+}
+
+TEST(Bookmarks, CtrlEditsAddAtThePointerOrChannelAAndRemoveTags) {
+    Fixture f("[Sound]\nLastFq=1000\n");
+    f.Commands().EditBookmark(-1, 1500);  // far from A: at the pointer
+    f.Commands().EditBookmark(-1, 1030);  // near A: at A
+    auto& t = f.Commands().Bookmarks();
+    EXPECT_EQ(t.Slots()[8].frequency, 1000);
+    EXPECT_EQ(t.Slots()[9].frequency, 1500);
+    f.Commands().EditBookmark(9, 0);
+    EXPECT_EQ(t.Count(), 1);
+    f.Commands().TuneToBookmark(8, 1, false);
+    EXPECT_DOUBLE_EQ(f.frame->ChannelFrequency(1), 1000.0);
+    EXPECT_EQ(t.LastUsed(), 8);
+}
+
+TEST(Bookmarks, AutomaticBookmarksFollowADriftingStation) {
+    Fixture f("[Sound]\nLastFq=1000\nAFC=1\n[Misc]\nAutoBookMarks1=1\n");
+    f.Commands().NoteFrequency(1000, false);  // a click on the station
+    f.Commands().NoteFrequency(1600, true);   // a drag adds nothing
+    ASSERT_EQ(f.Commands().Bookmarks().Count(), 1);
+    testing::DriftingPsk sig;
+    sig.frequency = 1000.0;
+    sig.driftHzPerSecond = 3.0;
+    sig.snrDb = 30.0;
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        text += kText;
+    }
+    const auto audio = testing::SynthesizeDrifting(test::BpskPhases(text), sig);
+    f.Feed(audio);
+    const double moved = f.frame->ChannelFrequency(0);
+    ASSERT_GT(moved, 1020.0) << "the AFC followed the drift";
+    EXPECT_EQ(f.Commands().Bookmarks().Count(), 1);
+    EXPECT_NEAR(f.Commands().Bookmarks().Slots()[9].frequency, moved, 1.0);
+}
+
+}  // namespace
+}  // namespace varkona

@@ -1,0 +1,216 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/ui/CMainFrame.h"
+#include "app/ui/PaletteDialog.h"
+#include "app/ui/ScanPropertiesDialog.h"
+#include "app/ui/WindowMacroHost.h"
+#include "audio/BufferedSoundDevice.h"
+#include "spectrum/ui/CSpectrumView.h"
+#include "support/QtTestApp.h"
+
+// Scan, bookmarks and the waterfall's colours in the real window.
+
+namespace varkona {
+namespace {
+
+class HandDevice final : public BufferedSoundDevice {
+public:
+    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
+    std::vector<std::string> OutputDeviceNames() override { return {}; }
+
+protected:
+    bool OnStartCapture(int, int) override { return true; }
+    void OnStopCapture() override {}
+    bool OnOpenPlayback(int, int) override { return false; }
+    void OnClosePlayback() override {}
+};
+
+class WaterfallCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("varkona-wf-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "Varkona.ini") << "[Station]\nCall=VK0TST\n[Sound]\nLastFq=1000\n";
+    }
+    void TearDown() override {
+        frame_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    void Open(std::function<bool(QDialog&)> dialogs = {}) {
+        MainWindowOptions o;
+        o.frame.settingsFile = dir_ / "Varkona.ini";
+        o.frame.dataDir = dir_;
+        o.device = std::make_unique<HandDevice>();
+        o.manualTimer = true;
+        o.rig.catProgram = "/nonexistent/kamrig";
+        o.rig.socketPath = dir_ / "link.sock";
+        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
+        o.dialogHook = std::move(dialogs);
+        frame_ = std::make_unique<CMainFrame>(std::move(o));
+        frame_->resize(800, 600);
+        frame_->show();
+        frame_->Start();
+        frame_->TickNow();
+        QApplication::processEvents();
+    }
+    QColor At(QPoint p) { return frame_->spectrumView()->grab().toImage().pixelColor(p); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::string> messages_;
+};
+
+const QColor kTagColour(168, 40, 40);
+
+TEST_F(WaterfallCommandsTest, ScanAndBookmarkCommandsHaveTheirTextsAndRules) {
+    Open();
+    struct Item {
+        CommandId id;
+        const char* text;
+    };
+    for (const Item& i :
+         {Item{CommandId::StartScan, "&Start Scan"}, Item{CommandId::StopScan, "St&op Scan"},
+          Item{CommandId::ScanProperties, "Scan &properties"},
+          Item{CommandId::Bookmarks, "&Bookmarks"},
+          Item{CommandId::WaterfallColours, "&Waterfall..."}}) {
+        QAction* a = frame_->action(i.id);
+        ASSERT_NE(a, nullptr) << i.text;
+        EXPECT_EQ(a->text(), QString::fromUtf8(i.text));
+    }
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(CommandId::StartScan)->isEnabled());
+    EXPECT_FALSE(frame_->action(CommandId::StopScan)->isEnabled());
+    EXPECT_TRUE(frame_->action(CommandId::Bookmarks)->isChecked());
+    frame_->Perform(CommandId::StartScan);
+    frame_->UpdateCommandStates();
+    EXPECT_FALSE(frame_->action(CommandId::StartScan)->isEnabled());
+    EXPECT_TRUE(frame_->action(CommandId::StopScan)->isEnabled());
+    EXPECT_TRUE(frame_->Scanning());
+    // A click on the waterfall ends the scan.
+    QTest::mouseClick(frame_->spectrumView(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 40));
+    EXPECT_FALSE(frame_->Scanning());
+    frame_->Perform(CommandId::Bookmarks);
+    frame_->UpdateCommandStates();
+    EXPECT_FALSE(frame_->action(CommandId::Bookmarks)->isChecked());
+}
+
+TEST_F(WaterfallCommandsTest, MarkMacroLeavesATagAtTheChannelsFrequency) {
+    Open();
+    CSpectrumView* view = frame_->spectrumView();
+    const int x = FreqToColumn(1000, 11025, 0, view->width());
+    const int y0 = BookmarkTagRow(view->height());
+    EXPECT_NE(At({x + 5, y0 + 4}), kTagColour);
+    frame_->macros().RunMacro(false, 10);  // F10 "Mark": <BOOKMARK>
+    QApplication::processEvents();
+    EXPECT_EQ(At({x + 5, y0 + 4}), kTagColour);
+    EXPECT_EQ(At({x - 5, y0 + 12}), kTagColour);
+    EXPECT_EQ(At({x - 4, y0}), QColor(Qt::white)) << "outlined in white";
+    // "Bookmarks" off hides the tags; the bookmark stays.
+    frame_->Perform(CommandId::Bookmarks);
+    EXPECT_NE(At({x + 5, y0 + 4}), kTagColour);
+    frame_->Perform(CommandId::Bookmarks);
+    // Mark again at the same place: the bookmark goes.
+    frame_->macros().RunMacro(false, 10);
+    EXPECT_NE(At({x + 5, y0 + 4}), kTagColour);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(WaterfallCommandsTest, CtrlClickAddsATagAndClickingTheTagTunesToIt) {
+    Open();
+    CSpectrumView* view = frame_->spectrumView();
+    const int y0 = BookmarkTagRow(view->height());
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(400, 40));
+    const BookmarkTable& t = frame_->logic().Commands().Bookmarks();
+    ASSERT_EQ(t.Count(), 1);
+    const int hz = static_cast<int>(400 * 11025 / 2048.0);
+    EXPECT_EQ(t.Slots()[9].frequency, hz);
+    EXPECT_NEAR(frame_->ChannelFrequency(0), 1000.0, 0.01) << "Ctrl does not tune";
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(401, y0 + 8));
+    EXPECT_DOUBLE_EQ(frame_->ChannelFrequency(0), hz);
+    // Ctrl+click on the tag removes it.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(400, y0 + 8));
+    EXPECT_EQ(t.Count(), 0);
+}
+
+TEST_F(WaterfallCommandsTest, SpectrumColoursApplyChangesTheWaterfall) {
+    bool closeWithoutApply = false;
+    Open([&](QDialog& d) {
+        auto* p = qobject_cast<PaletteDialog*>(&d);
+        if (p == nullptr) {
+            return false;
+        }
+        p->RestoreDefaults();
+        p->SetPoint(0, 0xff0000);  // blue for silence
+        if (!closeWithoutApply) {
+            p->Apply();
+        }
+        return false;
+    });
+    CSpectrumView* view = frame_->spectrumView();
+    std::vector<float> quiet(1024, 0.0f);
+    auto newest = [&] {
+        view->AddLine(quiet.data(), static_cast<int>(quiet.size()));
+        return view->waterfall().pixelColor(100, view->currentRow());
+    };
+    EXPECT_EQ(newest(), QColor(0, 0, 0));
+    closeWithoutApply = true;
+    frame_->Perform(CommandId::WaterfallColours);
+    EXPECT_EQ(newest(), QColor(0, 0, 0)) << "Close without Apply changes nothing";
+    closeWithoutApply = false;
+    frame_->Perform(CommandId::WaterfallColours);
+    EXPECT_EQ(newest(), QColor(0, 0, 255));
+    std::ifstream in(dir_ / "Varkona.ini");
+    const std::string ini((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(ini.find("PAL0=16711680"), std::string::npos) << "stored at once";
+}
+
+TEST_F(WaterfallCommandsTest, PaletteDialogLoadsShippedFilesAndRefusesBrokenOnes) {
+    Open();
+    std::vector<QString> warnings;
+    PaletteDialog dlg(WaterfallPalette::DefaultPoints(), QString(),
+                      [&](const QString& w) { warnings.push_back(w); });
+    const QString good = QStringLiteral(VARKONA_PALETTE_DIR "/high-contrast.pal");
+    ASSERT_TRUE(dlg.LoadFrom(good));
+    EXPECT_EQ(dlg.Points()[8], 0xffffff);
+    const auto saved = dir_ / "mine.pal";
+    ASSERT_TRUE(dlg.SaveTo(QString::fromStdString(saved.string())));
+    std::ofstream(dir_ / "bad.pal") << "  1;  2;  3\nnot a colour\n";
+    const QString bad = QString::fromStdString((dir_ / "bad.pal").string());
+    EXPECT_FALSE(dlg.LoadFrom(bad));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], QStringLiteral("Wrong format of ") + bad);
+    EXPECT_EQ(dlg.Points()[0], 0) << "the points stay as they were";
+    EXPECT_FALSE(dlg.SaveTo(QStringLiteral("/nonexistent/dir/x.pal")));
+    EXPECT_TRUE(warnings.back().startsWith(QStringLiteral("Cannot create ")));
+}
+
+TEST_F(WaterfallCommandsTest, ScanPropertiesStoreOnOk) {
+    Open([](QDialog& d) {
+        if (auto* s = qobject_cast<ScanPropertiesDialog*>(&d)) {
+            auto* once = s->findChild<QAbstractButton*>(QStringLiteral("scanType0"));
+            once->click();
+            EXPECT_FALSE(s->findChild<QWidget*>(QStringLiteral("dwell"))->isEnabled());
+            s->Store();
+            return true;
+        }
+        return false;
+    });
+    EXPECT_EQ(frame_->logic().Settings().scanType, 1);
+    frame_->Perform(CommandId::ScanProperties);
+    EXPECT_EQ(frame_->logic().Settings().scanType, 0);
+}
+
+}  // namespace
+}  // namespace varkona
