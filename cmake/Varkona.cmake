@@ -1,9 +1,25 @@
 # Shared build helpers.
 # Each subsystem calls these from its own CMakeLists.txt.
 #
+# varkona_include_root(<target> <scope> <subsystem>)
+# Lets <target> (and, PUBLIC or INTERFACE, whoever links it) include the
+# headers of src/<subsystem> as "<subsystem>/X.h", and nothing else: each
+# subsystem gets an include folder of its own holding only a link to it, so
+# a library that includes a header of a subsystem it does not link fails to
+# compile.
+function(varkona_include_root target scope subsystem)
+  set(root ${CMAKE_BINARY_DIR}/include-roots/${subsystem})
+  if(NOT EXISTS ${root}/${subsystem})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${subsystem} ${root}/${subsystem} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # varkona_core_library(<name> [DEPS <targets...>])
 # A static library varkona_<name> from every .cpp directly in the calling
-# folder. Core libraries never link Qt.
+# folder. Core libraries never link Qt, and see only their own subsystem's
+# headers and those of the libraries they link.
 function(varkona_core_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -15,7 +31,9 @@ function(varkona_core_library name)
     add_library(varkona_${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_include_directories(varkona_${name} ${scope} ${CMAKE_SOURCE_DIR}/src)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" subsystem "${rel}")
+  varkona_include_root(varkona_${name} ${scope} ${subsystem})
   if(ARG_DEPS)
     target_link_libraries(varkona_${name} ${scope} ${ARG_DEPS})
   endif()

@@ -12,7 +12,7 @@
 
 #include "FuzzSupport.h"
 #include "app/MainSettings.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "modem/ModemEngine.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/MainSettings.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 namespace varkona {
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/MainSettings.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 namespace varkona {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/SettingReal.h"
+#include "base/SettingReal.h"
 
 namespace varkona {
 

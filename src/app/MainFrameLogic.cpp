@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 
 namespace varkona {
 

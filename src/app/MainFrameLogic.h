@@ -14,7 +14,7 @@
 #include "app/FramePeripherals.h"
 #include "app/FrameUi.h"
 #include "app/MainSettings.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundEngineHost.h"

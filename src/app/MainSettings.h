@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "app/SettingInt.h"
-#include "app/SettingReal.h"
-#include "app/SettingString.h"
-#include "app/SettingsStore.h"
+#include "base/SettingInt.h"
+#include "base/SettingReal.h"
+#include "base/SettingString.h"
+#include "base/SettingsStore.h"
 
 namespace varkona {
 

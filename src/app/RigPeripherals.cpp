@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/MainSettings.h"
 #include "rig/LinkServer.h"
 #include "rig/SerialDevices.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/AppPaths.h"
 #include "app/MainFrameLogic.h"
+#include "base/AppPaths.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "logbook/LogBrowser.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "cli/CliCommand.h"
 
 namespace varkona::cli {

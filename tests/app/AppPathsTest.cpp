@@ -1,4 +1,4 @@
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/MainSettings.h"
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 #include "app/TempDir.h"
 
 namespace varkona {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/MainSettings.h"
-#include "app/SettingInt.h"
-#include "app/SettingReal.h"
-#include "app/SettingString.h"
-#include "app/SettingText.h"
-#include "app/SettingsStore.h"
+#include "base/SettingInt.h"
+#include "base/SettingReal.h"
+#include "base/SettingString.h"
+#include "base/SettingText.h"
+#include "base/SettingsStore.h"
 #include "app/TempDir.h"
 
 namespace varkona {

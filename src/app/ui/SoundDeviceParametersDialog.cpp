@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/MainFrameLogic.h"
 #include "app/SoundDeviceSettings.h"
 #include "audio/devices/SoundSystem.h"

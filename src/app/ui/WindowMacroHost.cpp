@@ -11,7 +11,7 @@
 
 #include <ctime>
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "app/StatusBarPanes.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CVarkonaStatusBar.h"

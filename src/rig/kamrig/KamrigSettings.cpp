@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/AppPaths.h"
-#include "app/SettingsStore.h"
+#include "base/AppPaths.h"
+#include "base/SettingsStore.h"
 
 namespace varkona::kamrig {
 

@@ -22,7 +22,7 @@
 
 #include "HamlibRig.h"
 #include "KamrigSettings.h"
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "rig/LinkClient.h"
 #include "rig/LinkServer.h"
 #include "varkona/Version.h"

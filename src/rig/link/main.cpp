@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 #include "rig/LinkClient.h"
 #include "rig/LinkServer.h"
 #include "varkona/Version.h"

@@ -1,4 +1,4 @@
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <limits>
 #include <system_error>
 
-#include "app/AppPaths.h"
+#include "base/AppPaths.h"
 
 namespace varkona {
 

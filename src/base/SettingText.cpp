@@ -1,4 +1,4 @@
-#include "app/SettingText.h"
+#include "base/SettingText.h"
 
 namespace varkona {
 

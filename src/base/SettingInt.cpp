@@ -1,4 +1,4 @@
-#include "app/SettingInt.h"
+#include "base/SettingInt.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/SettingsStore.h"
+#include "base/SettingsStore.h"
 
 namespace varkona {
 

@@ -1,4 +1,4 @@
-#include "app/SettingReal.h"
+#include "base/SettingReal.h"
 
 #include <charconv>
 #include <cmath>

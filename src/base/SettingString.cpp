@@ -1,8 +1,8 @@
-#include "app/SettingString.h"
+#include "base/SettingString.h"
 
 #include <utility>
 
-#include "app/SettingText.h"
+#include "base/SettingText.h"
 
 namespace varkona {
 
