@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "base/AppPaths.h"
 #include "app/MainSettings.h"
+#include "base/AppPaths.h"
 #include "rig/LinkServer.h"
 #include "rig/SerialDevices.h"
 

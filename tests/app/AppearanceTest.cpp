@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/MainSettings.h"
-#include "base/SettingsStore.h"
 #include "app/TempDir.h"
+#include "base/SettingsStore.h"
 
 namespace varkona {
 namespace {

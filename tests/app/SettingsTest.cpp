@@ -6,12 +6,12 @@
 #include <string>
 
 #include "app/MainSettings.h"
+#include "app/TempDir.h"
 #include "base/SettingInt.h"
 #include "base/SettingReal.h"
 #include "base/SettingString.h"
 #include "base/SettingText.h"
 #include "base/SettingsStore.h"
-#include "app/TempDir.h"
 
 namespace varkona {
 namespace {

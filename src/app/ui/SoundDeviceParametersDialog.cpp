@@ -12,10 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "base/AppPaths.h"
 #include "app/MainFrameLogic.h"
 #include "app/SoundDeviceSettings.h"
 #include "audio/devices/SoundSystem.h"
+#include "base/AppPaths.h"
 
 namespace varkona {
 

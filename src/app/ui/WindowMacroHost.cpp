@@ -11,11 +11,11 @@
 
 #include <ctime>
 
-#include "base/AppPaths.h"
 #include "app/StatusBarPanes.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/SquelchBox.h"
+#include "base/AppPaths.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "macros/MacroExpander.h"
 #include "macros/ui/CMacroBar.h"
