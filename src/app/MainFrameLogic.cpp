@@ -232,6 +232,7 @@ void MainFrameLogic::Tick() {
         --startupQuietTicks_;
     }
     modem_->SetSoundState(sound_->State());
+    ImdIdleStep();
     modem_->UpdateSquelch();
     commands_->ScanTick();
     sound_->OnTimerTick();
@@ -344,6 +345,38 @@ void MainFrameLogic::AfterReplayChunk() {
     if (modem_->Settings().afc) {
         modem_->RunAfc();
         NoteAfcFrequencies();
+    }
+}
+
+int MainFrameLogic::ImdChannel() const {
+    const bool b = modem_->TransmitSwapped() != modem_->CursorsSwapped();
+    return (b != modem_->ImdActive()) ? 1 : 0;
+}
+
+void MainFrameLogic::ImdIdleStep() {
+    ReceiveChannel& ch = modem_->Channel(ImdChannel());
+    const int mode = modem_->Mode();
+    const bool weak = modem_->PskReceiver() == PskReceiverKind::Weak;
+    int zeroRun = 0;
+    switch (mode) {
+        case ModemEngine::kBpsk31:
+        case ModemEngine::kBpsk63:
+            zeroRun = weak ? ch.WeakPsk().ZeroRun() : ch.Bpsk().ZeroRun();
+            break;
+        case ModemEngine::kQpsk31:
+            zeroRun = weak ? ch.WeakPsk().ZeroRun() : ch.Qpsk().ZeroRun();
+            break;
+        case ModemEngine::kFsk31:
+            zeroRun = ch.Bpsk().ZeroRun();  // the FSK31 receiver's bits go there
+            break;
+        default:
+            break;  // FSK63 and PACTOR have no idle to measure on
+    }
+    if (zeroRun > 20) {
+        imdBusy_ = 3;
+    }
+    if (imdBusy_ != 0) {
+        --imdBusy_;
     }
 }
 

@@ -144,6 +144,12 @@ public:
     int SoundState() const { return sound_->State(); }
     std::array<double, 5>& Markers() { return markers_; }
     std::uint64_t TickCount() const { return tickCounter_; }
+    // The IMD busy countdown: ticks left during which the measured channel's
+    // decoder has lately seen idle (the IMD pane shows its reading meanwhile).
+    int ImdBusy() const { return imdBusy_; }
+    // The channel the IMD reading is taken on: B when exactly one (or all
+    // three) of the transmit swap, the cursor swap and IMD measurement is on.
+    int ImdChannel() const;
     bool FirstTickPending() const { return firstTickPending_; }
     int StartupQuietTicks() const { return startupQuietTicks_; }
     // The window caption: document title, " - ", application title.
@@ -205,6 +211,9 @@ private:
     void NoteAfcFrequencies();
 
     void FirstTick();
+    // Once per tick: more than 20 idle bits in a row on the measured
+    // channel start the busy countdown again.
+    void ImdIdleStep();
     void PerformModeCommand(int mode);
     void OpenReceiveLogAtStart();
     void ReadMarkers();
@@ -231,6 +240,7 @@ private:
     bool firstTickPending_ = true;
     int startupQuietTicks_ = kStartupQuietTicks;
     std::uint64_t tickCounter_ = 0;
+    int imdBusy_ = 0;
     std::uint64_t idleCounter_ = 0;
     std::string lastCall_;
     std::string caption_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "app/TempDir.h"
 #include "audio/FakeSoundDevice.h"
 #include "modem/PskTestSignal.h"
+#include "modem/TransmitTextSource.h"
 
 // Scan and bookmarks through the real headless frame.
 
@@ -266,6 +268,84 @@ TEST(Bookmarks, AutomaticBookmarksFollowADriftingStation) {
     ASSERT_GT(moved, 1020.0) << "the AFC followed the drift";
     EXPECT_EQ(f.Commands().Bookmarks().Count(), 1);
     EXPECT_NEAR(f.Commands().Bookmarks().Slots()[9].frequency, moved, 1.0);
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// Text for the transmitter, handed out only once `open` is set: until then
+// the transmitter idles.
+class GatedText : public TransmitTextSource {
+public:
+    std::optional<std::uint8_t> NextCharacter() override {
+        if (!open || pos >= text.size()) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(text[pos++]);
+    }
+    void Clear() override { pos = text.size(); }
+    std::string text;
+    std::size_t pos = 0;
+    bool open = false;
+};
+
+// The transmitter's own audio at 1000 Hz: `idleSeconds` of idle, then text.
+std::vector<std::int16_t> TransmitterAudio(double idleSeconds, const std::string& text) {
+    ModemSettings settings;
+    settings.lastFrequency = 1000.0f;
+    ModemEngine engine(settings);
+    engine.SelectMode(ModemEngine::kBpsk31);
+    engine.SetSoundState(2);
+    GatedText source;
+    source.text = text;
+    engine.SetTransmitText(&source);
+    Transmitter& tx = engine.GetTransmitter();
+    std::array<std::int16_t, Transmitter::kBufferSamples> buffer{};
+    std::vector<std::int16_t> audio;
+    tx.Start();
+    while (audio.size() < static_cast<std::size_t>((idleSeconds + 6.0) * 11025)) {
+        source.open = audio.size() >= static_cast<std::size_t>(idleSeconds * 11025);
+        tx.Refill(buffer);
+        engine.TransferDecodedText(TransferEvent::PlayedBuffer);
+        audio.insert(audio.end(), buffer.begin(), buffer.end());
+    }
+    return audio;
+}
+
+TEST(ImdIdle, TheTransmittersIdleKeepsTheReadingOnShowUntilTwoTicksAfterIt) {
+    Fixture f("[Sound]\nLastFq=1000\nAFC=0\n");
+    const auto audio = TransmitterAudio(3.0, kText + kText);
+    std::vector<int> busy;  // the countdown at each tick
+    std::uint64_t ticks = f.frame->TickCount();
+    f.Feed(audio, [&] {
+        if (f.frame->TickCount() != ticks) {
+            ticks = f.frame->TickCount();
+            busy.push_back(f.frame->ImdBusy());
+        }
+    });
+    ASSERT_GT(busy.size(), 25u);
+    // During the idle (after the decoder has seen 20 idle bits) the pane shows.
+    EXPECT_EQ(busy[5], 2);
+    EXPECT_EQ(busy[8], 2);
+    // Text: the countdown runs out and stays out.
+    EXPECT_EQ(busy.back(), 0);
+    const auto firstZeroAfterIdle = std::find(busy.begin() + 8, busy.end(), 0);
+    ASSERT_NE(firstZeroAfterIdle, busy.end());
+    EXPECT_EQ(*(firstZeroAfterIdle - 1), 1) << "one more tick shown after the idle ended";
+}
+
+TEST(ImdIdle, TheReadingIsTakenOnChannelBInMeasurementModeAndFollowsTheSwaps) {
+    Fixture f("[Sound]\nLastFq=1000\n");
+    EXPECT_EQ(f.frame->ImdChannel(), 0);
+    f.Commands().Perform(CommandId::Imd);  // dual comes on with it
+    EXPECT_EQ(f.frame->ImdChannel(), 1);
+    f.Commands().Perform(CommandId::TransmitB);
+    EXPECT_EQ(f.frame->ImdChannel(), 0);
+    f.Commands().Perform(CommandId::Imd);
+    EXPECT_EQ(f.frame->ImdChannel(), 1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ StatusInputs CMainFrame::StatusBarInputs() const {
     in.alwaysShowImd = s.alwaysShowImd == 1;
     in.imd = measure_.imd;
     in.signalToNoise = measure_.signalToNoise;
-    in.imdBusy = 0;  // no idle detection feeds the IMD pane yet
+    in.imdBusy = logic_->ImdBusy();
     if (logbook_ != nullptr) {
         const CurrentQso& qso = logbook_->Qso();
         in.call = qso.call;
