@@ -4,7 +4,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "app/AppPaths.h"
 #include "app/MixerProgram.h"
 #include "app/ui/BandDialog.h"
 #include "app/ui/PaletteDialog.h"
@@ -13,6 +12,7 @@
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SquelchBox.h"
+#include "base/AppPaths.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
 
