@@ -60,6 +60,7 @@ constexpr CommandEntry kTable[] = {
     {CommandId::ScanProperties, MenuId::Options, "Scan &properties", ""},
 
     {CommandId::None, MenuId::View, "@log-bar", ""},
+    {CommandId::None, MenuId::View, "@band-activity", ""},
     {CommandId::PhaseScope, MenuId::View, "&Phase scope", ""},
     {CommandId::Bookmarks, MenuId::View, "&Bookmarks", ""},
     {CommandId::StatusBar, MenuId::View, "St&atus Bar", ""},

@@ -23,11 +23,13 @@ std::vector<std::int16_t> TwoSignals() {
     specs[1].frequency = 1800.0;
     specs[1].snrDb = 6.0;
     specs[1].idleBefore = 64;
-    specs[1].text = "W1AW de DL2XYZ tnx for the call and good luck\n";
+    specs[1].text = "W1AW de DL2XYZ tnx for the call, the rig is a homebrew 10 w\nand good luck\n";
     // Both end together, half a second before the recording does.
-    specs[1].startSeconds =
-        std::max(0.0, test::SignalSeconds(specs[0]) - test::SignalSeconds(specs[1]));
-    return test::MakeBand(specs, test::SignalSeconds(specs[0]) + 0.5, 31);
+    const double a = test::SignalSeconds(specs[0]);
+    const double b = test::SignalSeconds(specs[1]);
+    specs[0].startSeconds = std::max(0.0, b - a);
+    specs[1].startSeconds = std::max(0.0, a - b);
+    return test::MakeBand(specs, std::max(a, b) + 0.5, 31);
 }
 
 void Feed(BandActivity& activity, const std::vector<std::int16_t>& audio) {
@@ -57,7 +59,7 @@ TEST(BandActivity, RowPerSignalWithCallLastLineAndDial) {
     EXPECT_EQ(rows[1].mode, "BPSK63");
     EXPECT_EQ(rows[1].call, "DL2XYZ");
     EXPECT_FALSE(rows[1].cq);
-    EXPECT_NE(rows[1].text.find("good luck"), std::string::npos) << rows[1].text;
+    EXPECT_EQ(rows[1].text, "and good luck");
 
     const auto cq = activity.Rows(true);
     ASSERT_EQ(cq.size(), 1u);

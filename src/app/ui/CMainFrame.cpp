@@ -119,6 +119,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
 
     BuildViews();
     BuildLogbook();
+    BuildBandActivity();
     printer_ = new ReceivePrinter(this);
     BuildMenus();
     BuildMacros();

@@ -31,6 +31,8 @@ class QTextEdit;
 namespace varkona {
 
 class LogbookWindows;
+class BandActivityPanel;
+class BandLink;
 class ReceivePrinter;
 class CVarkonaStatusBar;
 
@@ -198,6 +200,7 @@ private:
     void BuildViews();
     void BuildLogbook();
     void BuildMenus();
+    void BuildBandActivity();
     void BuildStatusBar();
     // The macro keys and the macro commands of the File and Configure menus
     // (WindowMacroHost.cpp).
@@ -283,8 +286,10 @@ private:
     bool personalDataOpen_ = false;
     CursorMeasurement measure_;
     QsoTextFields qso_;
-    std::string searchText_;             // the receive view's selected word for a log search
-    LogbookWindows* logbook_ = nullptr;  // the log bar and the log search (child object)
+    std::string searchText_;                  // the receive view's selected word for a log search
+    BandActivityPanel* bandPanel_ = nullptr;  // the "Band activity" dock (child object)
+    std::shared_ptr<BandLink> bandLink_;      // the link topic "Band", from first use
+    LogbookWindows* logbook_ = nullptr;       // the log bar and the log search (child object)
     ReceivePrinter* printer_ = nullptr;
     // The view last focused or clicked: the target of "Clear current window"
     // and the reference of the Tab keys.

@@ -1,4 +1,5 @@
 #include "app/ui/CMainFrame.h"
+#include "banddecoder/ui/BandActivityPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -232,6 +233,10 @@ void CMainFrame::BuildMenus() {
             menu->addAction(logbook_->SaveAction());
             menu->addAction(logbook_->ClearAction());
             menu->addAction(logbook_->SearchAction());
+            continue;
+        }
+        if (text == "@band-activity") {
+            menu->addAction(bandPanel_->toggleViewAction());
             continue;
         }
         if (text == "@log-adif") {

@@ -1,0 +1,73 @@
+// The "Band activity" panel in the main window: shown and hidden from the View menu (the dock's
+// own toggle, remembered with the window's bar layout), fed by the frame while it is open.
+#include <QAction>
+#include <QTimer>
+
+#include <ctime>
+
+#include "app/ui/CMainFrame.h"
+#include "banddecoder/ui/BandActivityPanel.h"
+#include "rig/BandLink.h"
+
+namespace varkona {
+
+namespace {
+
+constexpr int kRefreshMs = 300;
+
+}  // namespace
+
+void CMainFrame::BuildBandActivity() {
+    bandPanel_ = new BandActivityPanel(this);
+    addDockWidget(Qt::BottomDockWidgetArea, bandPanel_);
+    bandPanel_->hide();
+    bandPanel_->toggleViewAction()->setText(tr("&Band activity"));
+
+    BandActivity& band = logic_->Band();
+    band.SetHeardSink([this](const HeardStation& h, bool isNew) {
+        if (!isNew) {
+            return;
+        }
+        if (!bandLink_) {
+            bandLink_ = std::make_shared<BandLink>(rig_->Station().Link().Registry());
+        }
+        LinkHeardStation s;
+        s.call = h.call;
+        s.audioHz = h.frequency;
+        const double dial = rig_->BandStartKhz();
+        s.dialKhz = dial > 0.0 ? dial + h.frequency / 1000.0 : 0.0;
+        s.mode = std::string(BandModeName(h.mode));
+        s.snrDb = h.snrDb;
+        s.utc = std::time(nullptr);
+        s.cq = h.cq;
+        bandLink_->StationHeard(s, true);
+    });
+    // Open only while the panel is: closed, the decoder does not exist.
+    connect(bandPanel_->toggleViewAction(), &QAction::toggled, this, [this](bool open) {
+        BandActivity& b = logic_->Band();
+        if (open && !b.IsOpen()) {
+            if (!bandLink_) {
+                bandLink_ = std::make_shared<BandLink>(rig_->Station().Link().Registry());
+            }
+            b.SetDialKhz(rig_->BandStartKhz());
+            b.Open(logic_->SampleRate());
+        } else if (!open && b.IsOpen()) {
+            b.Close();
+        }
+    });
+    connect(bandPanel_, &BandActivityPanel::TuneRequested, this,
+            [this](int channel, double hz) { logic_->TuneChannel(channel, hz); });
+    connect(bandPanel_, &BandActivityPanel::ReplayRequested, this,
+            [this](double hz) { logic_->TuneChannel(0, hz, true); });
+    auto* refresh = new QTimer(bandPanel_);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        BandActivity& b = logic_->Band();
+        if (b.IsOpen() && bandPanel_->isVisible()) {
+            b.SetDialKhz(rig_->BandStartKhz());
+            bandPanel_->Refresh(b);
+        }
+    });
+    refresh->start(kRefreshMs);
+}
+
+}  // namespace varkona
