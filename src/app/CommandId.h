@@ -48,6 +48,7 @@ enum class CommandId : int {
     SoundOff = 32785,
     ContinuousSeek = 32986,
     ArrowsForSeek = 32987,
+    WeakSignalReceiver = 33120,
     StartScan = 32993,
     StopScan = 32995,
     ScanProperties = 32994,

@@ -89,6 +89,8 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
             return Check(s.seekAnimation);
         case CommandId::ArrowsForSeek:
             return Check(s.arrowsForSeek);
+        case CommandId::WeakSignalReceiver:
+            return Check(s.weakReceiver);
         case CommandId::PhaseScope:
             return Check(s.phaseScope, !pactor);
         case CommandId::Utc:

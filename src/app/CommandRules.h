@@ -27,6 +27,7 @@ struct CommandSnapshot {
     bool snap = false;
     bool seekAnimation = false;
     bool arrowsForSeek = false;
+    bool weakReceiver = false;
     bool phaseScope = false;
     bool utc = false;
     bool flashingTx = false;

@@ -55,6 +55,8 @@ constexpr CommandEntry kTable[] = {
     {CommandId::None, MenuId::Options, nullptr, ""},
     {CommandId::ContinuousSeek, MenuId::Options, "&Continuous Seek", ""},
     {CommandId::ArrowsForSeek, MenuId::Options, "Arro&ws for Seek", ""},
+    {CommandId::None, MenuId::Options, nullptr, ""},
+    {CommandId::WeakSignalReceiver, MenuId::Options, "&Weak-signal receiver", ""},
     {CommandId::StartScan, MenuId::Options, "&Start Scan", ""},
     {CommandId::StopScan, MenuId::Options, "St&op Scan", ""},
     {CommandId::ScanProperties, MenuId::Options, "Scan &properties", ""},

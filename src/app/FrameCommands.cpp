@@ -68,6 +68,13 @@ bool FrameCommands::Perform(CommandId id) {
         case CommandId::ArrowsForSeek:
             toggle(s.arrowsForSeek);
             return true;
+        case CommandId::WeakSignalReceiver: {
+            ModemEngine& m = frame_.Modem();
+            m.SetPskReceiver(m.PskReceiver() == PskReceiverKind::Weak ? PskReceiverKind::Standard
+                                                                      : PskReceiverKind::Weak);
+            ui_.UpdateStatusBar();
+            return true;
+        }
         case CommandId::PhaseScope:
             TogglePhaseScope();
             return true;
@@ -186,6 +193,7 @@ CommandSnapshot FrameCommands::Snapshot() const {
     c.snap = s.snap == 1;
     c.seekAnimation = s.seekAnimation == 1;
     c.arrowsForSeek = s.arrowsForSeek == 1;
+    c.weakReceiver = m.PskReceiver() == PskReceiverKind::Weak;
     c.phaseScope = s.phaseScope == 1;
     c.utc = s.utc == 1;
     c.flashingTx = s.flashingTx == 1;

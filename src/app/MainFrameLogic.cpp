@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/SoundDeviceSettings.h"
 #include "base/AppPaths.h"
 
 namespace varkona {
@@ -67,6 +68,7 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     ms.useCwId = s.useCwId != 0;
     ms.cwId = s.cwId.Get();
     ms.fastCwId = s.fastCwId;
+    ms.pskReceiver = s.receiver == 1 ? PskReceiverKind::Weak : PskReceiverKind::Standard;
     modem_ = std::make_unique<ModemEngine>(ms);
     modem_->SetReceiveText(this);
     modem_->SetSpectrum(this);
@@ -81,6 +83,8 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     SoundEngineHost& host = *this;
     sound_ = std::make_unique<SoundEngine>(device, host, &analyser_, &history_, sampleRate_);
     sound_->SetDevices(s.mixerDevice, s.mixerDeviceOut);
+    // The cards chosen by name, wherever they sit in today's list.
+    LoadSoundDeviceChoice(s, *sound_);
 
     commands_ = std::make_unique<FrameCommands>(*this, ui_);
 
@@ -483,6 +487,7 @@ void MainFrameLogic::CopyEngineStateToSettings() {
     s.lastFq = static_cast<float>(ms.lastFrequency);
     s.offset = static_cast<float>(ms.transmitOffset);
     s.freqMode = ms.frequencyMode;
+    s.receiver = ms.pskReceiver == PskReceiverKind::Weak ? 1 : 0;
 }
 
 }  // namespace varkona

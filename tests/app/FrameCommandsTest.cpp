@@ -233,6 +233,16 @@ TEST(FrameCommands, OptionTogglesChangeTheLiveCopyOnly) {
     EXPECT_NE(ini.find("SqThreshold=31"), std::string::npos) << ini;
 }
 
+TEST(FrameCommands, TheReceiverChoiceIsAToggleAndASetting) {
+    Fixture f("[Sound]\nReceiver=1\n");
+    EXPECT_EQ(f.frame->Modem().PskReceiver(), PskReceiverKind::Weak);
+    EXPECT_EQ(f.Commands().State(CommandId::WeakSignalReceiver).checked, true);
+    f.Commands().Perform(CommandId::WeakSignalReceiver);
+    EXPECT_EQ(f.frame->Modem().PskReceiver(), PskReceiverKind::Standard);
+    f.frame.reset();
+    EXPECT_NE(ReadFile(f.tmp / "Varkona.ini").find("Receiver=0"), std::string::npos);
+}
+
 // --- rules ---
 
 TEST(CommandRules, EnableAndCheckFollowTheState) {

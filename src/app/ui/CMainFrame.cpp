@@ -35,11 +35,12 @@
 #include "app/ui/PttInterfaceDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundCardDialog.h"
+#include "app/ui/SoundDeviceParametersDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/SquelchBox.h"
 #include "app/ui/WindowMacroHost.h"
-#include "audio/devices/PortAudioDevice.h"
+#include "audio/devices/SoundSystem.h"
 #include "modem/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -61,7 +62,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
       messageHook_(std::move(options.messageHook)),
       dialogHook_(std::move(options.dialogHook)) {
     if (!device_) {
-        device_ = std::make_unique<PortAudioDevice>();
+        device_ = MakeSoundDevice();  // the sound server where one runs, else PortAudio
     }
     if (!options.rig.linkFailed) {
         options.rig.linkFailed = [](const std::string& why) {
@@ -374,6 +375,12 @@ void CMainFrame::Start() {
     }
     started_ = true;
     ConnectSound();
+    SetUpMixer(*logic_);
+    // A card that goes away or comes back changes what the commands allow.
+    logic_->Sound().SetDeviceWatch([this](SoundEngine::DeviceEvent) {
+        UpdateCommandStates();
+        UpdateStatusBar();
+    });
     logic_->StartSound();
     if (!manualTimer_) {
         timer_->start();

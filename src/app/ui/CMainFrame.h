@@ -22,6 +22,7 @@
 #include "textwin/RxTextRules.h"
 
 class QDialog;
+class QMessageBox;
 class QSplitter;
 class QSocketNotifier;
 class QTimer;
@@ -93,6 +94,8 @@ public:
     void UpdateCommandStates();
     // One main-timer step, as the timer runs it.
     void TickNow();
+    // The last error box while it is open (errors never block the window).
+    QMessageBox* errorBox() const;
     // The squelch-threshold box while it is open.
     SquelchBox* squelchBox() const { return squelchBox_.data(); }
     // The pane that was activated last (one of the four views).
@@ -297,6 +300,7 @@ private:
     CVarkonaStatusBar* statusBar_ = nullptr;
     PhaseScope scope_;  // the transmitting channel's last symbols
     QPointer<SquelchBox> squelchBox_;
+    QPointer<QMessageBox> errorBox_;  // the error shown last, while it is open
     std::unique_ptr<WindowMacroHost> macros_;
 };
 

@@ -84,6 +84,10 @@ void CMainFrame::CursorMeasured(const CursorMeasurement& m) {
 
 // --- FrameUi ---
 
+QMessageBox* CMainFrame::errorBox() const {
+    return errorBox_.data();
+}
+
 void CMainFrame::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
     if (messageHook_) {
         messageHook_(std::string(text));
@@ -104,6 +108,20 @@ void CMainFrame::ShowMessage(std::string_view text, std::string_view caption, Me
         case MessageIcon::Question:
             qi = QMessageBox::Question;
             break;
+    }
+    if (icon == MessageIcon::Error) {
+        // Errors from the sound card and the files never stop the program:
+        // the link, the timer and the log bar go on while the box shows.
+        if (errorBox_ != nullptr && errorBox_->text() == Q(text)) {
+            errorBox_->raise();
+            return;
+        }
+        auto* box = new QMessageBox(qi, title, Q(text), QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        errorBox_ = box;
+        box->show();
+        return;
     }
     QMessageBox box(qi, title, Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
     box.exec();

@@ -12,6 +12,7 @@
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SquelchBox.h"
+#include "audio/devices/SoundSystem.h"
 #include "base/AppPaths.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
@@ -55,11 +56,17 @@ void CMainFrame::RefreshSquelchBox() {
 }
 
 void CMainFrame::StartMixer(bool recording) {
-    const auto command = ChooseMixerProgram(recording, [](std::string_view program) {
-        return !QStandardPaths::findExecutable(
-                    QString::fromUtf8(program.data(), static_cast<int>(program.size())))
-                    .isEmpty();
-    });
+    // Opened on the card the program uses.
+    const std::string card =
+        AlsaCardOfDevice(logic_->Sound().Device(), logic_->Sound().InputDeviceName());
+    const auto command = ChooseMixerProgram(
+        recording,
+        [](std::string_view program) {
+            return !QStandardPaths::findExecutable(
+                        QString::fromUtf8(program.data(), static_cast<int>(program.size())))
+                        .isEmpty();
+        },
+        card);
     if (!command) {
         ShowMessage(
             "No mixer program was found. Install pavucontrol (or alsamixer and a terminal) "

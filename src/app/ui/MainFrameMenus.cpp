@@ -16,6 +16,7 @@
 #include "app/CommandTable.h"
 #include "app/ui/MarkersDialog.h"
 #include "app/ui/ReceivePrinter.h"
+#include "app/ui/SoundDeviceParametersDialog.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
@@ -167,7 +168,12 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
         case CommandId::StatusBar:
             return [this] { statusBar()->setVisible(!statusBar()->isVisible()); };
         case CommandId::WaterfallDrive:
-            return [this] { StartMixer(true); };
+            // "VolumeCtrl" on: the program's own level dialog; off: the desktop's mixer.
+            return [this] {
+                if (!RunSoundDeviceParameters(*logic_, this)) {
+                    StartMixer(true);
+                }
+            };
         case CommandId::TransmitterDrive:
             return [this] { StartMixer(false); };
         case CommandId::SoundCard:

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,59 @@ TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
     }
     EXPECT_TRUE(found);
     EXPECT_TRUE(messages.empty());
+}
+
+class AbsentDevice final : public BufferedSoundDevice {
+public:
+    std::vector<std::string> InputDeviceNames() override { return {}; }
+    std::vector<std::string> OutputDeviceNames() override { return {}; }
+
+protected:
+    bool OnStartCapture(int, int) override { return false; }
+    void OnStopCapture() override {}
+    bool OnOpenPlayback(int, int) override { return false; }
+    void OnClosePlayback() override {}
+};
+
+// Without a sound card the window starts fully: the message shows without
+// holding up the link or the timer.
+TEST(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
+    testing::TempDir tmp;
+    std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\n";
+    MainWindowOptions o;
+    o.frame.settingsFile = tmp / "Varkona.ini";
+    o.frame.dataDir = tmp.Path();
+    o.device = std::make_unique<AbsentDevice>();
+    o.rig.catProgram = "/nonexistent/kamrig";
+    o.rig.socketPath = tmp / "link.sock";
+    CMainFrame frame(std::move(o));
+    frame.show();
+    bool blocked = false;
+    QTimer::singleShot(3000, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            blocked = true;
+            modal->close();
+        }
+    });
+    frame.Start();  // returns at once
+    EXPECT_FALSE(blocked);
+    ASSERT_NE(frame.errorBox(), nullptr);
+    EXPECT_TRUE(frame.errorBox()->isVisible());
+    EXPECT_EQ(frame.errorBox()->text(), "Sound card is already in use or does not exist");
+
+    std::atomic<bool> done{false};
+    std::string call;
+    std::thread client([&] {
+        LinkClient c;
+        if (c.ConnectUnix((tmp / "link.sock").string())) {
+            c.Request("Info", "MyCall", call);
+        }
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+    client.join();
+    EXPECT_EQ(call, "VK0TST");  // published, not empty
+    frame.errorBox()->close();
 }
 
 // The contact travels both ways between the log bar and link clients.
