@@ -57,6 +57,7 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
       rxPaneHeight(s, "Window", "RxPaneHeight", 121),
       txPaneHeight(s, "Window", "TxPaneHeight", 40),
       spectrumHeight(s, "Window", "SpectrumHeight", 60),
+      waterfallSpan(s, "Window", "WaterfallSpan", 0),
       isMinimized(s, "Window", "IsMinimized", 0),
       isMaximized(s, "Window", "IsMaximized", 0),
       portNumber(s, "Port", "Number", 0),
@@ -102,6 +103,7 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
     // A hand-edited or damaged file may hold anything: the values the modem
     // computes with are held to what they can mean.
     sqThreshold = std::clamp<std::int32_t>(sqThreshold, 0, 31);
+    waterfallSpan = std::clamp<std::int32_t>(waterfallSpan, 0, 4);
     lastFq = HeldTo(lastFq, 0.0f, kMaxSampleRate / 2.0f, 1000.0f);
     offset = HeldTo(offset, -kMaxSampleRate / 2.0f, kMaxSampleRate / 2.0f, 0.0f);
 }
@@ -154,6 +156,7 @@ bool MainSettings::WriteBackAll() {
     rxPaneHeight.WriteBack();
     txPaneHeight.WriteBack();
     spectrumHeight.WriteBack();
+    waterfallSpan.WriteBack();
     isMinimized.WriteBack();
     isMaximized.WriteBack();
     portNumber.WriteBack();

@@ -72,6 +72,7 @@ struct MainSettings {
     SettingInt rxPaneHeight;      // Window/RxPaneHeight
     SettingInt txPaneHeight;      // Window/TxPaneHeight
     SettingInt spectrumHeight;    // Window/SpectrumHeight
+    SettingInt waterfallSpan;     // Window/WaterfallSpan: 0 whole band .. 4 one column per bin
     SettingInt isMinimized;       // Window/IsMinimized
     SettingInt isMaximized;       // Window/IsMaximized
     SettingInt portNumber;        // Port/Number: 0 none, 1-9 COM slots, 10 CAT program

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include "spectrum/LevelHistory.h"
@@ -125,13 +126,21 @@ void BookmarkTable::Sort() {
 }
 
 void BookmarkTable::LayoutLabels(int sampleRate, int freqMode, int clientWidth) {
-    const bool mirrored = freqMode == 2;
+    LayoutAt(freqMode == 2,
+             [&](double hz) { return FreqToColumn(hz, sampleRate, freqMode, clientWidth); });
+}
+
+void BookmarkTable::LayoutLabels(const WaterfallSpan& span) {
+    LayoutAt(span.mirrored(), [&](double hz) { return span.FreqToColumn(hz); });
+}
+
+void BookmarkTable::LayoutAt(bool mirrored, const std::function<int(double)>& column) {
     int previous = mirrored ? 9987 + kLabelGap : -88 - kLabelGap;
     for (Slot& s : slots_) {
         if (s.number < 0) {
             continue;
         }
-        int x = FreqToColumn(s.frequency, sampleRate, freqMode, clientWidth);
+        int x = column(s.frequency);
         x = mirrored ? std::min(x, previous - kLabelGap) : std::max(x, previous + kLabelGap);
         s.column = x;
         previous = x;

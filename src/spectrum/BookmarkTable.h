@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "spectrum/SpectrumOverlay.h"
+#include "spectrum/WaterfallSpan.h"
 
 namespace varkona {
 
@@ -42,6 +44,8 @@ public:
     // frequency's column, kept at least 12 pixels from the previous tag
     // (to the left of it on a mirrored display, freqMode 2).
     void LayoutLabels(int sampleRate, int freqMode, int clientWidth);
+    // The same on a waterfall showing a span.
+    void LayoutLabels(const WaterfallSpan& span);
     // The slot whose tag (from the last layout) lies under (x, y) of a view
     // `clientHeight` high, or -1.
     int AtLabel(int x, int y, int clientHeight) const;
@@ -53,6 +57,7 @@ public:
     int AutoCounter() const { return autoCounter_; }
 
 private:
+    void LayoutAt(bool mirrored, const std::function<int(double)>& column);
     void Sort();
 
     std::array<Slot, kSlots> slots_{};

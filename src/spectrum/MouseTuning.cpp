@@ -9,7 +9,21 @@ constexpr int kTransmit = 2;
 }
 
 int MouseTuning::BinAt(int column, int clientWidth) const {
+    if (span_) {
+        return FreqToBin(span_->ColumnToFreq(column), host_.SampleRate());
+    }
     return host_.FreqMode() == 2 ? clientWidth - column : column;
+}
+
+double MouseTuning::FrequencyAt(int column, int clientWidth) const {
+    const int bin = BinAt(column, clientWidth);
+    const double f = Snap(bin);
+    // Nothing to snap onto: the column's own frequency, finer than a bin when
+    // the view is zoomed in.
+    if (span_ && f == bin * static_cast<double>(host_.SampleRate()) / 2048.0) {
+        return span_->ColumnToFreq(column);
+    }
+    return f;
 }
 
 double MouseTuning::Snap(int bin) const {
@@ -24,12 +38,18 @@ bool MouseTuning::OnTags(TagEvent event, int column, int y, int clientWidth, int
     int slot = -1;
     if (table != nullptr) {
         // The tags stand where the next repaint will put them.
-        table->LayoutLabels(host_.SampleRate(), host_.FreqMode(), clientWidth);
+        if (span_) {
+            table->LayoutLabels(*span_);
+        } else {
+            table->LayoutLabels(host_.SampleRate(), host_.FreqMode(), clientWidth);
+        }
         slot = table->AtLabel(column, y, clientHeight);
     }
     const bool transmitting = host_.SoundState() == kTransmit;
     auto edit = [&] {
-        const double hz = ColumnToFreq(column, host_.SampleRate(), host_.FreqMode(), clientWidth);
+        const double hz =
+            span_ ? span_->ColumnToFreq(column)
+                  : ColumnToFreq(column, host_.SampleRate(), host_.FreqMode(), clientWidth);
         host_.EditBookmark(slot, static_cast<int>(hz));
         return true;
     };
@@ -65,7 +85,7 @@ bool MouseTuning::LeftDown(int, int, Mods) {
 }
 
 bool MouseTuning::Tune(int channel, int column, int clientWidth, Mods mods) {
-    const double f = Snap(BinAt(column, clientWidth));
+    const double f = FrequencyAt(column, clientWidth);
     if (host_.SoundState() != kTransmit) {
         if (!mods.ctrl) {
             host_.SetChannelFrequency(channel, f, 3, mods.shift);
@@ -87,7 +107,7 @@ bool MouseTuning::Drag(int column, int clientWidth, bool left, bool right, Mods 
         return false;
     }
     if (host_.SoundState() != kTransmit) {
-        const double f = Snap(BinAt(column, clientWidth));
+        const double f = FrequencyAt(column, clientWidth);
         const int channel = (right && !left) ? 1 - PrimaryChannel() : PrimaryChannel();
         host_.SetChannelFrequency(channel, f, 3, false);
         host_.NoteFrequency(static_cast<int>(f), true);

@@ -2,6 +2,9 @@
 
 #include "spectrum/LevelHistory.h"
 #include "spectrum/SpectrumHost.h"
+#include "spectrum/WaterfallSpan.h"
+
+#include <optional>
 
 namespace varkona {
 
@@ -36,6 +39,12 @@ public:
     int BinAt(int column, int clientWidth) const;
     int PrimaryChannel() const { return host_.CursorsSwapped() ? 1 : 0; }
 
+    // The span the view shows; without one a column is a bin.
+    void SetSpan(const WaterfallSpan& span) { span_ = span; }
+    // The frequency a click at a column tunes to: the signal snapped onto, or
+    // the column's own frequency.
+    double FrequencyAt(int column, int clientWidth) const;
+
 private:
     double Snap(int bin) const;
     bool Tune(int channel, int column, int clientWidth, Mods mods);
@@ -43,6 +52,7 @@ private:
 
     SpectrumHost& host_;
     const LevelHistory& history_;
+    std::optional<WaterfallSpan> span_;
 };
 
 }  // namespace varkona

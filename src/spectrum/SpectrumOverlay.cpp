@@ -26,7 +26,8 @@ Overlay ComputeOverlay(const OverlayInput& in) {
     const double f1 = in.cursorsSwapped ? in.frequencyB : in.frequencyA;
     const double f2 = in.cursorsSwapped ? in.frequencyA : in.frequencyB;
     auto column = [&](double hz) {
-        return OverlayColumn(hz, in.sampleRate, in.freqMode, in.clientWidth);
+        return in.span != nullptr ? in.span->FreqToColumn(hz)
+                                  : OverlayColumn(hz, in.sampleRate, in.freqMode, in.clientWidth);
     };
     if (f1 > 0) {
         const int x = column(f1);
@@ -78,6 +79,27 @@ std::vector<ScaleTick> ComputeScale(int sampleRate, int freqMode, int clientWidt
             t.label = freqMode == 0   ? a
                       : freqMode == 1 ? static_cast<int>((dial + a) / 1000)
                                       : static_cast<int>((dial - a) / 1000);
+        }
+        ticks.push_back(t);
+    }
+    return ticks;
+}
+
+std::vector<ScaleTick> ComputeScale(const WaterfallSpan& span, int freqMode, double bandStartKHz) {
+    const long long dial = freqMode == 0 ? 0 : static_cast<long long>(Rnd(bandStartKHz * 10)) * 100;
+    const bool narrow = span.highHz() - span.lowHz() < 1500.0;
+    std::vector<ScaleTick> ticks;
+    for (int a = 100; a <= 5500; a += 100) {
+        if (!span.Shows(a)) {
+            continue;
+        }
+        ScaleTick t;
+        t.x = span.FreqToColumn(a);
+        const long long v = freqMode == 2 ? dial - a : dial + a;
+        t.top = v % 500 == 0 ? 13 : 16;
+        if (v % 1000 == 0 || (narrow && freqMode == 0 && v % 500 == 0)) {
+            t.labelled = true;
+            t.label = freqMode == 0 ? a : static_cast<int>(v / 1000);
         }
         ticks.push_back(t);
     }

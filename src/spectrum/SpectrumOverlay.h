@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "spectrum/WaterfallSpan.h"
+
 namespace varkona {
 
 // Height of the frequency scale above the waterfall, in pixels.
@@ -41,6 +43,8 @@ struct OverlayInput {
     int sampleRate = 11025;
     int freqMode = 0;
     int clientWidth = 0;
+    // The span shown; null: one column per bin.
+    const WaterfallSpan* span = nullptr;
 };
 
 struct Overlay {
@@ -68,6 +72,8 @@ struct ScaleTick {
 // band's spectrum start in mode 1 (upper sideband) and 2 (lower sideband).
 std::vector<ScaleTick> ComputeScale(int sampleRate, int freqMode, int clientWidth,
                                     double bandStartKHz);
+// The same ticks for a span; a span narrower than 1500 Hz labels every 500 Hz.
+std::vector<ScaleTick> ComputeScale(const WaterfallSpan& span, int freqMode, double bandStartKHz);
 
 // Column of an audio frequency: round(f * 2048 / rate), mirrored when freqMode is 2.
 int OverlayColumn(double hz, int sampleRate, int freqMode, int clientWidth);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "spectrum/SpectrumAnalyser.h"
 
@@ -17,6 +18,33 @@ void ComputeWaterfallRow(const WaterfallPalette& palette, const WaterfallRowInpu
     const int width = static_cast<int>(row.size());
     const std::uint32_t black = 0xff000000u;
     std::fill(row.begin(), row.end(), black);
+    if (in.span != nullptr) {
+        const WaterfallSpan& span = *in.span;
+        const std::uint32_t green = palette.Argb(WaterfallPalette::kGreen);
+        const auto* lut = palette.entries().data();
+        if (in.separator) {
+            for (int x = 0; x < width; ++x) {
+                row[static_cast<std::size_t>(x)] = x % 2 == 0 ? green : black;
+            }
+        } else {
+            std::vector<float> levels(static_cast<std::size_t>(width));
+            // A column beyond the band reads below the palette's first entry.
+            span.Resample(in.levelLine, levels, -1.0f);
+            for (int x = 0; x < width; ++x) {
+                const float v = levels[static_cast<std::size_t>(x)];
+                row[static_cast<std::size_t>(x)] = v < 0 ? black : lut[PaletteIndexForLevel(v)];
+            }
+        }
+        const std::uint32_t red =
+            in.markerColour != 0 ? in.markerColour : palette.Argb(WaterfallPalette::kRed);
+        for (double marker : in.markers) {
+            const int col = marker > 0 ? span.FreqToColumn(marker) : -1;
+            if (col >= 0 && col < width) {
+                row[static_cast<std::size_t>(col)] = red;
+            }
+        }
+        return;
+    }
     const bool mirrored = in.freqMode == 2;
     const int bins = std::min(width, kSpectrumBins);
     auto column = [&](int x) { return mirrored ? width - x : x; };

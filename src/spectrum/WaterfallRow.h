@@ -4,6 +4,7 @@
 #include <span>
 
 #include "spectrum/WaterfallPalette.h"
+#include "spectrum/WaterfallSpan.h"
 
 namespace varkona {
 
@@ -19,6 +20,8 @@ struct WaterfallRowInput {
     int freqMode = 0;  // 2 mirrors the display: frequency 0 at the right edge
     // The markers' colour (0xffRRGGBB); 0: the palette's red.
     std::uint32_t markerColour = 0;
+    // The span shown across the row; null: one column per bin from column 0.
+    const WaterfallSpan* span = nullptr;
 };
 
 // Fills a row of the waterfall (one pixel per column, 0xffRRGGBB). Bin x goes to

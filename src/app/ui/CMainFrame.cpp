@@ -7,7 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <cmath>
@@ -205,8 +208,42 @@ void CMainFrame::BuildViews() {
     kbd_->setObjectName("TxView");
     activePane_ = kbd_;
     kbd_->SetUnderlineStyle(s.simpleTxEdit == 0);
-    spectrum_ = new CSpectrumView(*this, logic_->Levels(), palette_, s1_);
+    // The waterfall with its controls in a narrow column at its right.
+    auto* waterfallPane = new QWidget(s1_);
+    waterfallPane->setObjectName("WaterfallPane");
+    spectrum_ = new CSpectrumView(*this, logic_->Levels(), palette_, waterfallPane);
     spectrum_->setObjectName("Waterfall");
+    {
+        auto* row = new QHBoxLayout(waterfallPane);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(spectrum_, 1);
+        auto* controls = new QWidget(waterfallPane);
+        controls->setObjectName("WaterfallControls");
+        // The controls never hold the pane higher than the operator makes it.
+        controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+        auto* column = new QVBoxLayout(controls);
+        column->setContentsMargins(3, 2, 3, 2);
+        column->setSpacing(2);
+        spanBox_ = new QComboBox(controls);
+        spanBox_->setObjectName("WaterfallSpan");
+        spanBox_->setToolTip(tr("What the waterfall shows across its width"));
+        const int nyquist = logic_->SampleRate() / 2;
+        spanBox_->addItem(tr("0-%1 kHz").arg(nyquist / 1000.0, 0, 'f', 1));
+        spanBox_->addItem(tr("0-3 kHz"));
+        spanBox_->addItem(tr("Zoom x2"));
+        spanBox_->addItem(tr("Zoom x4"));
+        spanBox_->addItem(tr("1 px per bin"));
+        column->addWidget(spanBox_);
+        column->addStretch(1);
+        row->addWidget(controls);
+        spanBox_->setCurrentIndex(s.waterfallSpan);
+        spectrum_->SetSpan(static_cast<SpanKind>(static_cast<int>(s.waterfallSpan)));
+        connect(spanBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+            logic_->Settings().waterfallSpan = index;
+            spectrum_->SetSpan(static_cast<SpanKind>(index));
+        });
+    }
     spectrum_->SetKeyTarget(kbd_);
     kbd_->SetFocusParking(spectrum_);
     {
@@ -225,7 +262,7 @@ void CMainFrame::BuildViews() {
     s2_->addWidget(s3_);
     s2_->addWidget(kbd_);
     s1_->addWidget(s2_);
-    s1_->addWidget(spectrum_);
+    s1_->addWidget(waterfallPane);
     // The receive panes take what the window gains or loses; the transmit and
     // waterfall panes keep their heights.
     s1_->setStretchFactor(0, 1);

@@ -29,6 +29,8 @@ class QTimer;
 class QLabel;
 class QTextEdit;
 
+class QComboBox;
+
 namespace varkona {
 
 class LogbookWindows;
@@ -80,6 +82,8 @@ public:
     MainFrameLogic& logic() { return *logic_; }
     RigPeripherals& rig() { return *rig_; }
     CSpectrumView* spectrumView() const { return spectrum_; }
+    // The span chooser beside the waterfall.
+    QComboBox* spanBox() const { return spanBox_; }
     CRxView* rxView(int index) const { return rx_[index & 1]; }
     LogbookWindows* logbook() const { return logbook_; }
     CKbdBufferView* kbdView() const { return kbd_; }
@@ -269,6 +273,7 @@ private:
     CRxView* rx_[2] = {nullptr, nullptr};
     CKbdBufferView* kbd_ = nullptr;
     CSpectrumView* spectrum_ = nullptr;
+    QComboBox* spanBox_ = nullptr;
     QTimer* timer_ = nullptr;
     QTimer* soundPoll_ = nullptr;
     QSocketNotifier* soundNotifier_ = nullptr;

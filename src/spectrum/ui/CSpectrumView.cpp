@@ -8,6 +8,7 @@
 #include <QSvgRenderer>
 #include <QWindow>
 
+#include <cstring>
 #include <vector>
 
 #include "spectrum/WaterfallRow.h"
@@ -118,17 +119,59 @@ void CSpectrumView::ChooseCursor(Qt::KeyboardModifiers mods) {
     }
 }
 
+void CSpectrumView::SetSpan(SpanKind kind) {
+    if (kind == spanKind_ && kind != SpanKind::Zoom2 && kind != SpanKind::Zoom4) {
+        return;
+    }
+    spanKind_ = kind;
+    spanCentre_ = host_.TransmitFrequency();
+    // Rows drawn at another span would no longer line up with the scale.
+    ResetWaterfall();
+}
+
+WaterfallSpan CSpectrumView::CurrentSpan() const {
+    return WaterfallSpan::Make(spanKind_, host_.SampleRate(), std::max(width(), 1),
+                               host_.FreqMode(), spanCentre_);
+}
+
 void CSpectrumView::EnsureBitmaps() {
     const int h = std::max(height() - kScaleHeight, 1);
-    if (waterfall_.isNull() || waterfall_.width() != width() || waterfall_.height() != h) {
-        waterfall_ = QImage(std::max(width(), 1), h, QImage::Format_RGB32);
+    const int w = std::max(width(), 1);
+    if (waterfall_.isNull()) {
+        waterfall_ = QImage(w, h, QImage::Format_RGB32);
         waterfall_.fill(Qt::black);
+        currentRow_ = 0;
+    } else if (waterfall_.width() != w || waterfall_.height() != h) {
+        // A new size keeps the history: the rows, newest first, stretched to
+        // the new width; a lower view keeps the newest rows.
+        QImage ordered(waterfall_.size(), QImage::Format_RGB32);
+        const int oldH = waterfall_.height();
+        for (int y = 0; y < oldH; ++y) {
+            std::memcpy(ordered.scanLine(y), waterfall_.constScanLine((currentRow_ + y) % oldH),
+                        static_cast<std::size_t>(ordered.bytesPerLine()));
+        }
+        QImage next(w, h, QImage::Format_RGB32);
+        next.fill(Qt::black);
+        const QImage scaled =
+            ordered.scaled(w, oldH, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        for (int y = 0; y < std::min(h, oldH); ++y) {
+            std::memcpy(next.scanLine(y), scaled.constScanLine(y),
+                        static_cast<std::size_t>(next.bytesPerLine()));
+        }
+        waterfall_ = std::move(next);
         currentRow_ = 0;
     }
 }
 
 void CSpectrumView::AddLine(const float* levels, int count) {
     EnsureBitmaps();
+    if ((spanKind_ == SpanKind::Zoom2 || spanKind_ == SpanKind::Zoom4) &&
+        !CurrentSpan().Shows(host_.TransmitFrequency())) {
+        // The transmit frequency left the zoomed view: centre on it again.
+        spanCentre_ = host_.TransmitFrequency();
+        waterfall_.fill(Qt::black);
+    }
+    const WaterfallSpan span = CurrentSpan();
     const int w = waterfall_.width();
     int markerCount = 0;
     const double* markers = host_.Markers(markerCount);
@@ -139,6 +182,7 @@ void CSpectrumView::AddLine(const float* levels, int count) {
     in.sampleRate = host_.SampleRate();
     in.freqMode = host_.FreqMode();
     in.markerColour = marker_;
+    in.span = &span;
     if (levels != nullptr) {
         in.levelLine = std::span<const float>(levels, static_cast<std::size_t>(count));
     }
@@ -160,8 +204,7 @@ void CSpectrumView::DrawIcon(QPainter& p, QSvgRenderer* icon, int x, int y, int 
 
 void CSpectrumView::DrawScale(QPainter& p) {
     p.fillRect(0, 0, width(), kScaleHeight, background_);
-    const auto ticks =
-        ComputeScale(host_.SampleRate(), host_.FreqMode(), width(), host_.BandStartKHz());
+    const auto ticks = ComputeScale(CurrentSpan(), host_.FreqMode(), host_.BandStartKHz());
     p.setFont(labelFont_);
     for (const auto& t : ticks) {
         p.setPen(Qt::white);
@@ -199,6 +242,8 @@ void CSpectrumView::Render(QPainter& p) {
     oi.sampleRate = host_.SampleRate();
     oi.freqMode = host_.FreqMode();
     oi.clientWidth = width();
+    const WaterfallSpan span = CurrentSpan();
+    oi.span = &span;
     const Overlay o = ComputeOverlay(oi);
 
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -235,7 +280,7 @@ void CSpectrumView::Render(QPainter& p) {
 }
 
 void CSpectrumView::DrawBookmarks(QPainter& p, BookmarkTable& bookmarks) {
-    bookmarks.LayoutLabels(host_.SampleRate(), host_.FreqMode(), width());
+    bookmarks.LayoutLabels(CurrentSpan());
     const int y0 = BookmarkTagRow(height());
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -330,6 +375,7 @@ bool CSpectrumView::Tags(MouseTuning::TagEvent event, const QMouseEvent* e) {
 }
 
 void CSpectrumView::mousePressEvent(QMouseEvent* e) {
+    mouse_.SetSpan(CurrentSpan());
     const int x = static_cast<int>(e->position().x());
     using T = MouseTuning::TagEvent;
     if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) &&
@@ -344,6 +390,7 @@ void CSpectrumView::mousePressEvent(QMouseEvent* e) {
 }
 
 void CSpectrumView::mouseReleaseEvent(QMouseEvent* e) {
+    mouse_.SetSpan(CurrentSpan());
     const int x = static_cast<int>(e->position().x());
     using T = MouseTuning::TagEvent;
     if ((e->button() == Qt::LeftButton || e->button() == Qt::RightButton) &&
@@ -362,6 +409,7 @@ void CSpectrumView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CSpectrumView::mouseMoveEvent(QMouseEvent* e) {
+    mouse_.SetSpan(CurrentSpan());
     if (Tags(MouseTuning::TagEvent::Drag, e)) {
         return;
     }
@@ -373,6 +421,7 @@ void CSpectrumView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CSpectrumView::mouseDoubleClickEvent(QMouseEvent* e) {
+    mouse_.SetSpan(CurrentSpan());
     const int x = static_cast<int>(e->position().x());
     if (e->button() == Qt::LeftButton) {
         mouse_.LeftDoubleClick(x, width(), ModsOf(e));

@@ -11,6 +11,7 @@
 #include "spectrum/SpectrumHost.h"
 #include "spectrum/SpectrumOverlay.h"
 #include "spectrum/WaterfallPalette.h"
+#include "spectrum/WaterfallSpan.h"
 
 class QSvgRenderer;
 
@@ -39,6 +40,13 @@ public:
     void SetScaleColours(int background, int text, int marker = 0x0000FF);
     // Typed characters are passed on to this widget (the transmit view).
     void SetKeyTarget(QWidget* target) { keyTarget_ = target; }
+
+    // What the waterfall shows across its width. A zoomed span centres on the
+    // transmit frequency now and follows it when it leaves the view.
+    void SetSpan(SpanKind kind);
+    SpanKind spanKind() const { return spanKind_; }
+    // The column mapping in use at the view's present width.
+    WaterfallSpan CurrentSpan() const;
 
     // Chooses the pointer shape for the modifier keys held (Shift: history
     // replay, Ctrl: bookmark edit).
@@ -93,6 +101,8 @@ private:
     QSvgRenderer* iconImd_ = nullptr;
     QCursor* replayCursor_ = nullptr;
     QCursor* bookmarkCursor_ = nullptr;
+    SpanKind spanKind_ = SpanKind::Full;
+    double spanCentre_ = 1000;
 };
 
 }  // namespace varkona

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 #include <regex>
 #include <thread>
 
@@ -35,6 +36,7 @@
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogBarEdit.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "spectrum/WaterfallSpan.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "support/QtTestApp.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -114,6 +116,33 @@ protected:
     }
 
     QPoint Column(int x) const { return {x, frame_->spectrumView()->height() / 2 + 10}; }
+    // The point on the waterfall that shows a frequency at the present span.
+    QPoint At(double hz) const {
+        return Column(frame_->spectrumView()->CurrentSpan().FreqToColumn(hz));
+    }
+
+    // Paints waterfall lines of an idle BPSK31 signal (two tones 31.25 Hz apart)
+    // in seeded noise until the history holds them.
+    void ShowIdleSignal(double centreHz) {
+        SpectrumAnalyser& a = frame_->logic().Analyser();
+        std::vector<std::int16_t> block(512);
+        std::mt19937 rng(5);
+        std::normal_distribution<double> noise(0.0, 300.0);
+        for (int line = 0; line < 8; ++line) {
+            while (!a.FrameReady()) {
+                for (auto& s : block) {
+                    const double t = n_ / 11025.0;
+                    const double v = 1500 * std::cos(2 * M_PI * (centreHz - 15.625) * t) +
+                                     1200 * std::cos(2 * M_PI * (centreHz + 15.625) * t) +
+                                     noise(rng);
+                    s = static_cast<std::int16_t>(v);
+                    ++n_;
+                }
+                a.Collect(block);
+            }
+            frame_->logic().SpectrumStep();
+        }
+    }
 
     std::filesystem::path dir_, ini_;
     std::unique_ptr<CMainFrame> frame_;
@@ -125,18 +154,90 @@ TEST_F(MainWindowTest, ClicksOnTheWaterfallTuneChannels) {
     Open();
     ShowTones({300, 500});
     CSpectrumView* w = frame_->spectrumView();
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Column(302));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, At(302 * kHzPerBin));
     EXPECT_NEAR(frame_->ChannelFrequency(0) / kHzPerBin, 300.0, 0.3);  // snapped
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, Column(400));
-    EXPECT_DOUBLE_EQ(frame_->ChannelFrequency(0), 400 * kHzPerBin);  // nothing near: exact
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, At(400 * kHzPerBin));
+    // Nothing near: the clicked column's frequency.
+    EXPECT_NEAR(frame_->ChannelFrequency(0), 400 * kHzPerBin, w->CurrentSpan().hzPerColumn() / 2);
 
     frame_->Perform(CommandId::DualChannel);
     ASSERT_TRUE(frame_->DualChannel());
     const double a = frame_->ChannelFrequency(0);
-    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, Column(498));
+    QTest::mouseClick(w, Qt::RightButton, Qt::NoModifier, At(498 * kHzPerBin));
     EXPECT_NEAR(frame_->ChannelFrequency(1) / kHzPerBin, 500.0, 0.3);
     EXPECT_DOUBLE_EQ(frame_->ChannelFrequency(0), a);
     EXPECT_TRUE(messages_.empty());
+}
+
+// The waterfall fills its pane at every span, and a click at the column that
+// shows 1500 Hz tunes 1500 Hz (to half a column) whatever the span.
+TEST_F(MainWindowTest, WaterfallFillsTheWidthAndClicksMapExactlyAtEverySpan) {
+    Open();
+    frame_->resize(1400, 800);
+    QApplication::processEvents();
+    CSpectrumView* w = frame_->spectrumView();
+    QComboBox* span = frame_->spanBox();
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(span->currentIndex(), 0);  // the whole band by default
+    EXPECT_GT(w->width(), frame_->width() * 8 / 10);
+    frame_->SetChannelFrequency(0, 1450.0, 3, false);
+    struct Case {
+        int index;
+        double low, high;  // the band shown, Hz
+    };
+    const double nyquist = 11025 / 2.0;
+    const Case cases[] = {
+        {0, 0, nyquist},
+        {1, 0, 3000},
+        {2, 1450 - nyquist / 4, 1450 + nyquist / 4},
+        {3, 1450 - nyquist / 8, 1450 + nyquist / 8},
+        {4, -kHzPerBin / 2, (w->width() - 0.5) * kHzPerBin},
+    };
+    for (const Case& c : cases) {
+        // A zoomed span centres on the transmit frequency when it is chosen.
+        frame_->SetChannelFrequency(0, 1450.0, 3, false);
+        span->setCurrentIndex(c.index);
+        QApplication::processEvents();
+        const WaterfallSpan s = w->CurrentSpan();
+        EXPECT_EQ(s.width(), w->width()) << c.index;
+        EXPECT_NEAR(s.lowHz(), c.low, 0.01) << c.index;
+        EXPECT_NEAR(s.highHz(), c.high, 0.01) << c.index;
+        // A new row covers every column of the pane that shows the band.
+        ShowTones({});
+        const QImage& img = w->waterfall();
+        EXPECT_EQ(img.width(), w->width());
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, At(1500.0));
+        EXPECT_NEAR(frame_->ChannelFrequency(0), 1500.0, s.hzPerColumn() / 2) << c.index;
+        for (int x : {0, w->width() / 3, w->width() - 1}) {
+            EXPECT_EQ(s.FreqToColumn(s.ColumnToFreq(x)), x) << c.index;
+        }
+    }
+    // The choice is kept for the next start.
+    span->setCurrentIndex(3);
+    frame_->close();
+    frame_.reset();
+    Open();
+    EXPECT_EQ(frame_->spanBox()->currentIndex(), 3);
+    EXPECT_EQ(frame_->spectrumView()->spanKind(), SpanKind::Zoom4);
+}
+
+// A click beside an idle BPSK31 signal, at any zoom, lands on its centre and
+// never on one of its two tones.
+TEST_F(MainWindowTest, ClickBesideAnIdleSignalLandsOnItsCentre) {
+    Open();
+    frame_->resize(1200, 700);
+    QApplication::processEvents();
+    ShowIdleSignal(1500.0);
+    CSpectrumView* w = frame_->spectrumView();
+    for (int index : {0, 2, 3}) {
+        frame_->spanBox()->setCurrentIndex(index);
+        for (int offset = -14; offset <= 14; ++offset) {
+            frame_->SetChannelFrequency(0, 1500.0, 3, false);
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, At(1500.0 + offset));
+            EXPECT_NEAR(frame_->ChannelFrequency(0), 1500.0, 2.0)
+                << "span " << index << ", clicked " << offset << " Hz off";
+        }
+    }
 }
 
 TEST_F(MainWindowTest, SeekMovesToTheNextSignal) {

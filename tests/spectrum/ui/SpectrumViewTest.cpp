@@ -51,7 +51,11 @@ struct ViewFixture : ::testing::Test {
     WaterfallPalette palette;
     LevelHistory levels;
     CSpectrumView view{host, levels, palette};
-    ViewFixture() { view.resize(640, 120); }
+    // One column per bin, so pixels sit at bin positions.
+    ViewFixture() {
+        view.resize(640, 120);
+        view.SetSpan(SpanKind::PerBin);
+    }
 };
 
 TEST_F(ViewFixture, EachFrameAddsOneRowAtTheTop) {
