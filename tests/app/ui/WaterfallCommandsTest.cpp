@@ -109,7 +109,7 @@ TEST_F(WaterfallCommandsTest, ScanAndBookmarkCommandsHaveTheirTextsAndRules) {
 TEST_F(WaterfallCommandsTest, MarkMacroLeavesATagAtTheChannelsFrequency) {
     Open();
     CSpectrumView* view = frame_->spectrumView();
-    const int x = FreqToColumn(1000, 11025, 0, view->width());
+    const int x = view->CurrentSpan().FreqToColumn(1000);
     const int y0 = BookmarkTagRow(view->height());
     EXPECT_NE(At({x + 5, y0 + 4}), kTagColour);
     frame_->macros().RunMacro(false, 10);  // F10 "Mark": <BOOKMARK>
@@ -134,7 +134,7 @@ TEST_F(WaterfallCommandsTest, CtrlClickAddsATagAndClickingTheTagTunesToIt) {
     QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, QPoint(400, 40));
     const BookmarkTable& t = frame_->logic().Commands().Bookmarks();
     ASSERT_EQ(t.Count(), 1);
-    const int hz = static_cast<int>(400 * 11025 / 2048.0);
+    const int hz = static_cast<int>(view->CurrentSpan().ColumnToFreq(400));
     EXPECT_EQ(t.Slots()[9].frequency, hz);
     EXPECT_NEAR(frame_->ChannelFrequency(0), 1000.0, 0.01) << "Ctrl does not tune";
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(401, y0 + 8));
