@@ -114,6 +114,7 @@ constexpr CommandEntry kTable[] = {
     {CommandId::SeekLeft, MenuId::None, "Seek left from the cursor", ""},
     {CommandId::SeekRight, MenuId::None, "Seek right from the cursor", ""},
     {CommandId::StopSeek, MenuId::None, "Stop Seek", ""},
+    {CommandId::TuningIndicatorBar, MenuId::None, "Tuning indicator bar", ""},
 };
 
 }  // namespace

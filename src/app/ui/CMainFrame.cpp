@@ -42,6 +42,7 @@
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/SquelchBox.h"
+#include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WindowMacroHost.h"
 #include "audio/devices/SoundSystem.h"
 #include "modem/ReceiveChannel.h"
@@ -129,7 +130,22 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     BuildMacros();
     logic_->Commands().BandApply();
     BuildStatusBar();
+    if (logic_->Settings().oldPhaseScope == 1) {
+        tuningBar_ = new TuningIndicatorBar([this] { return ModemMode(); },
+                                            [this] { return TransmitSwapped(); }, this);
+        addDockWidget(Qt::RightDockWidgetArea, tuningBar_);
+        tuningBar_->setFloating(true);
+        tuningBar_->move(510, 330);
+        // Closing it by its title bar is the same as switching the scope off.
+        connect(tuningBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+            if (!visible && !closing_ && isVisible() && !tuningBar_->isVisible() &&
+                !isMinimized()) {
+                logic_->Settings().phaseScope = 0;
+            }
+        });
+    }
     RestoreBarState();
+    SyncTuningBar();
     BuildAppearance();
 
     timer_ = new QTimer(this);

@@ -44,6 +44,7 @@ class CRxView;
 class CSpectrumView;
 
 class WindowMacroHost;
+class TuningIndicatorBar;
 
 // Everything CMainFrame needs to start.
 struct MainWindowOptions {
@@ -100,6 +101,8 @@ public:
     void TickNow();
     // The last error box while it is open (errors never block the window).
     QMessageBox* errorBox() const;
+    // The floating tuning-indicator bar ("OldPhaseScope" 1), else null.
+    TuningIndicatorBar* tuningBar() const { return tuningBar_; }
     // The squelch-threshold box while it is open.
     SquelchBox* squelchBox() const { return squelchBox_.data(); }
     // The pane that was activated last (one of the four views).
@@ -258,6 +261,8 @@ private:
     // The squelch switch, AFC, snap or the mode changed: an open box follows.
     void RefreshSquelchBox();
     void SoundHistoryDialog();
+    // The tuning-indicator bar shows while "PhaseScope" is on.
+    void SyncTuningBar();
     void ScanPropertiesDialog();
     void WaterfallColoursDialog();
     void AboutBox();
@@ -304,6 +309,7 @@ private:
     QWidget* activePane_ = nullptr;
     CVarkonaStatusBar* statusBar_ = nullptr;
     PhaseScope scope_;  // the transmitting channel's last symbols
+    TuningIndicatorBar* tuningBar_ = nullptr;
     QPointer<SquelchBox> squelchBox_;
     QPointer<QMessageBox> errorBox_;  // the error shown last, while it is open
     std::unique_ptr<WindowMacroHost> macros_;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/ui/CVarkonaStatusBar.h"
+#include "app/ui/TuningIndicatorBar.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -79,6 +80,9 @@ void CMainFrame::CursorMeasured(const CursorMeasurement& m) {
     measure_ = m;
     if (statusBar_ != nullptr && statusBar_->ImdHold()) {
         measure_.imd = held;
+    }
+    if (tuningBar_ != nullptr && !logic_->History().Replaying()) {
+        tuningBar_->SetSignalToNoise(m.signalToNoise);
     }
 }
 
@@ -170,6 +174,7 @@ void CMainFrame::ModeSelected(int mode) {
         squelchBox_->close();  // PACTOR has no squelch to set
     }
     scope_.Clear();
+    SyncTuningBar();  // PACTOR switches the scope off
     if (spectrum_ != nullptr) {
         spectrum_->update();
     }
@@ -310,6 +315,10 @@ void CMainFrame::ScopeValue(int channel, std::int32_t value, std::int32_t magnit
     if (channel != logic_->Modem().TransmitChannel() || logic_->History().Replaying()) {
         return;
     }
+    if (tuningBar_ != nullptr) {
+        tuningBar_->AddPoint(value, magnitude);
+        return;
+    }
     scope_.Add(value, magnitude);
 }
 
@@ -330,6 +339,12 @@ void CMainFrame::SetChannelFrequency(int channel, double hz, int flags, bool rep
     logic_->Modem().SetChannelFrequency(channel, static_cast<float>(hz),
                                         static_cast<unsigned>(flags), replay);
     UpdateStatusBar();
+}
+
+void CMainFrame::SyncTuningBar() {
+    if (tuningBar_ != nullptr) {
+        tuningBar_->setVisible(logic_->Settings().phaseScope == 1);
+    }
 }
 
 void CMainFrame::StopSeekAndScan() {

@@ -17,6 +17,7 @@
 #include "app/ui/MarkersDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
+#include "app/ui/TuningIndicatorBar.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
@@ -47,7 +48,8 @@ QList<QKeySequence> KeysOf(const char* keys) {
 
 // Items that take part in a one-of-many or on/off choice show a check.
 bool IsCheckItem(CommandId id, const CommandSnapshot& s) {
-    return CommandRule(id, s).checked.has_value() || id == CommandId::StatusBar;
+    return CommandRule(id, s).checked.has_value() || id == CommandId::StatusBar ||
+           id == CommandId::TuningIndicatorBar;
 }
 
 }  // namespace
@@ -192,6 +194,17 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
             };
         case CommandId::SoundHistory:
             return [this] { SoundHistoryDialog(); };
+        case CommandId::PhaseScope:
+            return [this] {
+                logic_->Commands().Perform(CommandId::PhaseScope);
+                SyncTuningBar();
+            };
+        case CommandId::TuningIndicatorBar:
+            return [this] {
+                if (tuningBar_ != nullptr) {
+                    tuningBar_->setVisible(!tuningBar_->isVisible());
+                }
+            };
         case CommandId::ScanProperties:
             return [this] { ScanPropertiesDialog(); };
         case CommandId::WaterfallColours:
@@ -270,6 +283,12 @@ void CMainFrame::BuildMenus() {
         std::function<void(QAction*)> rule;
         if (e.id == CommandId::StatusBar) {
             rule = [this](QAction* a) { a->setChecked(statusBar()->isVisible()); };
+        }
+        if (e.id == CommandId::TuningIndicatorBar) {
+            rule = [this](QAction* a) {
+                a->setEnabled(tuningBar_ != nullptr);
+                a->setChecked(tuningBar_ != nullptr && tuningBar_->isVisible());
+            };
         }
         QAction* a = AddCommand(menu, e.id, tr(e.text), KeysOf(e.keys), WindowHandler(e.id),
                                 std::move(rule));

@@ -12,6 +12,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/PaletteDialog.h"
 #include "app/ui/ScanPropertiesDialog.h"
+#include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WindowMacroHost.h"
 #include "audio/BufferedSoundDevice.h"
 #include "spectrum/ui/CSpectrumView.h"
@@ -210,6 +211,45 @@ TEST_F(WaterfallCommandsTest, ScanPropertiesStoreOnOk) {
     EXPECT_EQ(frame_->logic().Settings().scanType, 1);
     frame_->Perform(CommandId::ScanProperties);
     EXPECT_EQ(frame_->logic().Settings().scanType, 0);
+}
+
+TEST_F(WaterfallCommandsTest, OldPhaseScopeShowsTheFloatingTuningIndicatorBar) {
+    std::ofstream(dir_ / "Varkona.ini")
+        << "[Station]\nCall=VK0TST\n[Sound]\nLastFq=1000\n[Misc]\nOldPhaseScope=1\n";
+    Open();
+    TuningIndicatorBar* bar = frame_->tuningBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->isFloating());
+    EXPECT_EQ(frame_->WaterfallScope(), nullptr) << "no second scope in the waterfall";
+    for (int i = 0; i < 8; ++i) {
+        frame_->ScopeValue(0, 0, 800);           // channel A: a clean BPSK idle symbol
+        frame_->ScopeValue(1, 0x40000000, 800);  // channel B does not transmit
+    }
+    QWidget* circle = bar->Circle();
+    const QImage shot = circle->grab().toImage();
+    // The disc: odd diameter, centred in the area.
+    int d = std::min(circle->width(), circle->height());
+    if (d % 2 == 0) {
+        --d;
+    }
+    const QPoint centre((circle->width() - d) / 2 + d / 2, (circle->height() - d) / 2 + d / 2);
+    const int r = bar->Scope().Radius();
+    ASSERT_GT(r, 10);
+
+    EXPECT_EQ(shot.pixelColor(centre + QPoint(0, -r / 2)), QColor(0, 255, 0));
+    EXPECT_EQ(shot.pixelColor(centre + QPoint(r / 2, 0)), QColor(0, 0, 0));
+    CursorMeasurement m;
+    m.signalToNoise = 25.4f;
+    frame_->CursorMeasured(m);
+    EXPECT_EQ(bar->SignalToNoise(), 25);
+    // "Phase scope" hides and shows the bar; its check follows.
+    frame_->Perform(CommandId::PhaseScope);
+    EXPECT_FALSE(bar->isVisible());
+    frame_->Perform(CommandId::PhaseScope);
+    EXPECT_TRUE(bar->isVisible());
+    frame_->UpdateCommandStates();
+    EXPECT_TRUE(frame_->action(CommandId::TuningIndicatorBar)->isChecked());
 }
 
 }  // namespace
