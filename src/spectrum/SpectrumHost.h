@@ -4,6 +4,10 @@
 #include "spectrum/LevelHistory.h"
 #include "spectrum/PhaseScope.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace varkona {
 
 // What the waterfall view reads from and asks of the program around it. The main
@@ -63,6 +67,9 @@ public:
     // Ctrl with a button: removes the bookmark of `slot`, or off a tag (-1)
     // adds or moves one at `hz`.
     virtual void EditBookmark(int /*slot*/, int /*hz*/) {}
+
+    // Call signs to write at signals on the waterfall: (audio Hz, call), none by default.
+    virtual std::vector<std::pair<double, std::string>> CallLabels() const { return {}; }
 };
 
 }  // namespace varkona

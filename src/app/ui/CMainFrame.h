@@ -170,6 +170,7 @@ public:
     void SwitchDualOn() override;
     void NoteFrequency(int hz, bool fromDrag) override;
     BookmarkTable* ShownBookmarks() override;
+    std::vector<std::pair<double, std::string>> CallLabels() const override;
     void TuneToBookmark(int slot, int channel, bool replay) override;
     void EditBookmark(int slot, int hz) override;
     const double* Markers(int& count) const override;

@@ -70,4 +70,9 @@ void CMainFrame::BuildBandActivity() {
     refresh->start(kRefreshMs);
 }
 
+std::vector<std::pair<double, std::string>> CMainFrame::CallLabels() const {
+    const BandActivity& b = logic_->Band();
+    return b.IsOpen() ? b.Labels() : std::vector<std::pair<double, std::string>>{};
+}
+
 }  // namespace varkona

@@ -8,9 +8,11 @@
 #include <QSvgRenderer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "spectrum/LevelHistory.h"
 #include "spectrum/WaterfallRow.h"
 
 static void InitSpectrumResources() {
@@ -273,6 +275,7 @@ void CSpectrumView::Render(QPainter& p) {
     if (BookmarkTable* bookmarks = host_.ShownBookmarks()) {
         DrawBookmarks(p, *bookmarks);
     }
+    DrawCallLabels(p);
 
     if (PhaseScope* scope = host_.WaterfallScope()) {
         DrawPhaseScope(p, *scope);
@@ -294,6 +297,34 @@ void CSpectrumView::DrawBookmarks(QPainter& p, BookmarkTable& bookmarks) {
         p.drawPolygon(ToPolygon(BookmarkTagOutline(b.column, y0)));
         p.setPen(text_);
         p.drawText(QRect(b.column - 5, y0 + 1, 11, 15), Qt::AlignCenter, QString::number(b.number));
+    }
+    p.restore();
+}
+
+void CSpectrumView::DrawCallLabels(QPainter& p) {
+    const auto labels = host_.CallLabels();
+    if (labels.empty()) {
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(labelFont_);
+    const QFontMetrics metrics(labelFont_);
+    // Near the top of the waterfall, below the scale; a label that would run into the one
+    // before it goes a line lower.
+    const int top = std::min(height() - metrics.height() - 2, 20);
+    int previousEnd = -1000;
+    int row = 0;
+    for (const auto& [hz, call] : labels) {
+        const QString text = QString::fromStdString(call);
+        const int x = FreqToColumn(hz, host_.SampleRate(), host_.FreqMode(), width());
+        const int w = metrics.horizontalAdvance(text) + 4;
+        row = x - w / 2 < previousEnd + 2 ? (row + 1) % 2 : 0;
+        const QRect box(x - w / 2, top + row * (metrics.height() + 1), w, metrics.height());
+        p.fillRect(box, QColor(0, 0, 0, 160));
+        p.setPen(QColor(255, 255, 160));
+        p.drawText(box, Qt::AlignCenter, text);
+        previousEnd = std::max(previousEnd, box.right());
     }
     p.restore();
 }

@@ -78,6 +78,7 @@ private:
     void DrawScale(QPainter& p);
     void DrawPhaseScope(QPainter& p, PhaseScope& scope);
     void DrawBookmarks(QPainter& p, BookmarkTable& bookmarks);
+    void DrawCallLabels(QPainter& p);
     // Offers a mouse event to the bookmark tags first; true when taken.
     bool Tags(MouseTuning::TagEvent event, const QMouseEvent* e);
     void DrawIcon(QPainter& p, QSvgRenderer* icon, int x, int y, int w, int h);
