@@ -298,6 +298,10 @@ void CMainFrame::BuildViews() {
 
     const int cx = width();
     const int cy = height();
+    // Without a stored height the waterfall takes about a third of the window.
+    if (!logic_->Store().ReadRaw("Window", "SpectrumHeight")) {
+        s.spectrumHeight = std::max(cy / 3, 60);
+    }
     s1_->setSizes({std::max(cy - s.spectrumHeight - 7, 0), static_cast<int>(s.spectrumHeight)});
     s2_->setSizes(
         {std::max(cy - s.spectrumHeight - s.txPaneHeight, 0), static_cast<int>(s.txPaneHeight)});
@@ -310,8 +314,14 @@ QSplitter* CMainFrame::splitter(int n) const {
 }
 
 void CMainFrame::RecalcLayout() {
-    // Keep the transmit and waterfall panes at their recorded heights.
+    // Keep the transmit and waterfall panes at the heights they have now (the
+    // operator may have dragged them in a maximised window, where they are not
+    // recorded yet), else at their recorded heights.
     MainSettings& s = logic_->Settings();
+    if (s1_->isVisible() && spectrum_->height() > 0 && kbd_->height() > 0) {
+        s.spectrumHeight = spectrum_->height();
+        s.txPaneHeight = kbd_->height();
+    }
     const int h = s1_->height();
     const int free = std::max(h - s.txPaneHeight - s.spectrumHeight - 18, 0);
     s1_->setSizes({free + s.txPaneHeight + 7, std::max<int>(s.spectrumHeight, 25)});
@@ -501,7 +511,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (t == QEvent::Resize && trackTxHeight_ && !isMinimized() && !isMaximized()) {
+    if (t == QEvent::Resize && trackTxHeight_ && !isMinimized()) {
         if (watched == kbd_) {
             logic_->Settings().txPaneHeight = kbd_->height();
         } else if (watched == rx_[0]) {

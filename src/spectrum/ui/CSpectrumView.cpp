@@ -386,7 +386,8 @@ void CSpectrumView::paintEvent(QPaintEvent*) {
 void CSpectrumView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QWidget* top = window();
-    if (!(top->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && height() > 0) {
+    // A maximised window keeps the height too; only a minimised one says nothing.
+    if (!(top->windowState() & Qt::WindowMinimized) && height() > 0) {
         host_.SpectrumHeightChanged(height());
     }
 }

@@ -419,9 +419,50 @@ TEST_F(MainWindowTest, ModeItemsFollowTheRules) {
 }
 
 TEST_F(MainWindowTest, DefaultPaneHeightsAreTheSettings) {
+    std::ofstream(ini_) << "[Station]\nCall=VK0TST\n[Window]\nSpectrumHeight=60\n";
     Open();
     EXPECT_EQ(frame_->kbdView()->height(), 40);       // "TxPaneHeight"
     EXPECT_EQ(frame_->spectrumView()->height(), 60);  // "SpectrumHeight"
+}
+
+// Without a stored height the waterfall takes about a third of the window.
+TEST_F(MainWindowTest, WaterfallStartsAtAThirdOfTheWindow) {
+    Open();
+    const int h = frame_->spectrumView()->height();
+    const int total = frame_->splitter(1)->height();
+    EXPECT_GE(h * 4, total) << h << " of " << total;
+    EXPECT_LE(h * 2, total) << h << " of " << total;
+}
+
+// Heights the operator sets, in a maximised window too, survive a switch to
+// transmit (which lays the panes out again) and a restart.
+TEST_F(MainWindowTest, HeightsSurviveTransmitAndRestartWhenMaximised) {
+    Open();
+    frame_->showMaximized();
+    QApplication::processEvents();
+    QSplitter* s1 = frame_->splitter(1);
+    const int h1 = s1->sizes()[0] + s1->sizes()[1];
+    s1->setSizes({h1 - 220, 220});
+    QApplication::processEvents();
+    ASSERT_EQ(frame_->spectrumView()->height(), 220);
+    ShowTones({300});
+    const int rows = frame_->spectrumView()->rowsDrawn();
+    frame_->RecalcLayout();  // as the switch to transmit does
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->spectrumView()->height(), 220);
+    // Dragging the splitter keeps the rows drawn so far.
+    s1->setSizes({h1 - 260, 260});
+    QApplication::processEvents();
+    const QImage& img = frame_->spectrumView()->waterfall();
+    const int traceColumn = frame_->spectrumView()->CurrentSpan().FreqToColumn(300 * kHzPerBin);
+    EXPECT_NE(img.pixelColor(traceColumn, 0), QColor(Qt::black));
+    EXPECT_EQ(frame_->spectrumView()->rowsDrawn(), rows);
+    frame_->close();
+    frame_.reset();
+
+    Open();
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->spectrumView()->height(), 260);
 }
 
 TEST_F(MainWindowTest, PaneHeightsSurviveARestart) {
