@@ -315,9 +315,10 @@ void CSpectrumView::DrawCallLabels(QPainter& p) {
     const int top = std::min(height() - metrics.height() - 2, 20);
     int previousEnd = -1000;
     int row = 0;
+    const WaterfallSpan span = CurrentSpan();
     for (const auto& [hz, call] : labels) {
         const QString text = QString::fromStdString(call);
-        const int x = FreqToColumn(hz, host_.SampleRate(), host_.FreqMode(), width());
+        const int x = span.FreqToColumn(hz);
         const int w = metrics.horizontalAdvance(text) + 4;
         row = x - w / 2 < previousEnd + 2 ? (row + 1) % 2 : 0;
         const QRect box(x - w / 2, top + row * (metrics.height() + 1), w, metrics.height());
