@@ -313,10 +313,15 @@ void CSpectrumView::DrawCallLabels(QPainter& p) {
     // Near the top of the waterfall, below the scale; a label that would run into the one
     // before it goes a line lower.
     const int top = std::min(height() - metrics.height() - 2, 20);
+    const WaterfallSpan span = CurrentSpan();
     int previousEnd = -1000;
     int row = 0;
     const WaterfallSpan span = CurrentSpan();
     for (const auto& [hz, call] : labels) {
+        if (hz < std::min(span.lowHz(), span.highHz()) ||
+            hz > std::max(span.lowHz(), span.highHz())) {
+            continue;  // outside the span shown
+        }
         const QString text = QString::fromStdString(call);
         const int x = span.FreqToColumn(hz);
         const int w = metrics.horizontalAdvance(text) + 4;
