@@ -13,22 +13,16 @@
 #include <span>
 
 #include "BandRecording.h"
+#include "support/QtTestApp.h"
 
 namespace varkona {
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+VARKONA_QT_TEST_APPLICATION();
 
 class BandActivityPanelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        App();
         std::vector<test::BandSignalSpec> specs(3);
         specs[0].frequency = 612.0;
         specs[0].snrDb = 6.0;
