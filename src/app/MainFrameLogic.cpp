@@ -158,13 +158,23 @@ void MainFrameLogic::OpenReceiveLogAtStart() {
     }
 }
 
-WindowRect MainFrameLogic::InitialWindowRect(int screenWidth, int screenHeight) const {
+WindowRect MainFrameLogic::InitialWindowRect(const WindowRect& screen, int titleBar) {
     const MainSettings& s = *settings_;
+    const int availW = std::max(screen.width, 1);
+    const int availH = std::max(screen.height - titleBar, 1);
     WindowRect r;
-    r.left = std::min<int>(s.posX, screenWidth - 100);
-    r.top = std::min<int>(s.posY, screenHeight - 100);
-    r.width = std::min<int>(s.width, screenWidth);
-    r.height = std::min<int>(s.height, screenHeight);
+    if (!store_.ReadRaw("Window", "Width") && !store_.ReadRaw("Window", "Height")) {
+        r.width = std::min(availW, std::max(availW * 7 / 10, 1024));
+        r.height = std::min(availH, std::max(availH * 7 / 10, 700));
+        r.left = screen.left + (availW - r.width) / 2;
+        r.top = screen.top + titleBar + (availH - r.height) / 2;
+        return r;
+    }
+    r.width = std::clamp<int>(s.width, 1, availW);
+    r.height = std::clamp<int>(s.height, 1, availH);
+    r.left = std::clamp<int>(s.posX, screen.left, screen.left + availW - r.width);
+    r.top =
+        std::clamp<int>(s.posY, screen.top + titleBar, screen.top + titleBar + availH - r.height);
     return r;
 }
 

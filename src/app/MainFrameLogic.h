@@ -90,9 +90,15 @@ public:
     ~MainFrameLogic() override;
 
     // --- start-up ---
-    // The window's first rectangle on a screen of the given size: the saved
-    // one, kept on the screen.
-    WindowRect InitialWindowRect(int screenWidth, int screenHeight) const;
+    // The window's first rectangle (its inside, without the frame) on a screen
+    // whose free area is `screen`: the saved one, moved and shrunk so the whole
+    // frame, title bar included (`titleBar` pixels above the inside), stays on
+    // the screen. Without a saved size, the first start: about 70 % of the free
+    // area, at least 1024 x 700 where that fits, centred.
+    WindowRect InitialWindowRect(const WindowRect& screen, int titleBar = 0);
+    WindowRect InitialWindowRect(int screenWidth, int screenHeight) {
+        return InitialWindowRect(WindowRect{0, 0, screenWidth, screenHeight});
+    }
     // Starts capture ("Sound card is already in use or does not exist" when it
     // cannot), switches push-to-talk off and publishes the link items.
     void StartSound();

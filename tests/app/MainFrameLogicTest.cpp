@@ -46,11 +46,26 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
     FakeSoundDevice device;
     {
         MainFrameLogic frame(ui, device, nullptr, Options(tmp));
-        const WindowRect r = frame.InitialWindowRect(1280, 800);
-        EXPECT_EQ(r.left, 1);
-        EXPECT_EQ(r.top, 3);
-        EXPECT_EQ(r.width, 638);
-        EXPECT_EQ(r.height, 448);
+        // A first start fills about 70 % of the free area, at least 1024 x 700
+        // where that fits, centred below the title bar.
+        struct Case {
+            WindowRect screen;
+            WindowRect expected;
+        };
+        const Case cases[] = {
+            {{0, 0, 1920, 1080}, {288, 30 + 157, 1344, 735}},
+            {{0, 0, 1366, 768}, {171, 30 + 19, 1024, 700}},
+            {{0, 27, 1024, 741}, {0, 27 + 30 + 5, 1024, 700}},
+            {{0, 0, 800, 600}, {0, 30, 800, 570}},
+            {{1920, 0, 3840, 2160}, {1920 + 576, 30 + 319, 2688, 1491}},
+        };
+        for (const Case& c : cases) {
+            const WindowRect r = frame.InitialWindowRect(c.screen, 30);
+            EXPECT_EQ(r.left, c.expected.left) << c.screen.width;
+            EXPECT_EQ(r.top, c.expected.top) << c.screen.width;
+            EXPECT_EQ(r.width, c.expected.width) << c.screen.width;
+            EXPECT_EQ(r.height, c.expected.height) << c.screen.width;
+        }
         EXPECT_EQ(ui.captions.back(), "Untitled - Varkona");
         frame.StartSound();
         EXPECT_EQ(frame.SoundState(), kSoundReceive);
@@ -81,9 +96,10 @@ TEST(MainFrameLogic, WindowIsClampedToTheScreenAndPlacementIsSaved) {
     FakeSoundDevice device;
     {
         MainFrameLogic frame(ui, device, nullptr, Options(tmp));
-        const WindowRect r = frame.InitialWindowRect(1024, 768);
-        EXPECT_EQ(r.left, 924);
-        EXPECT_EQ(r.top, -5);
+        // The whole frame stays on the screen: moved in, title bar included.
+        const WindowRect r = frame.InitialWindowRect({0, 0, 1024, 768}, 30);
+        EXPECT_EQ(r.left, 0);
+        EXPECT_EQ(r.top, 30);
         EXPECT_EQ(r.width, 1024);
         EXPECT_EQ(r.height, 300);
         frame.SaveWindowPlacement({{10, 20, 700, 500}, true, false});

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -113,10 +114,14 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
 
     setWindowTitle(QStringLiteral("Varkona"));
     setMinimumSize(300, 200);
+    // The free area of the screen (without panels), and room for the title bar
+    // the window manager puts above the window.
     const QRect screen = QGuiApplication::primaryScreen()
-                             ? QGuiApplication::primaryScreen()->geometry()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
                              : QRect(0, 0, 1024, 768);
-    const WindowRect r = logic_->InitialWindowRect(screen.width(), screen.height());
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const WindowRect r = logic_->InitialWindowRect(
+        WindowRect{screen.left(), screen.top(), screen.width(), screen.height()}, titleBar);
     setGeometry(r.left, r.top, r.width, r.height);
     if (logic_->Settings().showSplash == 1) {
         ShowSplash(this);
