@@ -18,6 +18,12 @@ cmake --build build/test -j "$jobs"
 
 source scripts/test-services.sh
 ctest --test-dir build/test --output-on-failure -j "$jobs"
+# The core libraries, varkona-cli and their tests build without Qt (as if it
+# were not installed); the compiler cache makes this mostly a link step.
+cmake -S . -B build/nogui -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARKONA_WERROR=ON \
+  -DVARKONA_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=TRUE -DVARKONA_BENCH=OFF
+cmake --build build/nogui -j "$jobs"
+ctest --test-dir build/nogui --output-on-failure -j "$jobs" -R "^(Cli|FrameCommands|CommandRules)"
 # Install, desktop files, manual pages and the Debian package, from the tree above.
 bash scripts/check-install.sh build/test
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "FrameTestSupport.h"
+#include "app/CommandTable.h"
 #include "app/MainFrameLogic.h"
 #include "app/TempDir.h"
 #include "audio/FakeSoundDevice.h"
@@ -241,6 +243,27 @@ TEST(FrameCommands, TheReceiverChoiceIsAToggleAndASetting) {
     EXPECT_EQ(f.frame->Modem().PskReceiver(), PskReceiverKind::Standard);
     f.frame.reset();
     EXPECT_NE(ReadFile(f.tmp / "Varkona.ini").find("Receiver=0"), std::string::npos);
+}
+
+TEST(CommandTable, EachCommandHasOneItemWithAText) {
+    std::set<CommandId> seen;
+    for (const CommandEntry& e : CommandTable()) {
+        if (e.id == CommandId::None) {
+            continue;
+        }
+        EXPECT_TRUE(seen.insert(e.id).second) << ToInt(e.id);
+        ASSERT_NE(e.text, nullptr) << ToInt(e.id);
+        EXPECT_NE(e.text[0], '\0') << ToInt(e.id);
+        EXPECT_EQ(FindCommand(e.id), &e);
+    }
+    // Every command with a rule can be reached from a menu or a key.
+    CommandSnapshot s;
+    for (int id = 0; id < 60000; ++id) {
+        const auto c = static_cast<CommandId>(id);
+        if (CommandRule(c, s).checked.has_value()) {
+            EXPECT_TRUE(seen.count(c)) << id;
+        }
+    }
 }
 
 // --- rules ---

@@ -2,9 +2,11 @@
 // scripts/services.d/pulseaudio.sh) and on a machine without sound.
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/Services.h"
 
 #include <chrono>
 #include <cstdio>
@@ -85,9 +87,7 @@ void Sleep(double seconds) {
 }
 
 TEST(ListenCommand, DecodesARecordingPlayedIntoTheSoundServer) {
-    if (std::getenv("VARKONA_SOUND_SERVER") == nullptr) {
-        GTEST_SKIP() << "no sound server (scripts/services.d/pulseaudio.sh starts one)";
-    }
+    VARKONA_REQUIRE_SERVICE("VARKONA_SOUND_SERVER", "scripts/services.d/pulseaudio.sh");
     TempDir tmp;
     test::PskSignalOptions sig;
     sig.frequency = 1003.0;  // a little off: the AFC pulls it in
@@ -114,9 +114,7 @@ TEST(ListenCommand, DecodesARecordingPlayedIntoTheSoundServer) {
 }
 
 TEST(ListenCommand, AllDecodesEverySignalPlayedIntoTheSoundServer) {
-    if (std::getenv("VARKONA_SOUND_SERVER") == nullptr) {
-        GTEST_SKIP() << "no sound server (scripts/services.d/pulseaudio.sh starts one)";
-    }
+    VARKONA_REQUIRE_SERVICE("VARKONA_SOUND_SERVER", "scripts/services.d/pulseaudio.sh");
     TempDir tmp;
     test::PskSignalOptions sig;
     sig.frequency = 1234.0;

@@ -1,8 +1,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include "support/Services.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -140,10 +142,8 @@ std::string WaitForRig(const std::string& address, const std::string& command,
 }
 
 TEST(ProgramsTest, KamrigKeysAndTunesARealHamlibRig) {
+    VARKONA_REQUIRE_SERVICE("VARKONA_RIGCTLD", "scripts/services.d/rigctld.sh");
     const char* rigctld = std::getenv("VARKONA_RIGCTLD");
-    if (rigctld == nullptr || *rigctld == '\0') {
-        GTEST_SKIP() << "no rigctld: scripts/services.d/rigctld.sh exports VARKONA_RIGCTLD";
-    }
     const std::string rig = rigctld;
     ASSERT_EQ(AskRig(rig, "T 0"), "RPRT 0") << "rigctld at " << rig << " does not answer";
     AskRig(rig, "F 3580000");
