@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cli/Cp1252.h"
+#include "base/AirText.h"
 #include "rig/ProgramLink.h"
 
 namespace varkona::cli {
@@ -71,7 +71,7 @@ void BandPrinter::SignalText(const BandSignalInfo& info, std::string_view text) 
         if (line.text.empty()) {
             line.startSeconds = now_;
         }
-        AppendCp1252AsUtf8(code, line.text);
+        AppendAirAsUtf8(code, line.text);
         if (line.text.size() >= kLineLength && code == ' ') {
             Print(line);
         }

@@ -9,16 +9,32 @@
 #include <sstream>
 #include <string>
 
+#include "base/AirText.h"
 #include "cli/AudioFile.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
-#include "cli/Cp1252.h"
 #include "cli/ModeOption.h"
 #include "modem/ModemEngine.h"
 
 namespace varkona::cli {
 
 namespace {
+
+// A line feed not preceded by a carriage return becomes CR LF, the line end
+// sent on the air.
+std::string WithCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    char previous = '\0';
+    for (const char c : text) {
+        if (c == '\n' && previous != '\r') {
+            out.push_back('\r');
+        }
+        out.push_back(c);
+        previous = c;
+    }
+    return out;
+}
 
 constexpr std::string_view kName = "encode";
 constexpr int kMinRate = 7000;
@@ -170,10 +186,10 @@ int Run(int argc, char** argv) {
     settings.mode = mode->mode;
     settings.inverted = options->Has("inverted");
     settings.lastFrequency = *freq;
-    std::string air = Utf8ToCp1252(text);
+    std::string air = WithCrLf(Utf8ToAir(text));
     if (const std::string* cwid = options->Value("cwid")) {
         settings.useCwId = true;
-        settings.cwId = Utf8ToCp1252(*cwid);
+        settings.cwId = Utf8ToAir(*cwid);
         air.push_back(static_cast<char>(Transmitter::kCwIdCode));
     } else {
         air.push_back(static_cast<char>(Transmitter::kEndCode));

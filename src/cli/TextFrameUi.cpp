@@ -1,6 +1,6 @@
 #include "cli/TextFrameUi.h"
 
-#include "cli/Cp1252.h"
+#include "base/AirText.h"
 
 namespace varkona::cli {
 
@@ -44,7 +44,7 @@ void TextFrameUi::AppendToView(int view, std::uint8_t code) {
         return;
     }
     atLineStart_ = false;
-    AppendCp1252AsUtf8(code, text_);
+    AppendAirAsUtf8(code, text_);
 }
 
 bool TextFrameUi::Flush() {

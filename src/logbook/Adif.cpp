@@ -1,5 +1,7 @@
 #include "logbook/Adif.h"
 
+#include "base/AirText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -55,24 +57,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
         }
     }
     return true;
-}
-
-// Length of the UTF-8 sequence a lead byte starts, or 0 for a byte that
-// cannot start one.
-std::size_t Utf8SequenceLength(unsigned char c) {
-    if (c < 0x80) {
-        return 1;
-    }
-    if (c >= 0xc2 && c <= 0xdf) {
-        return 2;
-    }
-    if (c >= 0xe0 && c <= 0xef) {
-        return 3;
-    }
-    if (c >= 0xf0 && c <= 0xf4) {
-        return 4;
-    }
-    return 0;
 }
 
 bool HasHighBytes(std::string_view text) {
@@ -195,35 +179,6 @@ void AppendField(std::string& out, const char* name, const std::string& value, b
 }
 
 }  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t len = Utf8SequenceLength(c);
-        if (len == 0 || i + len > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) {
-                return false;
-            }
-        }
-        if (len == 3) {
-            const auto c1 = static_cast<unsigned char>(text[i + 1]);
-            if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 >= 0xa0)) {
-                return false;
-            }
-        } else if (len == 4) {
-            const auto c1 = static_cast<unsigned char>(text[i + 1]);
-            if ((c == 0xf0 && c1 < 0x90) || (c == 0xf4 && c1 >= 0x90)) {
-                return false;
-            }
-        }
-        i += len;
-    }
-    return true;
-}
 
 std::string Latin1ToUtf8(std::string_view text) {
     std::string out;

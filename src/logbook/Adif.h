@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/AirText.h"
 #include "logbook/QsoRecord.h"
 #include "logbook/TextReader.h"
 
@@ -98,8 +99,8 @@ std::string LogModeForAdif(std::string_view mode, std::string_view submode);
 // The ADIF band ("20m", "70cm") of a frequency in Hz; empty outside every band.
 std::string AdifBandForHertz(std::int64_t hertz);
 
-// UTF-8 helpers for reading ADIF text.
-bool IsValidUtf8(std::string_view text);
+// Text of an ADIF file that is not UTF-8, read as ISO 8859-1 (the character
+// set older ADIF files were written in).
 std::string Latin1ToUtf8(std::string_view text);
 
 }  // namespace varkona

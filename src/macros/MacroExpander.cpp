@@ -1,5 +1,7 @@
 #include "macros/MacroExpander.h"
 
+#include "base/AirText.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdio>
@@ -145,55 +147,6 @@ std::string UtcDate(const std::tm& t) {
     return buf;
 }
 
-// Length of the UTF-8 sequence starting at text[i] and its code point; 0 when
-// the bytes there are no valid sequence.
-std::size_t Utf8Sequence(std::string_view text, std::size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    std::size_t len = 0;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2;
-        cp = b0 & 0x1Fu;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3;
-        cp = b0 & 0x0Fu;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4;
-        cp = b0 & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            return 0;
-        }
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    static constexpr std::array<char32_t, 5> kMin = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return 0;
-    }
-    return len;
-}
-
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        const auto len = Utf8Sequence(text, i, cp);
-        if (len == 0) {
-            return false;
-        }
-        i += len;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string MacroHost::LocalTime(std::time_t t) const {
@@ -239,39 +192,6 @@ std::string ReplaceAll(std::string_view source, std::string_view find, std::stri
     return result;
 }
 
-std::string Utf8ToLatin1(std::string_view text) {
-    if (!IsUtf8(text)) {
-        return std::string(text);
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t cp = 0;
-        i += Utf8Sequence(text, i, cp);
-        out.push_back(cp <= 0xFF ? static_cast<char>(static_cast<unsigned char>(cp)) : '?');
-    }
-    return out;
-}
-
-std::string Latin1ToUtf8IfNeeded(std::string_view text) {
-    return IsUtf8(text) ? std::string(text) : MacroLatin1ToUtf8(text);
-}
-
-std::string MacroLatin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -301,7 +221,7 @@ std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path) {
             }
         }
     }
-    return Utf8ToLatin1(ReplaceAll(raw, "\r\n", "\n"));
+    return Utf8ToAir(ReplaceAll(raw, "\r\n", "\n"));
 }
 
 std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {

@@ -39,18 +39,9 @@ std::string ReplaceAll(std::string_view source, std::string_view find, std::stri
 std::string ExpandMacro(std::string_view text, MacroHost& host, int depth = 0);
 
 // The text of a file to transmit: CR LF line ends become LF, a last line
-// without a line end is kept, UTF-8 becomes Latin-1 (anything else is taken
-// as Latin-1 already) and at most kMaxMacroFileBytes are read. nullopt when
+// without a line end is kept, UTF-8 becomes bytes on the air (anything else
+// is taken as such already) and at most kMaxMacroFileBytes are read. nullopt when
 // the file cannot be opened.
 std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path);
-
-// Latin-1 form of `text` when it is valid UTF-8 (characters beyond Latin-1
-// become '?'); other text is returned as it is.
-std::string Utf8ToLatin1(std::string_view text);
-// UTF-8 form of Latin-1 `text`.
-std::string MacroLatin1ToUtf8(std::string_view text);
-// UTF-8 form of `text` when it is not valid UTF-8 (taken as Latin-1); valid
-// UTF-8 is returned as it is.
-std::string Latin1ToUtf8IfNeeded(std::string_view text);
 
 }  // namespace varkona

@@ -1,5 +1,7 @@
 #include "macros/MacroSet.h"
 
+#include "base/AirText.h"
+
 #include <fstream>
 
 #include "macros/MacroExpander.h"
@@ -110,7 +112,7 @@ MacroFileResult LoadMacroFile(const std::filesystem::path& path, MacroSet& set) 
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        line = Latin1ToUtf8IfNeeded(line);
+        line = IsValidUtf8(line) ? line : AirToUtf8(line);
         return true;
     };
     std::string line;

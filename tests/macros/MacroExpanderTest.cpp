@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/AirText.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,12 +41,18 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanning) {
     EXPECT_EQ(untouched, -7);
 }
 
-TEST(Utf8ToLatin1, ConvertsValidUtf8AndKeepsOtherBytes) {
-    EXPECT_EQ(Utf8ToLatin1("caf\xC3\xA9"), "caf\xE9");
-    EXPECT_EQ(Utf8ToLatin1("\xE2\x82\xAC 5"), "? 5");         // beyond Latin-1
-    EXPECT_EQ(Utf8ToLatin1("caf\xE9 \xAE"), "caf\xE9 \xAE");  // already Latin-1
-    EXPECT_EQ(Latin1ToUtf8IfNeeded("caf\xE9"), "caf\xC3\xA9");
-    EXPECT_EQ(Latin1ToUtf8IfNeeded("caf\xC3\xA9"), "caf\xC3\xA9");
+TEST(AirText, ConvertsValidUtf8AndKeepsOtherBytes) {
+    EXPECT_EQ(Utf8ToAir("caf\xC3\xA9"), "caf\xE9");
+    EXPECT_EQ(Utf8ToAir("\xE2\x82\xAC 5"), "\x80 5");      // the euro sign has a byte
+    EXPECT_EQ(Utf8ToAir("\xE2\x86\x92"), "?");             // an arrow has none
+    EXPECT_EQ(Utf8ToAir("caf\xE9 \xAE"), "caf\xE9 \xAE");  // already bytes on the air
+    EXPECT_EQ(AirToUtf8("caf\xE9 \x80"), "caf\xC3\xA9 \xE2\x82\xAC");
+    for (int b = 0; b < 256; ++b) {  // every byte survives the round trip
+        const std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(Utf8ToAir(AirToUtf8(one)), one) << b;
+    }
+    EXPECT_TRUE(IsValidUtf8("caf\xC3\xA9"));
+    EXPECT_FALSE(IsValidUtf8("caf\xE9"));
 }
 
 struct ExpandCase {

@@ -1,5 +1,7 @@
 #include "app/ui/WindowMacroHost.h"
 
+#include "base/AirText.h"
+
 #include <QAction>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -28,8 +30,8 @@ namespace {
 
 constexpr const char* kMacroFilter = "Macro files (*.mac);;All files (*)";
 
-std::string ToLatin1(const std::string& utf8) {
-    return Utf8ToLatin1(utf8);
+std::string ToAir(const std::string& utf8) {
+    return Utf8ToAir(utf8);
 }
 
 // The action that follows `after` in `menu` (null: at the end).
@@ -68,7 +70,7 @@ WindowMacroHost::WindowMacroHost(CMainFrame& frame) : frame_(frame) {
 }
 
 void WindowMacroHost::RunMacro(const std::string& text) {
-    const std::string result = ExpandMacro(ToLatin1(text), *this);
+    const std::string result = ExpandMacro(ToAir(text), *this);
     frame_.ActivateTransmitView();
     if (!result.empty()) {
         frame_.kbdView()->InsertText(result);
@@ -163,15 +165,15 @@ void WindowMacroHost::SaveMacros() {
 }
 
 std::string WindowMacroHost::MyCall() const {
-    return ToLatin1(frame_.logic().Settings().call);
+    return ToAir(frame_.logic().Settings().call);
 }
 
 std::string WindowMacroHost::MyName() const {
-    return ToLatin1(frame_.logic().Settings().name);
+    return ToAir(frame_.logic().Settings().name);
 }
 
 std::string WindowMacroHost::MyQth() const {
-    return ToLatin1(frame_.logic().Settings().qth);
+    return ToAir(frame_.logic().Settings().qth);
 }
 
 bool WindowMacroHost::CwIdReady() const {
@@ -183,17 +185,17 @@ std::string WindowMacroHost::Qso(QsoValue field) const {
     const CurrentQso& q = frame_.logbook()->Qso();
     switch (field) {
         case QsoValue::Call:
-            return ToLatin1(q.call);
+            return ToAir(q.call);
         case QsoValue::Name:
-            return ToLatin1(q.name);
+            return ToAir(q.name);
         case QsoValue::Qth:
-            return ToLatin1(q.qth);
+            return ToAir(q.qth);
         case QsoValue::Notes:
-            return ToLatin1(q.notes);
+            return ToAir(q.notes);
         case QsoValue::RstSent:
-            return ToLatin1(q.rstSent);
+            return ToAir(q.rstSent);
         case QsoValue::RstReceived:
-            return ToLatin1(q.rstReceived);
+            return ToAir(q.rstReceived);
     }
     return {};
 }
@@ -227,12 +229,12 @@ std::optional<std::string> WindowMacroHost::AskRstToSend() {
         return std::nullopt;
     }
     const QString text = dlg.textValue();
-    return ToLatin1(text.toStdString());
+    return ToAir(text.toStdString());
 }
 
 void WindowMacroHost::SetRstSent(const std::string& rst) {
     CurrentQso& q = frame_.logbook()->Qso();
-    q.rstSent = MacroLatin1ToUtf8(rst);
+    q.rstSent = AirToUtf8(rst);
     q.UpdateBar();
 }
 
@@ -259,7 +261,7 @@ std::time_t WindowMacroHost::Now() const {
 std::vector<std::string> WindowMacroHost::BandNames() const {
     std::vector<std::string> names;
     for (int i = 0; i < BandTable::kBandCount; ++i) {
-        names.push_back(ToLatin1(frame_.rig().Bands().At(i).name));
+        names.push_back(ToAir(frame_.rig().Bands().At(i).name));
     }
     return names;
 }
@@ -279,7 +281,7 @@ void WindowMacroHost::Warn(const std::string& text, const std::string& caption) 
 }
 
 void WindowMacroHost::SetLinkCommand(const std::string& command) {
-    const std::string text = MacroLatin1ToUtf8(command);
+    const std::string text = AirToUtf8(command);
     frame_.logbook()->Qso().qsoCommand = text;
     frame_.rig().Station().Link().SendCommand(text);
 }

@@ -1,5 +1,7 @@
 #include "textwin/ui/CKbdBufferView.h"
 
+#include "textwin/ui/AirQt.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,7 +15,7 @@ namespace varkona {
 
 namespace {
 
-QString FromLatin1Bytes(std::string_view text) {
+QString FromAirBytes(std::string_view text) {
     QString s;
     s.reserve(static_cast<int>(text.size()));
     for (char ch : text) {
@@ -21,12 +23,12 @@ QString FromLatin1Bytes(std::string_view text) {
         if (c == '\n' && !s.isEmpty() && s.back() == QChar('\n')) {
             continue;  // CR LF is one line break
         }
-        s.append(c == '\r' ? QChar('\n') : QChar(c));
+        s.append(c == '\r' ? QChar('\n') : AirToQChar(c));
     }
     return s;
 }
 
-std::string ToLatin1(const QString& s) {
+std::string ToAirBytes(const QString& s) {
     std::string out;
     out.reserve(s.size());
     for (QChar ch : s) {
@@ -34,7 +36,7 @@ std::string ToLatin1(const QString& s) {
         if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
             out.push_back('\n');
         } else {
-            out.push_back(u < 256 ? static_cast<char>(u) : '?');
+            out.push_back(static_cast<char>(QCharToAir(ch)));
         }
     }
     return out;
@@ -110,7 +112,7 @@ std::optional<std::uint8_t> CKbdBufferView::NextChar() {
     if (!underlineStyle()) {
         return logic_.NextQueued();
     }
-    const auto c = logic_.NextUnderlined(ToLatin1(toPlainText()));
+    const auto c = logic_.NextUnderlined(ToAirBytes(toPlainText()));
     if (!c || logic_.lastAdvance() == 0) {
         return c;
     }
@@ -140,13 +142,13 @@ void CKbdBufferView::InsertText(std::string_view text) {
     QTextCursor cur = textCursor();
     QTextCharFormat fmt = currentCharFormat();
     fmt.setFontUnderline(false);
-    cur.insertText(FromLatin1Bytes(text), fmt);
+    cur.insertText(FromAirBytes(text), fmt);
     setTextCursor(cur);
 }
 
 void CKbdBufferView::TypeChar(std::uint8_t c) {
     const int key = c == 13 ? Qt::Key_Return : (c == 8 ? Qt::Key_Backspace : 0);
-    const QString text = c == 13 ? QStringLiteral("\r") : QString(QChar(c));
+    const QString text = c == 13 ? QStringLiteral("\r") : QString(AirToQChar(c));
     QKeyEvent ev(QEvent::KeyPress, key, Qt::NoModifier, text);
     keyPressEvent(&ev);
 }
@@ -180,11 +182,7 @@ void CKbdBufferView::keyPressEvent(QKeyEvent* event) {
         QTextEdit::keyPressEvent(event);
         return;
     }
-    const std::uint8_t byte =
-        backspace ? 8
-        : enter
-            ? 13
-            : static_cast<std::uint8_t>(text.at(0).unicode() < 256 ? text.at(0).unicode() : '?');
+    const std::uint8_t byte = backspace ? 8 : enter ? 13 : QCharToAir(text.at(0));
     if (!underlineStyle()) {
         logic_.Typed(byte);
         QTextEdit::keyPressEvent(event);
@@ -237,7 +235,7 @@ void CKbdBufferView::insertFromMimeData(const QMimeData* source) {
     if (!underlineStyle()) {
         // Only what can be queued is shown, so the view never holds text that is not sent.
         text.truncate(static_cast<int>(KbdBuffer::kPasteLimit));
-        logic_.Pasted(ToLatin1(text));
+        logic_.Pasted(ToAirBytes(text));
     } else if (SelectionTouchesSent()) {
         MoveToEndUnprotected();
     }

@@ -1,5 +1,7 @@
 #include "textwin/ui/CRxView.h"
 
+#include "textwin/ui/AirQt.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -92,7 +94,7 @@ void CRxView::AppendChar(std::uint8_t c) {
                 InsertAtEnd(QStringLiteral("\n"), false);
                 break;
             default:
-                InsertAtEnd(c == '\n' ? QStringLiteral("\n") : QString(QChar(c)), true);
+                InsertAtEnd(c == '\n' ? QStringLiteral("\n") : QString(AirToQChar(c)), true);
                 break;
         }
         if (atBottom) {
@@ -139,11 +141,8 @@ void CRxView::ClearView() {
 }
 
 std::string CRxView::SelectedWord() const {
-    return CleanCapturedText(textCursor()
-                                 .selectedText()
-                                 .replace(QChar::ParagraphSeparator, '\r')
-                                 .toLatin1()
-                                 .toStdString());
+    return CleanCapturedText(
+        QStringToAir(textCursor().selectedText().replace(QChar::ParagraphSeparator, '\r')));
 }
 
 void CRxView::CaptureSelection(QsoField field, bool addCall) {
@@ -161,7 +160,7 @@ void CRxView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     // Grow the word over '/' so prefixed and suffixed calls come out whole.
     const QTextBlock block = cur.block();
-    const std::string line = block.text().toLatin1().toStdString();
+    const std::string line = QStringToAir(block.text());
     int start = cur.selectionStart() - block.position();
     int end = cur.selectionEnd() - block.position();
     if (start >= 0 && end <= static_cast<int>(line.size())) {

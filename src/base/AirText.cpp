@@ -1,8 +1,8 @@
-#include "cli/Cp1252.h"
+#include "base/AirText.h"
 
 #include <array>
 
-namespace varkona::cli {
+namespace varkona {
 
 namespace {
 
@@ -11,26 +11,6 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char32_t CodePointOf(std::uint8_t b) {
-    if (b >= 0x80 && b < 0xA0) {
-        const char32_t cp = kHigh[b - 0x80];
-        return cp != 0 ? cp : b;
-    }
-    return b;
-}
-
-int ByteOf(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-        return static_cast<int>(cp);
-    }
-    for (std::size_t n = 0; n < kHigh.size(); ++n) {
-        if (kHigh[n] == cp) {
-            return static_cast<int>(0x80 + n);
-        }
-    }
-    return -1;
-}
 
 // Decodes one UTF-8 sequence at `s[pos]`; returns its length, or 0 when it
 // is not valid UTF-8.
@@ -69,10 +49,41 @@ std::size_t DecodeUtf8(std::string_view s, std::size_t pos, char32_t& cp) {
 
 }  // namespace
 
-std::string Utf8ToCp1252(std::string_view utf8) {
+char32_t AirCodePoint(std::uint8_t b) {
+    if (b >= 0x80 && b < 0xA0) {
+        const char32_t cp = kHigh[b - 0x80];
+        return cp != 0 ? cp : b;
+    }
+    return b;
+}
+
+int AirByte(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        return static_cast<int>(cp);
+    }
+    for (std::size_t n = 0; n < kHigh.size(); ++n) {
+        if (kHigh[n] == cp || (kHigh[n] == 0 && cp == 0x80 + n)) {
+            return static_cast<int>(0x80 + n);
+        }
+    }
+    return -1;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t cp = 0;
+        const std::size_t len = DecodeUtf8(text, pos, cp);
+        if (len == 0) {
+            return false;
+        }
+        pos += len;
+    }
+    return true;
+}
+
+std::string Utf8ToAir(std::string_view utf8) {
     std::string out;
-    out.reserve(utf8.size() + utf8.size() / 16);
-    char previous = '\0';
+    out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         char32_t cp = 0;
         std::size_t len = DecodeUtf8(utf8, pos, cp);
@@ -81,21 +92,26 @@ std::string Utf8ToCp1252(std::string_view utf8) {
             byte = utf8[pos];
             len = 1;
         } else {
-            const int b = ByteOf(cp);
+            const int b = AirByte(cp);
             byte = b < 0 ? '?' : static_cast<char>(b);
         }
         pos += len;
-        if (byte == '\n' && previous != '\r') {
-            out.push_back('\r');
-        }
         out.push_back(byte);
-        previous = byte;
     }
     return out;
 }
 
-void AppendCp1252AsUtf8(std::uint8_t code, std::string& out) {
-    const char32_t cp = CodePointOf(code);
+std::string AirToUtf8(std::string_view air) {
+    std::string out;
+    out.reserve(air.size() + air.size() / 8);
+    for (const char c : air) {
+        AppendAirAsUtf8(static_cast<std::uint8_t>(c), out);
+    }
+    return out;
+}
+
+void AppendAirAsUtf8(std::uint8_t code, std::string& out) {
+    const char32_t cp = AirCodePoint(code);
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -108,4 +124,4 @@ void AppendCp1252AsUtf8(std::uint8_t code, std::string& out) {
     }
 }
 
-}  // namespace varkona::cli
+}  // namespace varkona
