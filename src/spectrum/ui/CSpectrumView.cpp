@@ -315,7 +315,6 @@ void CSpectrumView::DrawCallLabels(QPainter& p) {
     const int top = std::min(height() - metrics.height() - 2, 20);
     int previousEnd = -1000;
     int row = 0;
-    const WaterfallSpan span = CurrentSpan();
     for (const auto& [hz, call] : labels) {
         if (hz < std::min(span.lowHz(), span.highHz()) ||
             hz > std::max(span.lowHz(), span.highHz())) {
