@@ -91,7 +91,10 @@ TEST_F(BandActivityPanelTest, ClicksTuneTheChannels) {
     QSignalSpy replay(&panel, &BandActivityPanel::ReplayRequested);
     const QRect second = table->visualItemRect(table->item(1, BandActivityPanel::kCall));
 
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, second.center());
+    // The table's own click signals (synthesised mouse events would leave Qt's
+    // test pointing device to be destroyed after the application at exit).
+    const int row = table->item(1, BandActivityPanel::kCall)->row();
+    emit table->cellClicked(row, BandActivityPanel::kCall);
     ASSERT_EQ(tune.count(), 1);
     EXPECT_EQ(tune[0][0].toInt(), 0);
     EXPECT_NEAR(tune[0][1].toDouble(), 1420.0, 3.0);
@@ -102,7 +105,7 @@ TEST_F(BandActivityPanelTest, ClicksTuneTheChannels) {
     ASSERT_EQ(tune.count(), 2);
     EXPECT_EQ(tune[1][0].toInt(), 1);
 
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, second.center());
+    emit table->cellDoubleClicked(row, BandActivityPanel::kCall);
     ASSERT_EQ(replay.count(), 1);
     EXPECT_NEAR(replay[0][0].toDouble(), 1420.0, 3.0);
 }
