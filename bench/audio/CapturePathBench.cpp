@@ -32,8 +32,8 @@ protected:
 struct ModemOnlyHost final : SoundEngineHost {
     ModemEngine& modem;
     explicit ModemOnlyHost(ModemEngine& m) : modem(m) {}
-    void ProcessBlock(const std::int16_t* s, std::size_t bytes, unsigned mask) override {
-        modem.ProcessBlock({s, bytes / 2}, mask);
+    void ProcessBlock(std::span<const std::int16_t> s, unsigned mask) override {
+        modem.ProcessBlock(s, mask);
     }
     void TransferDecodedText(TransferEvent e) override { modem.TransferDecodedText(e); }
     bool RefillPlayback(int, std::span<std::int16_t>) override { return true; }
@@ -115,8 +115,8 @@ void BM_HistoryReplay20s(benchmark::State& state) {
     struct Target final : ReplayTarget {
         ModemOnlyHost& host;
         explicit Target(ModemOnlyHost& h) : host(h) {}
-        void ProcessReplayChunk(const std::int16_t* s, std::size_t bytes, unsigned mask) override {
-            host.ProcessBlock(s, bytes, mask);
+        void ProcessReplayChunk(std::span<const std::int16_t> s, unsigned mask) override {
+            host.ProcessBlock(s, mask);
         }
         void AfterReplayChunk() override { host.AfterReplayChunk(); }
         bool CaptureBlockWaiting() override { return false; }

@@ -329,13 +329,12 @@ void MainFrameLogic::TuneChannel(int channel, double frequencyHz, bool replay) {
 
 // --- sound engine host ---
 
-void MainFrameLogic::ProcessBlock(const std::int16_t* samples, std::size_t byteCount,
-                                  unsigned channelMask) {
-    modem_->ProcessBlock({samples, byteCount / 2}, channelMask);
+void MainFrameLogic::ProcessBlock(std::span<const std::int16_t> samples, unsigned channelMask) {
+    modem_->ProcessBlock(samples, channelMask);
     if (!sound_->Replaying()) {
-        band_.Process({samples, byteCount / 2});  // nothing while the panel is closed
-        capturedSamples_ += byteCount / 2;
-        clockTenths_ += byteCount / 2 * 10;
+        band_.Process(samples);  // nothing while the panel is closed
+        capturedSamples_ += samples.size();
+        clockTenths_ += samples.size() * 10;
     }
 }
 

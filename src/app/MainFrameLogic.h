@@ -174,8 +174,7 @@ public:
 
 private:
     // SoundEngineHost
-    void ProcessBlock(const std::int16_t* samples, std::size_t byteCount,
-                      unsigned channelMask) override;
+    void ProcessBlock(std::span<const std::int16_t> samples, unsigned channelMask) override;
     void TransferDecodedText(TransferEvent event) override;
     void SpectrumFrameReady() override { SpectrumStep(); }
     void AfterReplayChunk() override;

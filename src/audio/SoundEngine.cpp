@@ -18,9 +18,8 @@ constexpr int kWatchdogTicks = 10;
 class SoundEngine::Replayer final : public ReplayTarget {
 public:
     Replayer(SoundEngineHost& host, SoundDevice& device) : host_(host), device_(device) {}
-    void ProcessReplayChunk(const std::int16_t* samples, std::size_t byteCount,
-                            unsigned channelMask) override {
-        host_.ProcessBlock(samples, byteCount, channelMask);
+    void ProcessReplayChunk(std::span<const std::int16_t> samples, unsigned channelMask) override {
+        host_.ProcessBlock(samples, channelMask);
     }
     void AfterReplayChunk() override { host_.AfterReplayChunk(); }
     void ServicePendingEvents() override { host_.ServicePendingEvents(); }
@@ -142,7 +141,7 @@ bool SoundEngine::HandleCaptureBlock(const CaptureBlock& block) {
                 mask &= ~2u;
             }
         }
-        host_.ProcessBlock(samples.data(), samples.size() * 2, mask);
+        host_.ProcessBlock(samples, mask);
     }
     if (history_ != nullptr) {
         history_->Append(samples);

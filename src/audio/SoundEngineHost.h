@@ -20,8 +20,7 @@ public:
     // --- receive path ---
     // The modem: decodes samples on the channels in channelMask (bit 0 A,
     // bit 1 B). Also used for history replay chunks.
-    virtual void ProcessBlock(const std::int16_t* samples, std::size_t byteCount,
-                              unsigned channelMask) = 0;
+    virtual void ProcessBlock(std::span<const std::int16_t> samples, unsigned channelMask) = 0;
     // Moves decoded characters to the receive views.
     virtual void TransferDecodedText(TransferEvent event) = 0;
     // False until the waterfall has painted once with the current colour

@@ -103,8 +103,7 @@ void SoundHistory::FeedChannel(int channel, ReplayTarget& target) {
         }
         const long chunk = std::min({static_cast<long>(kMaxChunk), behind, size - position});
         replaying_ = true;
-        target.ProcessReplayChunk(ring_.data() + position, static_cast<std::size_t>(chunk) * 2,
-                                  mask);
+        target.ProcessReplayChunk({ring_.data() + position, static_cast<std::size_t>(chunk)}, mask);
         replaying_ = false;
         target.AfterReplayChunk();
         position = (position + chunk) % size;

@@ -17,7 +17,7 @@ class ReplayTarget {
 public:
     virtual ~ReplayTarget() = default;
     // Decodes a chunk on the channels in channelMask (bit 0 A, bit 1 B).
-    virtual void ProcessReplayChunk(const std::int16_t* samples, std::size_t byteCount,
+    virtual void ProcessReplayChunk(std::span<const std::int16_t> samples,
                                     unsigned channelMask) = 0;
     // Runs after every chunk: one AFC step when the AFC is on.
     virtual void AfterReplayChunk() {}

@@ -16,7 +16,7 @@ using testing::FakeSoundDevice;
 using testing::TempDir;
 
 struct NullHost : SoundEngineHost {
-    void ProcessBlock(const std::int16_t*, std::size_t, unsigned) override {}
+    void ProcessBlock(std::span<const std::int16_t>, unsigned) override {}
     void TransferDecodedText(TransferEvent) override {}
     bool RefillPlayback(int, std::span<std::int16_t>) override { return true; }
     void Wait(std::chrono::milliseconds) override {}

@@ -66,8 +66,8 @@ struct ModemHost : SoundEngineHost {
         rx.SetReceiveText(&received);
     }
 
-    void ProcessBlock(const std::int16_t* s, std::size_t bytes, unsigned mask) override {
-        rx.ProcessBlock({s, bytes / 2}, mask);
+    void ProcessBlock(std::span<const std::int16_t> s, unsigned mask) override {
+        rx.ProcessBlock(s, mask);
     }
     void TransferDecodedText(TransferEvent e) override {
         rx.TransferDecodedText(e);

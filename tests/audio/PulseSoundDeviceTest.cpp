@@ -36,8 +36,8 @@ struct RigHost : SoundEngineHost {
     bool ptt = false;
     int restored = 0;
 
-    void ProcessBlock(const std::int16_t* s, std::size_t bytes, unsigned) override {
-        captured.insert(captured.end(), s, s + bytes / 2);
+    void ProcessBlock(std::span<const std::int16_t> s, unsigned) override {
+        captured.insert(captured.end(), s.begin(), s.end());
     }
     void TransferDecodedText(TransferEvent) override {}
     bool ImdMeasuring() const override { return imd; }

@@ -26,13 +26,13 @@ struct RecordingHost : SoundEngineHost {
     bool ptt = false;
     std::vector<std::string> errors;
 
-    void ProcessBlock(const std::int16_t* s, std::size_t bytes, unsigned mask) override {
-        log.push_back("process " + std::to_string(bytes / 2) + " mask " + std::to_string(mask));
+    void ProcessBlock(std::span<const std::int16_t> s, unsigned mask) override {
+        log.push_back("process " + std::to_string(s.size()) + " mask " + std::to_string(mask));
         if ((mask & 1u) != 0) {
-            seenA.insert(seenA.end(), s, s + bytes / 2);
+            seenA.insert(seenA.end(), s.begin(), s.end());
         }
         if ((mask & 2u) != 0) {
-            seenB.insert(seenB.end(), s, s + bytes / 2);
+            seenB.insert(seenB.end(), s.begin(), s.end());
         }
     }
     void TransferDecodedText(TransferEvent e) override {

@@ -17,10 +17,10 @@ struct RecordingTarget : ReplayTarget {
     SoundHistory* history = nullptr;
     bool replaceDuringEvents = false;
 
-    void ProcessReplayChunk(const std::int16_t* s, std::size_t bytes, unsigned mask) override {
+    void ProcessReplayChunk(std::span<const std::int16_t> s, unsigned mask) override {
         EXPECT_TRUE(history == nullptr || history->Replaying());
-        chunks.emplace_back(bytes / 2, mask);
-        fed.insert(fed.end(), s, s + bytes / 2);
+        chunks.emplace_back(s.size(), mask);
+        fed.insert(fed.end(), s.begin(), s.end());
     }
     void AfterReplayChunk() override { ++afc; }
     void ServicePendingEvents() override {

@@ -98,8 +98,8 @@ struct ToneHost : SoundEngineHost {
     double phase = 0.0;
     std::vector<std::int16_t> captured;
 
-    void ProcessBlock(const std::int16_t* s, std::size_t bytes, unsigned) override {
-        captured.insert(captured.end(), s, s + bytes / 2);
+    void ProcessBlock(std::span<const std::int16_t> s, unsigned) override {
+        captured.insert(captured.end(), s.begin(), s.end());
     }
     void TransferDecodedText(TransferEvent) override {}
     bool ImdMeasuring() const override { return true; }  // keep capturing while sending

@@ -313,6 +313,7 @@ void CSpectrumView::DrawCallLabels(QPainter& p) {
     // Near the top of the waterfall, below the scale; a label that would run into the one
     // before it goes a line lower.
     const int top = std::min(height() - metrics.height() - 2, 20);
+    const WaterfallSpan span = CurrentSpan();
     int previousEnd = -1000;
     int row = 0;
     for (const auto& [hz, call] : labels) {
