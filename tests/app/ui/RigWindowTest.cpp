@@ -34,16 +34,23 @@ protected:
     void OnClosePlayback() override {}
 };
 
-TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
-    testing::TempDir tmp;
+// A window on a private settings file and link socket in `tmp`, with the
+// call VK0TST and the given sound device.
+MainWindowOptions WindowOptions(const testing::TempDir& tmp, std::unique_ptr<SoundDevice> device) {
     std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\n";
     MainWindowOptions o;
     o.frame.settingsFile = tmp / "Varkona.ini";
     o.frame.dataDir = tmp.Path();
-    o.device = std::make_unique<QuietDevice>();
-    o.manualTimer = true;
+    o.device = std::move(device);
     o.rig.catProgram = "/nonexistent/kamrig";
     o.rig.socketPath = tmp / "link.sock";
+    return o;
+}
+
+TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
+    testing::TempDir tmp;
+    MainWindowOptions o = WindowOptions(tmp, std::make_unique<QuietDevice>());
+    o.manualTimer = true;
     std::vector<std::string> messages;
     o.messageHook = [&](const std::string& m) { messages.push_back(m); };
     CMainFrame frame(std::move(o));
@@ -104,13 +111,7 @@ protected:
 // holding up the link or the timer.
 TEST(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
     testing::TempDir tmp;
-    std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\n";
-    MainWindowOptions o;
-    o.frame.settingsFile = tmp / "Varkona.ini";
-    o.frame.dataDir = tmp.Path();
-    o.device = std::make_unique<AbsentDevice>();
-    o.rig.catProgram = "/nonexistent/kamrig";
-    o.rig.socketPath = tmp / "link.sock";
+    MainWindowOptions o = WindowOptions(tmp, std::make_unique<AbsentDevice>());
     CMainFrame frame(std::move(o));
     frame.show();
     bool blocked = false;
@@ -144,14 +145,8 @@ TEST(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
 // The contact travels both ways between the log bar and link clients.
 TEST(RigWindowTest, TheLinkAndTheLogBarTalkBothWays) {
     testing::TempDir tmp;
-    std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\n";
-    MainWindowOptions o;
-    o.frame.settingsFile = tmp / "Varkona.ini";
-    o.frame.dataDir = tmp.Path();
-    o.device = std::make_unique<QuietDevice>();
+    MainWindowOptions o = WindowOptions(tmp, std::make_unique<QuietDevice>());
     o.manualTimer = true;
-    o.rig.catProgram = "/nonexistent/kamrig";
-    o.rig.socketPath = tmp / "link.sock";
     std::vector<std::string> messages;
     o.messageHook = [&](const std::string& m) { messages.push_back(m); };
     CMainFrame frame(std::move(o));
