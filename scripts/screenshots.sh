@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Makes the pictures of docs/user-guide.md: the window on a virtual screen
+# (Xvfb), decoding a recording of a busy band made with varkona-cli and sox.
+#
+#   bash scripts/screenshots.sh [BUILD_DIR]
+#
+# BUILD_DIR is a configured build tree holding the programs (default:
+# build/test, as scripts/test.sh leaves it; built here when missing).
+# Writes docs/images/*.png. Needs Xvfb, ImageMagick's `import` and sox; as root
+# it installs what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${1:-build/test}
+out=$root/docs/images
+
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v import >/dev/null || need+=(imagemagick)
+command -v sox >/dev/null || need+=(sox)
+if ((${#need[@]})); then
+    if [[ $(id -u) -eq 0 ]]; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
+    else
+        echo "screenshots: please install ${need[*]} (apt-get install ${need[*]})" >&2
+        exit 1
+    fi
+fi
+
+if [[ ! -x $build/src/app/ui/varkona || ! -x $build/src/cli/varkona-cli ]]; then
+    if [[ ! -f $build/CMakeCache.txt ]]; then
+        cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    cmake --build "$build" --target varkona varkona-cli
+fi
+varkona=$(realpath "$build/src/app/ui/varkona")
+cli=$(realpath "$build/src/cli/varkona-cli")
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A busy band: five stations at different levels and modes over white noise.
+rate=11025
+text="CQ CQ CQ de DL1ABC DL1ABC DL1ABC pse k. The rig here is a small transceiver at 20 W into a dipole, \
+the weather is cold and clear. Name is Hans, QTH near Hamburg. How copy? "
+station() { # mode freq gain name
+    "$cli" encode --mode "$1" --freq "$2" --rate $rate --text "$text$text" "$work/$4.raw.wav" >/dev/null
+    sox -q "$work/$4.raw.wav" "$work/$4.wav" vol "$3" pad 0."$RANDOM" trim 0 40
+}
+station bpsk31 600 0.30 a
+station bpsk31 1000 0.20 b
+station bpsk63 1500 0.08 c
+station qpsk31 1900 0.15 d
+station bpsk31 2350 0.05 e
+sox -q -n -r $rate -c 1 -b 16 "$work/noise.wav" synth 40 whitenoise vol 0.06
+sox -q -m "$work"/{a,b,c,d,e,noise}.wav -b 16 "$work/busy.wav" norm -3
+
+display=:77
+start_screen() { # WIDTHxHEIGHT
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
+    Xvfb $display -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    sleep 1
+}
+
+# A station that has been set up before: own call, a window filling the screen.
+settings() { # width height span
+    cat >"$work/home/.config/varkona/Varkona.ini" <<EOF
+[Station]
+Call=DK0VK
+Name=Vera
+QTH=Bremen
+[Window]
+FirstStartDone=1
+PosX=0
+PosY=0
+Width=$1
+Height=$(($2 - 30))
+WaterfallSpan=$3
+EOF
+}
+
+# Runs the window for a while, then photographs the screen.
+shoot() { # seconds file [varkona args...]
+    local seconds=$1 file=$2
+    shift 2
+    HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+        DISPLAY=$display QT_QPA_PLATFORM=xcb "$varkona" "$@" >/dev/null 2>&1 &
+    local pid=$!
+    sleep "$seconds"
+    DISPLAY=$display import -window root "$out/$file"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "screenshots: $out/$file"
+}
+
+mkdir -p "$out"
+fresh_home() {
+    rm -rf "$work/home"
+    mkdir -p "$work/home/.config/varkona" "$work/home/.local/share"
+}
+
+for screen in 1366x768 1920x1080; do
+    start_screen $screen
+    fresh_home
+    shoot 4 "first-start-$screen.png" --input "$work/busy.wav"
+    w=${screen%x*} h=${screen#*x}
+    fresh_home
+    settings "$w" "$h" 0
+    shoot 20 "busy-band-$screen.png" --input "$work/busy.wav"
+done
+
+start_screen 1366x768
+for span in 0:full 1:3khz 2:zoom2 3:zoom4; do
+    fresh_home
+    settings 1366 768 "${span%%:*}"
+    shoot 12 "waterfall-${span#*:}.png" --input "$work/busy.wav"
+done
