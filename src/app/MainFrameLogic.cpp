@@ -342,6 +342,8 @@ void MainFrameLogic::TransferDecodedText(TransferEvent event) {
     const bool capture = event == TransferEvent::CaptureBlock;
     modem_->SetSoundState(sound_->State());
     modem_->TransferDecodedText(event);
+    // A reader of the receive log sees the text as it arrives, not a line later.
+    rxLog_.Flush();
     if (!options_.audioClock || !capture) {
         return;
     }

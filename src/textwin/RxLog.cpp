@@ -1,5 +1,9 @@
 #include "textwin/RxLog.h"
 
+#include <string>
+
+#include "base/AirText.h"
+
 namespace varkona {
 
 RxLog::~RxLog() {
@@ -30,7 +34,9 @@ void RxLog::Write(std::uint8_t c) {
     if (c == '\n') {
         std::fputc('\r', file_);
     }
-    std::fputc(c, file_);
+    std::string utf8;
+    AppendAirAsUtf8(c, utf8);
+    std::fwrite(utf8.data(), 1, utf8.size(), file_);
     // Whole lines reach the disk at once, so a crash or power cut loses little.
     if (c == '\n' || c == '\r') {
         std::fflush(file_);

@@ -7,7 +7,8 @@
 namespace varkona {
 
 // The receive log: a text file the transmitting channel's text is appended to.
-// Line feeds are stored as CR LF, as in every text file the program writes.
+// The bytes on the air are written as UTF-8 (base/AirText.h) and line feeds as
+// CR LF, as in every text file the program writes.
 class RxLog {
 public:
     RxLog() = default;
@@ -22,8 +23,10 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     const std::string& path() const { return path_; }
 
-    // Appends one byte; does nothing while no file is open.
+    // Appends one byte on the air; does nothing while no file is open. Line
+    // ends reach the disk at once; the rest waits for Flush.
     void Write(std::uint8_t c);
+    // Hands what was written to the file, so a reader sees text as it arrives.
     void Flush();
 
 private:

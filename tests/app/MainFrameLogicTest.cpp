@@ -168,6 +168,33 @@ TEST(MainFrameLogic, ReceiveLogThatCannotBeOpenedIsSwitchedOff) {
     EXPECT_NE(ini.find("RxLogFile=\n"), std::string::npos);
 }
 
+TEST(MainFrameLogic, ReceiveLogHoldsTextAsItArrivesInUtf8) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    frame.StartSound();
+    ASSERT_TRUE(frame.Commands().OpenRxLog("rx.txt"));
+    ModemEngine& modem = frame.Modem();
+    modem.Settings().squelch = false;
+    // Text decoded so far goes to the views after each capture block.
+    const auto block = [&] {
+        Feed(frame, device, std::vector<std::int16_t>(kCaptureBlockSamples));
+    };
+    // Received bytes are Windows-1252: 0xE9 is "é", 0x80 the euro sign.
+    modem.Channel(0).decodedText = "cq de Andr\xE9 ";
+    block();
+    // No line end yet, and the file is still open: the text is there already.
+    EXPECT_EQ(ReadFile(tmp / "rx.txt"), "cq de Andr\xC3\xA9 ");
+    modem.Channel(0).decodedText = "5\x80\nk";
+    block();
+    EXPECT_EQ(ReadFile(tmp / "rx.txt"), "cq de Andr\xC3\xA9 5\xE2\x82\xAC\r\nk");
+    // Channel B's text is not the transmit window's and stays out of the log.
+    modem.Channel(1).decodedText = "other";
+    block();
+    EXPECT_EQ(ReadFile(tmp / "rx.txt"), "cq de Andr\xC3\xA9 5\xE2\x82\xAC\r\nk");
+}
+
 TEST(MainFrameLogic, MarkersAreReadAndWrittenWithTwoDecimals) {
     TempDir tmp;
     WriteFile(tmp / "Varkona.ini", "[Markers]\n0=1500.126\n1=abc\n");

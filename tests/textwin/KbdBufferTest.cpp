@@ -93,13 +93,14 @@ TEST(KbdBufferUnderline, BackspaceOverSentText) {
     EXPECT_EQ(b.pendingBackspaces(), 0);
 }
 
-TEST(RxLog, AppendsWithCrLfAndIgnoresWritesWhenClosed) {
+TEST(RxLog, AppendsUtf8WithCrLfAndIgnoresWritesWhenClosed) {
     const auto path = std::filesystem::temp_directory_path() / "varkona-rxlog-test.txt";
     std::filesystem::remove(path);
     RxLog log;
     log.Write('z');  // closed: nothing happens
     ASSERT_TRUE(log.Open(path.string()));
-    for (char c : std::string("ab\ncd")) {
+    // Bytes on the air are Windows-1252; the file is UTF-8.
+    for (char c : std::string("ab\ncd\xE9\x80")) {
         log.Write(static_cast<std::uint8_t>(c));
     }
     log.Close();
@@ -109,7 +110,9 @@ TEST(RxLog, AppendsWithCrLfAndIgnoresWritesWhenClosed) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    EXPECT_EQ(ss.str(), "ab\r\ncde");
+    EXPECT_EQ(ss.str(),
+              "ab\r\ncd\xC3\xA9\xE2\x82\xAC"
+              "e");
     std::filesystem::remove(path);
 
     EXPECT_FALSE(log.Open("/nonexistent-dir/rx.txt"));
