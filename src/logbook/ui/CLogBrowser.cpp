@@ -31,8 +31,8 @@ struct ColumnSpec {
     int width;
 };
 constexpr ColumnSpec kColumns[CLogBrowser::ColumnCount] = {
-    {" UTC", 110}, {"kHz", 60},  {"Mode", 50}, {"Call", 80},  {"Sent", 40},
-    {"Rcvd", 40},  {"Name", 80}, {"QTH", 100}, {"Info", 150},
+    {" UTC", 110}, {"kHz", 60},  {"Mode", 50}, {"Call", 80},   {"Sent", 40},
+    {"Rcvd", 40},  {"Name", 80}, {"QTH", 100}, {"Notes", 150},
 };
 
 }  // namespace
@@ -156,6 +156,12 @@ void CLogBrowser::Fill(const std::string& searchText) {
     for (int i = 0; i < ColumnCount; ++i) {
         list_->setColumnWidth(
             i, std::clamp(list_->columnWidth(i), kColumns[i].width, kColumns[i].width * 2));
+    }
+    // A single hit is what the search was for: Edit and Delete act on it at
+    // once. Several hits stay unselected, so nothing is deleted by surprise.
+    if (rows_.size() == 1) {
+        list_->setCurrentCell(0, 0);
+        list_->selectRow(0);
     }
 }
 

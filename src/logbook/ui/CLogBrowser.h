@@ -42,7 +42,7 @@ public:
         ReceivedColumn,
         NameColumn,
         QthColumn,
-        InfoColumn,
+        NotesColumn,
         ColumnCount
     };
 
@@ -68,6 +68,9 @@ public:
         editingHook_ = std::move(hook);
     }
 
+    // The selected rows, in list order.
+    std::vector<int> SelectedRows() const;
+
     // The buttons' actions.
     void EditSelected();
     void DeleteSelected();
@@ -86,7 +89,6 @@ protected:
 private:
     void Fill(const std::string& searchText);
     void SetRowTexts(int row, const QsoRecord& record);
-    std::vector<int> SelectedRows() const;
 
     std::filesystem::path log_;
     std::vector<QsoRecord> rows_;

@@ -44,9 +44,9 @@ EditQsoDialog::EditQsoDialog(const QsoEdit& values, QWidget* parent)
     auto* khzRow = new QHBoxLayout;
     khzRow->addWidget(make(KilohertzField, KilohertzText(values.kilohertz)), 1);
     khzRow->addWidget(new QLabel(tr("kHz"), this));
-    auto* bandLabel = new QLabel(tr("&Band:"), this);
-    bandLabel->setBuddy(edits_[KilohertzField]);
-    form->addRow(bandLabel, khzRow);
+    auto* frequencyLabel = new QLabel(tr("&Frequency:"), this);
+    frequencyLabel->setBuddy(edits_[KilohertzField]);
+    form->addRow(frequencyLabel, khzRow);
     form->addRow(tr("&Mode:"), make(ModeField, QString::fromStdString(values.mode)));
     form->addRow(tr("&Call:"), make(CallField, QString::fromStdString(values.call)));
     form->addRow(tr("&Name:"), make(NameField, QString::fromStdString(values.name)));

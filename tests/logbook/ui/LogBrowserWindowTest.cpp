@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -73,11 +74,11 @@ TEST_F(BrowserTest, ListsMatchesInLogOrder) {
     ASSERT_EQ(w->List()->rowCount(), 3);
     ASSERT_EQ(w->List()->columnCount(), CLogBrowser::ColumnCount);
     EXPECT_EQ(w->List()->horizontalHeaderItem(0)->text(), " UTC");
-    EXPECT_EQ(w->List()->horizontalHeaderItem(8)->text(), "Info");
+    EXPECT_EQ(w->List()->horizontalHeaderItem(8)->text(), "Notes");
     EXPECT_EQ(Cell(*w, 0, CLogBrowser::KilohertzColumn), "14070.000");
     EXPECT_EQ(Cell(*w, 0, CLogBrowser::NameColumn), "John");
     EXPECT_EQ(Cell(*w, 2, CLogBrowser::CallColumn), "G4XYZ");
-    EXPECT_EQ(Cell(*w, 2, CLogBrowser::InfoColumn), "met n0call");
+    EXPECT_EQ(Cell(*w, 2, CLogBrowser::NotesColumn), "met n0call");
     EXPECT_EQ(w->windowTitle(), "Search results");
 
     EXPECT_EQ(Open("/")->List()->rowCount(), 4);
@@ -124,6 +125,35 @@ TEST_F(BrowserTest, EditRewritesTheLineInPlace) {
     };
     w->EditSelected();
     EXPECT_NE(test::ReadFile(log).find("Hans-Peter;Bonn;second edit;"), std::string::npos);
+}
+
+TEST_F(BrowserTest, OnlyASingleHitIsPreselected) {
+    const struct {
+        const char* search;
+        int rows;
+        std::vector<int> selected;
+    } cases[] = {
+        {"dl1abc", 1, {0}},
+        {"n0call", 3, {}},
+        {"/", 4, {}},
+        {"ZZ9ZZ", 0, {}},
+    };
+    for (const auto& c : cases) {
+        auto w = Open(c.search);
+        ASSERT_EQ(w->List()->rowCount(), c.rows) << c.search;
+        EXPECT_EQ(w->SelectedRows(), c.selected) << c.search;
+    }
+
+    // Edit goes straight to the one contact found.
+    auto w = Open("dl1abc");
+    std::string edited;
+    edit = [&](QsoRecord& r) {
+        edited = r.call;
+        return false;
+    };
+    w->EditSelected();
+    EXPECT_EQ(edited, "DL1ABC");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
 }
 
 TEST_F(BrowserTest, DeleteRemovesOneLinePerSelectedRow) {
@@ -192,6 +222,14 @@ TEST(EditQsoDialog, RefusesUnreadableValuesAndTakesGoodOnes) {
     QStringList shown;
     dialog.SetMessageHandler([&](const QString& m) { shown << m; });
     EXPECT_EQ(dialog.Edit(EditQsoDialog::KilohertzField)->text(), "14070");
+    // The kHz field is labelled by what it holds.
+    QString kilohertzLabel;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->buddy() == dialog.Edit(EditQsoDialog::KilohertzField)) {
+            kilohertzLabel = label->text();
+        }
+    }
+    EXPECT_EQ(kilohertzLabel, "&Frequency:");
 
     dialog.Edit(EditQsoDialog::DateField)->setText("soon");
     dialog.accept();
