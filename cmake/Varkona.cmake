@@ -41,7 +41,8 @@ endfunction()
 
 # varkona_test(<name> [DEPS <targets...>])
 # A GoogleTest program test_<name> from every .cpp directly in the calling
-# folder; every test case is registered with CTest. Tests find their fixtures
+# folder, linked with the shared test helpers (tests/support); every test
+# case is registered with CTest. Tests find their fixtures
 # through the environment variable VARKONA_TEST_DATA (the calling folder's
 # data/ subfolder).
 function(varkona_test name)
@@ -52,7 +53,7 @@ function(varkona_test name)
   endif()
   add_executable(test_${name} ${srcs})
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} varkona_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(test_${name} PRIVATE VARKONA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(test_${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "app/MainSettings.h"
-#include "app/TempDir.h"
 #include "base/SettingsStore.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 TextViewColours Distinct() {
     TextViewColours c;

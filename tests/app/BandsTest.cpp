@@ -4,13 +4,13 @@
 
 #include <fstream>
 
-#include "app/TempDir.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
 TEST(BandsTest, LoadTakesDefaultsAndReadsGarbageAsZero) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const auto file = dir.Path() / "Varkona.ini";
     std::ofstream(file) << "[Pages]\nName3=30 metres\nFq3=10142.25\nFq4=abc\nSpectrumOption3=1\n";
     SettingsStore store(file);
@@ -27,7 +27,7 @@ TEST(BandsTest, LoadTakesDefaultsAndReadsGarbageAsZero) {
 }
 
 TEST(BandsTest, SaveWritesSixDecimalsAndReadsBack) {
-    testing::TempDir dir;
+    test::TempDir dir;
     const auto file = dir.Path() / "Varkona.ini";
     BandTable table;
     table.At(2).spectrumStart = 7040.5f;

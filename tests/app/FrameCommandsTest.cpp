@@ -10,9 +10,9 @@
 #include "FrameTestSupport.h"
 #include "app/CommandTable.h"
 #include "app/MainFrameLogic.h"
-#include "app/TempDir.h"
-#include "audio/FakeSoundDevice.h"
 #include "modem/PskTestSignal.h"
+#include "support/FakeSoundDevice.h"
+#include "support/TempDir.h"
 #include "textwin/KbdBuffer.h"
 
 // The commands run through the real headless frame: every connection the
@@ -21,11 +21,11 @@
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
-using testing::ReadFile;
+using test::FakeSoundDevice;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 using testing::RecordingUi;
-using testing::TempDir;
-using testing::WriteFile;
 
 MainFrameOptions Options(const TempDir& tmp) {
     MainFrameOptions o;

@@ -16,14 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/TempDir.h"
 #include "modem/PskTestSignal.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
+using test::ReadFile;
+using test::TempDir;
 
 // A running varkona-cli with its output in files.
 class CliProcess {

@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
-#include "app/TempDir.h"
-#include "audio/FakeSoundDevice.h"
 #include "modem/PskTestSignal.h"
+#include "support/FakeSoundDevice.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
-using testing::ReadFile;
+using test::FakeSoundDevice;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 using testing::RecordingUi;
-using testing::TempDir;
-using testing::WriteFile;
 
 MainFrameOptions Options(const TempDir& tmp) {
     MainFrameOptions o;
@@ -365,7 +365,7 @@ TEST(FrameDecoding, RetuneWithReplayDecodesTheHistoryAgain) {
 TEST(MainFrameLogic, TransmitNeedsTheCallSign) {
     for (const bool withCall : {false, true}) {
         TempDir tmp;
-        testing::WriteFile(tmp / "Varkona.ini", withCall ? "[Station]\nCall=N0CALL\n" : "");
+        test::WriteFile(tmp / "Varkona.ini", withCall ? "[Station]\nCall=N0CALL\n" : "");
         RecordingUi ui;
         FakeSoundDevice device;
         MainFrameLogic frame(ui, device, nullptr, Options(tmp));

@@ -14,18 +14,18 @@
 #include "FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "app/MainSettings.h"
-#include "app/TempDir.h"
-#include "audio/FakeSoundDevice.h"
 #include "logbook/CurrentQso.h"
 #include "rig/LinkClient.h"
+#include "support/FakeSoundDevice.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
-using testing::ReadFile;
+using test::FakeSoundDevice;
+using test::ReadFile;
+using test::TempDir;
 using testing::RecordingUi;
-using testing::TempDir;
 
 // A frame on COM3 (a pseudo-terminal whose lines a recording fake keeps),
 // with its link server on a private socket.

@@ -11,20 +11,20 @@
 #include "FrameTestSupport.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
-#include "app/TempDir.h"
-#include "audio/FakeSoundDevice.h"
 #include "modem/PskTestSignal.h"
 #include "modem/TransmitTextSource.h"
+#include "support/FakeSoundDevice.h"
+#include "support/TempDir.h"
 
 // Scan and bookmarks through the real headless frame.
 
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
+using test::FakeSoundDevice;
+using test::TempDir;
+using test::WriteFile;
 using testing::RecordingUi;
-using testing::TempDir;
-using testing::WriteFile;
 
 const std::string kText = "CQ CQ de N0CALL N0CALL pse k the quick brown fox 0123456789 ";
 

@@ -6,19 +6,19 @@
 #include <string>
 
 #include "app/MainSettings.h"
-#include "app/TempDir.h"
 #include "base/SettingInt.h"
 #include "base/SettingReal.h"
 #include "base/SettingString.h"
 #include "base/SettingText.h"
 #include "base/SettingsStore.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 std::uint64_t Inode(const std::filesystem::path& p) {
     struct stat st {};

@@ -5,15 +5,15 @@
 #include <fstream>
 
 #include "app/MainSettings.h"
-#include "app/TempDir.h"
-#include "audio/FakeSoundDevice.h"
 #include "audio/SoundEngine.h"
+#include "support/FakeSoundDevice.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
-using testing::TempDir;
+using test::FakeSoundDevice;
+using test::TempDir;
 
 struct NullHost : SoundEngineHost {
     void ProcessBlock(std::span<const std::int16_t>, unsigned) override {}

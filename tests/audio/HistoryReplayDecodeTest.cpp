@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "audio/FakeSoundDevice.h"
 #include "audio/ModemHost.h"
 #include "audio/SoundEngine.h"
+#include "support/FakeSoundDevice.h"
 
 namespace varkona {
 namespace {
@@ -26,7 +26,7 @@ std::vector<std::int16_t> Transmission(double hz, const std::string& text) {
 }
 
 TEST(HistoryReplay, RedecodesTheRecordedTextAtTheNewFrequencyThenGoesLive) {
-    testing::FakeSoundDevice device;
+    test::FakeSoundDevice device;
     testing::ModemHost host(testing::Bpsk31At(1500.0), testing::Bpsk31At(700.0), "");
     SoundHistory history;
     history.Create(20, 11025);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/FakeSoundDevice.h"
 #include "spectrum/SpectrumAnalyser.h"
+#include "support/FakeSoundDevice.h"
 
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
+using test::FakeSoundDevice;
 
 // Records what the engine asks of the frame.
 struct RecordingHost : SoundEngineHost {

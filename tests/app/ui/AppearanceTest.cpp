@@ -19,28 +19,16 @@
 #include <memory>
 #include <thread>
 
-#include "app/TempDir.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/PersonalDataDialog.h"
-#include "audio/BufferedSoundDevice.h"
 #include "rig/LinkClient.h"
+#include "support/MainWindowHarness.h"
+#include "support/TempDir.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
 
 namespace varkona {
 namespace {
-
-class SilentDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"silent"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {}; }
-
-protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return false; }
-    void OnClosePlayback() override {}
-};
 
 QColor At(QTextEdit* v, int pos) {
     QTextCursor c(v->document());
@@ -60,36 +48,20 @@ constexpr int kYellowish = 0x80FFFF;
 constexpr int kGrey = 0x808080;
 constexpr int kPink = 0xFF80FF;
 
-class AppearanceTest : public ::testing::Test {
+class AppearanceTest : public test::MainWindowFixture {
 protected:
+    // Opens the window, writing `ini` as the settings file unless there is one.
     void Open(const std::string& ini = "[Station]\nCall=VK0TST\n") {
-        if (!std::filesystem::exists(tmp_ / "Varkona.ini")) {
-            std::ofstream(tmp_ / "Varkona.ini") << ini;
+        if (!std::filesystem::exists(ini_)) {
+            WriteIni(ini);
         }
-        MainWindowOptions o;
-        o.frame.settingsFile = tmp_ / "Varkona.ini";
-        o.frame.dataDir = tmp_.Path();
-        o.device = std::make_unique<SilentDevice>();
-        o.manualTimer = true;
-        o.rig.catProgram = "/nonexistent/kamrig";
-        o.rig.socketPath = tmp_ / "link.sock";
-        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
-        o.dialogHook = [this](QDialog& d) {
+        OpenWindow(nullptr, [this](QDialog& d) {
             ++dialogs_;
             return answer_ ? answer_(d) : false;
-        };
-        frame_ = std::make_unique<CMainFrame>(std::move(o));
-        frame_->resize(800, 600);
-        frame_->show();
-        frame_->Start();
-        frame_->TickNow();
-        QApplication::processEvents();
+        });
     }
-    void Close() {
-        frame_->close();
-        frame_.reset();
-    }
-    std::string Ini() const { return testing::ReadFile(tmp_ / "Varkona.ini"); }
+    void Close() { CloseWindow(); }
+    std::string Ini() const { return test::ReadFile(ini_); }
 
     // Asks the link server for an item while the window's loop serves it.
     std::string LinkItem(const std::string& topic, const std::string& item) {
@@ -107,9 +79,6 @@ protected:
         return value;
     }
 
-    testing::TempDir tmp_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::string> messages_;
     int dialogs_ = 0;
     std::function<bool(QDialog&)> answer_;
 };

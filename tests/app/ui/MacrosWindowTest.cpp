@@ -22,61 +22,24 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/WindowMacroHost.h"
-#include "audio/BufferedSoundDevice.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "macros/ui/CMacroBar.h"
 #include "macros/ui/MacroEditDialog.h"
+#include "support/FakeSoundDevice.h"
+#include "support/MainWindowHarness.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
 
 namespace varkona {
 namespace {
 
-// A capture device fed by hand; playback opens but is never played out.
-class QuietDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {"hand"}; }
-
+class MacrosWindowTest : public test::MainWindowFixture {
 protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return true; }
-    void OnClosePlayback() override {}
-};
-
-class MacrosWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varkona-macros-ui-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        ini_ = dir_ / "Varkona.ini";
-    }
-    void TearDown() override {
-        frame_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
-    // Opens the window with these [Text] settings lines.
+    // Opens the window with these [Text] settings lines; playback opens but is
+    // never played out.
     void Open(const std::string& textSection = "") {
-        std::ofstream(ini_) << "[Station]\nCall=VK0TST\nName=Ann\n[Text]\n" << textSection;
-        MainWindowOptions o;
-        o.frame.settingsFile = ini_;
-        o.frame.dataDir = dir_;
-        o.device = std::make_unique<QuietDevice>();
-        o.manualTimer = true;
-        o.rig.catProgram = "/nonexistent/kamrig";
-        o.rig.socketPath = dir_ / "link.sock";
-        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
-        frame_ = std::make_unique<CMainFrame>(std::move(o));
-        frame_->resize(800, 600);
-        frame_->show();
-        frame_->Start();
-        frame_->TickNow();
-        QApplication::processEvents();
+        WriteIni("[Station]\nCall=VK0TST\nName=Ann\n[Text]\n" + textSection);
+        OpenWindow(test::HandDevice(true));
         frame_->macros().chooseFile = [this](const std::string& title) {
             titles_.push_back(title);
             return chosen_;
@@ -85,9 +48,6 @@ protected:
 
     std::string TxText() const { return frame_->kbdView()->toPlainText().toStdString(); }
 
-    std::filesystem::path dir_, ini_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::string> messages_;
     std::vector<std::string> titles_;
     std::optional<std::string> chosen_;
 };

@@ -31,13 +31,13 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/MarkersDialog.h"
 #include "app/ui/ReceivePrinter.h"
-#include "audio/BufferedSoundDevice.h"
 #include "audio/devices/FileSoundDevice.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogBarEdit.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/WaterfallSpan.h"
 #include "spectrum/ui/CSpectrumView.h"
+#include "support/MainWindowHarness.h"
 #include "support/QtTestApp.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
@@ -49,51 +49,10 @@ namespace {
 
 constexpr double kHzPerBin = 11025 / 2048.0;
 
-// A capture device fed by hand, with no playback.
-class HandDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {}; }
-
+class MainWindowTest : public test::MainWindowFixture {
 protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return false; }
-    void OnClosePlayback() override {}
-};
-
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varkona-ui-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        ini_ = dir_ / "Varkona.ini";
-        std::ofstream(ini_) << "[Station]\nCall=VK0TST\n";
-    }
-    void TearDown() override {
-        frame_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
-    void Open(std::unique_ptr<SoundDevice> device = nullptr) {
-        MainWindowOptions o;
-        o.frame.settingsFile = ini_;
-        o.frame.dataDir = dir_;
-        o.device = device ? std::move(device) : std::make_unique<HandDevice>();
-        o.manualTimer = true;
-        o.rig.catProgram = "/nonexistent/kamrig";
-        o.rig.socketPath = dir_ / "link.sock";
-        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
-        frame_ = std::make_unique<CMainFrame>(std::move(o));
-        frame_->resize(800, 600);
-        frame_->show();
-        frame_->Start();
-        frame_->TickNow();  // the first tick applies the saved mode and layout
-        QApplication::processEvents();
-    }
+    void SetUp() override { WriteIni("[Station]\nCall=VK0TST\n"); }
+    void Open(std::unique_ptr<SoundDevice> device = nullptr) { OpenWindow(std::move(device)); }
 
     // Paints waterfall lines of tones at the given bins until the history holds them.
     void ShowTones(std::initializer_list<int> bins) {
@@ -144,9 +103,6 @@ protected:
         }
     }
 
-    std::filesystem::path dir_, ini_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::string> messages_;
     long n_ = 0;
 };
 

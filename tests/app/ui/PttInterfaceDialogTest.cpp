@@ -14,7 +14,7 @@
 
 #include "../../rig/RigTestSupport.h"
 #include "app/RigPeripherals.h"
-#include "app/TempDir.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
@@ -39,7 +39,7 @@ protected:
 
     static bool Shown(QWidget* w) { return !w->isHidden(); }
 
-    testing::TempDir tmp_;
+    test::TempDir tmp_;
     std::filesystem::path kamrig_;
     test::FakeLines lines_;
     std::unique_ptr<RigPeripherals> rig_;

@@ -11,45 +11,26 @@
 #include <functional>
 #include <thread>
 
-#include "app/TempDir.h"
 #include "app/ui/CMainFrame.h"
-#include "audio/BufferedSoundDevice.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogBarEdit.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "rig/LinkClient.h"
+#include "support/FakeSoundDevice.h"
+#include "support/MainWindowHarness.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-class QuietDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"quiet"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {}; }
-
+// A window on the fixture's private folder with the call VK0TST.
+class RigWindowTest : public test::MainWindowFixture {
 protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return false; }
-    void OnClosePlayback() override {}
+    void SetUp() override { WriteIni("[Station]\nCall=VK0TST\n"); }
 };
 
-// A window on a private settings file and link socket in `tmp`, with the
-// call VK0TST and the given sound device.
-MainWindowOptions WindowOptions(const testing::TempDir& tmp, std::unique_ptr<SoundDevice> device) {
-    std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\n";
-    MainWindowOptions o;
-    o.frame.settingsFile = tmp / "Varkona.ini";
-    o.frame.dataDir = tmp.Path();
-    o.device = std::move(device);
-    o.rig.catProgram = "/nonexistent/kamrig";
-    o.rig.socketPath = tmp / "link.sock";
-    return o;
-}
-
-TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
-    testing::TempDir tmp;
-    MainWindowOptions o = WindowOptions(tmp, std::make_unique<QuietDevice>());
+TEST_F(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
+    MainWindowOptions o = WindowOptions();
     o.manualTimer = true;
     std::vector<std::string> messages;
     o.messageHook = [&](const std::string& m) { messages.push_back(m); };
@@ -63,7 +44,7 @@ TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
     bool ok = false;
     std::thread client([&] {
         LinkClient c;
-        ok = c.ConnectUnix((tmp / "link.sock").string()) && c.Request("Info", "MyCall", call);
+        ok = c.ConnectUnix((tmp_ / "link.sock").string()) && c.Request("Info", "MyCall", call);
         done = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
@@ -77,7 +58,7 @@ TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
     done = false;
     std::thread reader([&] {
         LinkClient c;
-        ok = c.ConnectUnix((tmp / "link.sock").string()) && c.Request("QSO", "Call", qsoCall) &&
+        ok = c.ConnectUnix((tmp_ / "link.sock").string()) && c.Request("QSO", "Call", qsoCall) &&
              c.Request("CAT", "Khz", khz);
         done = true;
     });
@@ -95,23 +76,16 @@ TEST(RigWindowTest, WindowServesTheLinkAndOffersThePttDialog) {
     EXPECT_TRUE(messages.empty());
 }
 
-class AbsentDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {}; }
-    std::vector<std::string> OutputDeviceNames() override { return {}; }
-
-protected:
-    bool OnStartCapture(int, int) override { return false; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return false; }
-    void OnClosePlayback() override {}
-};
-
 // Without a sound card the window starts fully: the message shows without
 // holding up the link or the timer.
-TEST(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
-    testing::TempDir tmp;
-    MainWindowOptions o = WindowOptions(tmp, std::make_unique<AbsentDevice>());
+TEST_F(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
+    auto absent = std::make_unique<test::FakeSoundDevice>();
+    absent->inputs.clear();
+    absent->outputs.clear();
+    absent->failCapture = true;
+    absent->failPlayback = true;
+    MainWindowOptions o = WindowOptions(std::move(absent));
+    o.messageHook = nullptr;  // the real error box
     CMainFrame frame(std::move(o));
     frame.show();
     bool blocked = false;
@@ -131,7 +105,7 @@ TEST(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
     std::string call;
     std::thread client([&] {
         LinkClient c;
-        if (c.ConnectUnix((tmp / "link.sock").string())) {
+        if (c.ConnectUnix((tmp_ / "link.sock").string())) {
             c.Request("Info", "MyCall", call);
         }
         done = true;
@@ -143,9 +117,8 @@ TEST(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
 }
 
 // The contact travels both ways between the log bar and link clients.
-TEST(RigWindowTest, TheLinkAndTheLogBarTalkBothWays) {
-    testing::TempDir tmp;
-    MainWindowOptions o = WindowOptions(tmp, std::make_unique<QuietDevice>());
+TEST_F(RigWindowTest, TheLinkAndTheLogBarTalkBothWays) {
+    MainWindowOptions o = WindowOptions();
     o.manualTimer = true;
     std::vector<std::string> messages;
     o.messageHook = [&](const std::string& m) { messages.push_back(m); };
@@ -157,7 +130,7 @@ TEST(RigWindowTest, TheLinkAndTheLogBarTalkBothWays) {
         bool ok = false;
         std::thread t([&] {
             LinkClient c;
-            ok = c.ConnectUnix((tmp / "link.sock").string()) && work(c);
+            ok = c.ConnectUnix((tmp_ / "link.sock").string()) && work(c);
             done = true;
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));

@@ -15,17 +15,17 @@
 
 #include "../FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
-#include "app/TempDir.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
-#include "audio/FakeSoundDevice.h"
+#include "support/FakeSoundDevice.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
+using test::FakeSoundDevice;
+using test::TempDir;
 using testing::RecordingUi;
-using testing::TempDir;
 
 // Saves what the dialog looks like when VARKONA_SCREENSHOT_DIR names a folder.
 void Screenshot(QWidget& w, const char* name) {

@@ -14,56 +14,20 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CVarkonaStatusBar.h"
-#include "audio/BufferedSoundDevice.h"
 #include "logbook/CurrentQso.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "support/MainWindowHarness.h"
 
 namespace varkona {
 namespace {
 
-// A capture device fed by hand, with no playback.
-class QuietDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {}; }
-
-protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return false; }
-    void OnClosePlayback() override {}
-};
-
-class StatusBarTest : public ::testing::Test {
+class StatusBarTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varkona-sb-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::ofstream(dir_ / "Varkona.ini") << "[Station]\nCall=VK0TST\n[Sound]\nAFC=0\n";
-
-        MainWindowOptions o;
-        o.frame.settingsFile = dir_ / "Varkona.ini";
-        o.frame.dataDir = dir_;
-        o.device = std::make_unique<QuietDevice>();
-        o.manualTimer = true;
-        o.rig.catProgram = "/nonexistent/kamrig";
-        o.rig.socketPath = dir_ / "link.sock";
-        o.messageHook = [](const std::string&) {};
-        frame_ = std::make_unique<CMainFrame>(std::move(o));
-        frame_->resize(900, 600);
-        frame_->show();
-        frame_->Start();
-        frame_->TickNow();  // the first tick applies the saved mode and layout
-        QApplication::processEvents();
+        WriteIni("[Station]\nCall=VK0TST\n[Sound]\nAFC=0\n");
+        OpenWindow(nullptr, {}, {900, 600});
         bar_ = frame_->varkonaStatusBar();
         ASSERT_NE(bar_, nullptr);
-    }
-    void TearDown() override {
-        frame_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     const PaneLook& Look(int pane) const { return bar_->look(pane); }
@@ -71,8 +35,6 @@ protected:
     MainSettings& Settings() { return frame_->logic().Settings(); }
     ModemEngine& Modem() { return frame_->logic().Modem(); }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<CMainFrame> frame_;
     CVarkonaStatusBar* bar_ = nullptr;
 };
 

@@ -14,8 +14,8 @@
 #include "app/ui/ScanPropertiesDialog.h"
 #include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WindowMacroHost.h"
-#include "audio/BufferedSoundDevice.h"
 #include "spectrum/ui/CSpectrumView.h"
+#include "support/MainWindowHarness.h"
 #include "support/QtTestApp.h"
 
 // Scan, bookmarks and the waterfall's colours in the real window.
@@ -23,54 +23,13 @@
 namespace varkona {
 namespace {
 
-class HandDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {}; }
-
+class WaterfallCommandsTest : public test::MainWindowFixture {
 protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return false; }
-    void OnClosePlayback() override {}
-};
-
-class WaterfallCommandsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varkona-wf-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::ofstream(dir_ / "Varkona.ini") << "[Station]\nCall=VK0TST\n[Sound]\nLastFq=1000\n";
-    }
-    void TearDown() override {
-        frame_.reset();
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { WriteIni("[Station]\nCall=VK0TST\n[Sound]\nLastFq=1000\n"); }
     void Open(std::function<bool(QDialog&)> dialogs = {}) {
-        MainWindowOptions o;
-        o.frame.settingsFile = dir_ / "Varkona.ini";
-        o.frame.dataDir = dir_;
-        o.device = std::make_unique<HandDevice>();
-        o.manualTimer = true;
-        o.rig.catProgram = "/nonexistent/kamrig";
-        o.rig.socketPath = dir_ / "link.sock";
-        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
-        o.dialogHook = std::move(dialogs);
-        frame_ = std::make_unique<CMainFrame>(std::move(o));
-        frame_->resize(800, 600);
-        frame_->show();
-        frame_->Start();
-        frame_->TickNow();
-        QApplication::processEvents();
+        OpenWindow(nullptr, std::move(dialogs));
     }
     QColor At(QPoint p) { return frame_->spectrumView()->grab().toImage().pixelColor(p); }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::string> messages_;
 };
 
 const QColor kTagColour(168, 40, 40);

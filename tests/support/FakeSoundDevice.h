@@ -1,11 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/BufferedSoundDevice.h"
 
-namespace varkona::testing {
+namespace varkona::test {
 
 // A device whose "hardware" is driven by the test: Capture() delivers
 // samples as a sound card would, PlayOut() consumes queued playback.
@@ -70,4 +71,14 @@ protected:
     void OnAbortPlayback() override { ++playbackAborts; }
 };
 
-}  // namespace varkona::testing
+// A capture device fed by hand, with one input "hand"; playback fails unless
+// `playback` (then it opens and is never played out).
+inline std::unique_ptr<FakeSoundDevice> HandDevice(bool playback = false) {
+    auto device = std::make_unique<FakeSoundDevice>();
+    device->inputs = {"hand"};
+    device->outputs = playback ? std::vector<std::string>{"hand"} : std::vector<std::string>{};
+    device->failPlayback = !playback;
+    return device;
+}
+
+}  // namespace varkona::test
