@@ -20,27 +20,7 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "varkona-cli-test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        path_ = pattern;
-    }
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input) {
     const TempDir dir;
@@ -56,8 +36,8 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
     const int status = std::system(command.c_str());
     CliResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadAll(out);
-    result.err = ReadAll(err);
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
     return result;
 }
 
