@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 8) {
         return 0;
     }
-    static constexpr int kModes[] = {ModemEngine::kBpsk31, ModemEngine::kQpsk31,
-                                     ModemEngine::kFsk31,  ModemEngine::kFsk63,
-                                     ModemEngine::kPactor, ModemEngine::kBpsk63};
+    static constexpr ModemMode kModes[] = {ModemMode::Bpsk31, ModemMode::Qpsk31,
+                                     ModemMode::Fsk31,  ModemMode::Fsk63,
+                                     ModemMode::Pactor, ModemMode::Bpsk63};
     ModemSettings s;
     s.mode = kModes[data[0] % 6];
     s.inverted = (data[1] & 1) != 0;

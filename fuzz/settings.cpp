@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         SettingsStore store(ini);
         MainSettings settings(store);
-        m.mode = settings.mode;
+        m.mode = ModeFromNumber(settings.mode);
         m.inverted = settings.invQpsk != 0;
         m.dual = settings.secondRxChannel != 0;
         m.net = settings.net != 0;

@@ -46,7 +46,7 @@ std::vector<std::int16_t> Signal(std::size_t n) {
     ModemSettings s;
     s.lastFrequency = 1000.0;
     ModemEngine tx(s);
-    tx.SelectMode(ModemEngine::kBpsk31);
+    tx.SelectMode(ModemMode::Bpsk31);
     std::vector<std::int16_t> audio;
     std::array<std::int16_t, 1024> buffer{};
     tx.GetTransmitter().Start();
@@ -76,7 +76,7 @@ ModemSettings DualBpsk31() {
 void BM_CaptureBlock(benchmark::State& state) {
     const std::vector<std::int16_t> audio = Signal(11025 * 20);
     ModemEngine modem(DualBpsk31());
-    modem.SelectMode(ModemEngine::kBpsk31);
+    modem.SelectMode(ModemMode::Bpsk31);
     ModemOnlyHost host(modem);
     LoopDevice device;
     SpectrumAnalyser analyser;
@@ -106,7 +106,7 @@ BENCHMARK(BM_CaptureBlock)->Unit(benchmark::kMicrosecond);
 void BM_HistoryReplay20s(benchmark::State& state) {
     const std::vector<std::int16_t> audio = Signal(11025 * 20);
     ModemEngine modem(DualBpsk31());
-    modem.SelectMode(ModemEngine::kBpsk31);
+    modem.SelectMode(ModemMode::Bpsk31);
     ModemOnlyHost host(modem);
     LoopDevice device;
     SoundHistory history;

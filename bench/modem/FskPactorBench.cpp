@@ -34,7 +34,7 @@ private:
 };
 
 // About six seconds of text sent by the engine's own transmitter at 1000 Hz.
-std::vector<std::int16_t> FskSignal(int mode) {
+std::vector<std::int16_t> FskSignal(ModemMode mode) {
     ModemSettings settings;
     settings.mode = mode;
     ModemEngine engine(settings);
@@ -69,8 +69,8 @@ std::vector<std::int16_t> PactorSignal() {
 }
 
 // One 512-sample capture block through ProcessBlock with both channels running (dual mode).
-void RunEngine(benchmark::State& state, int mode) {
-    const auto signal = mode == ModemEngine::kPactor ? PactorSignal() : FskSignal(mode);
+void RunEngine(benchmark::State& state, ModemMode mode) {
+    const auto signal = mode == ModemMode::Pactor ? PactorSignal() : FskSignal(mode);
     ModemSettings settings;
     settings.mode = mode;
     settings.dual = true;
@@ -95,13 +95,13 @@ void RunEngine(benchmark::State& state, int mode) {
 }
 
 void BM_EngineBlockFsk31Dual(benchmark::State& state) {
-    RunEngine(state, ModemEngine::kFsk31);
+    RunEngine(state, ModemMode::Fsk31);
 }
 void BM_EngineBlockFsk63Dual(benchmark::State& state) {
-    RunEngine(state, ModemEngine::kFsk63);
+    RunEngine(state, ModemMode::Fsk63);
 }
 void BM_EngineBlockPactorDual(benchmark::State& state) {
-    RunEngine(state, ModemEngine::kPactor);
+    RunEngine(state, ModemMode::Pactor);
 }
 BENCHMARK(BM_EngineBlockFsk31Dual);
 BENCHMARK(BM_EngineBlockFsk63Dual);

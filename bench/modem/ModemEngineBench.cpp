@@ -37,7 +37,7 @@ private:
 
 // `count` samples of text sent in `mode` at 1000 Hz (and, mixed in, at
 // 1200 Hz for channel B).
-std::vector<std::int16_t> Signal(int mode, std::size_t count) {
+std::vector<std::int16_t> Signal(ModemMode mode, std::size_t count) {
     std::vector<std::int16_t> out(count, 0);
     for (const double hz : {1000.0, 1200.0}) {
         ModemSettings s;
@@ -62,7 +62,7 @@ std::vector<std::int16_t> Signal(int mode, std::size_t count) {
 // One 512-sample capture block decoded by both channels, with the text
 // hand-off that follows it.
 void BM_ProcessBlockDual(benchmark::State& state) {
-    const int mode = static_cast<int>(state.range(0));
+    const ModemMode mode = ModeFromNumber(static_cast<int>(state.range(0)));
     const auto signal = Signal(mode, kRate * 20);
     ModemSettings s;
     s.dual = true;
@@ -86,15 +86,15 @@ void BM_ProcessBlockDual(benchmark::State& state) {
         static_cast<double>(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ProcessBlockDual)
-    ->Arg(ModemEngine::kBpsk31)
-    ->Arg(ModemEngine::kBpsk63)
-    ->Arg(ModemEngine::kQpsk31)
+    ->Arg(ModeNumber(ModemMode::Bpsk31))
+    ->Arg(ModeNumber(ModemMode::Bpsk63))
+    ->Arg(ModeNumber(ModemMode::Qpsk31))
     ->Unit(benchmark::kMicrosecond);
 
 // Re-decoding 20 s of recorded audio with one channel, as a replay after a
 // retune does.
 void BM_Redecode20Seconds(benchmark::State& state) {
-    const int mode = static_cast<int>(state.range(0));
+    const ModemMode mode = ModeFromNumber(static_cast<int>(state.range(0)));
     const auto signal = Signal(mode, kTwentySeconds);
     ModemEngine engine;
     engine.SelectMode(mode);
@@ -108,14 +108,14 @@ void BM_Redecode20Seconds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Redecode20Seconds)
-    ->Arg(ModemEngine::kBpsk31)
-    ->Arg(ModemEngine::kQpsk31)
+    ->Arg(ModeNumber(ModemMode::Bpsk31))
+    ->Arg(ModeNumber(ModemMode::Qpsk31))
     ->Unit(benchmark::kMillisecond);
 
 // One 1024-sample playback buffer refilled by the transmitter while it sends
 // text.
 void BM_TransmitterRefill(benchmark::State& state) {
-    const int mode = static_cast<int>(state.range(0));
+    const ModemMode mode = ModeFromNumber(static_cast<int>(state.range(0)));
     ModemEngine engine;
     engine.SelectMode(mode);
     LoopingText text;
@@ -136,9 +136,9 @@ void BM_TransmitterRefill(benchmark::State& state) {
         static_cast<double>(buffer.size()) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_TransmitterRefill)
-    ->Arg(ModemEngine::kBpsk31)
-    ->Arg(ModemEngine::kBpsk63)
-    ->Arg(ModemEngine::kQpsk31)
+    ->Arg(ModeNumber(ModemMode::Bpsk31))
+    ->Arg(ModeNumber(ModemMode::Bpsk63))
+    ->Arg(ModeNumber(ModemMode::Qpsk31))
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

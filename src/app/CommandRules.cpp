@@ -6,7 +6,6 @@ namespace {
 
 constexpr int kReceive = 1;
 constexpr int kTransmit = 2;
-constexpr int kPactor = 10;
 
 CommandState Check(bool checked, bool enabled = true) {
     CommandState c;
@@ -23,28 +22,28 @@ CommandState Enable(bool enabled) {
 
 }  // namespace
 
-int ModeOfCommand(CommandId id) {
+std::optional<ModemMode> ModeOfCommand(CommandId id) {
     switch (id) {
         case CommandId::Bpsk31:
-            return 0;
+            return ModemMode::Bpsk31;
         case CommandId::Qpsk31:
-            return 1;
+            return ModemMode::Qpsk31;
         case CommandId::Fsk31:
-            return 2;
+            return ModemMode::Fsk31;
         case CommandId::Fsk63:
-            return 4;
+            return ModemMode::Fsk63;
         case CommandId::Pactor:
-            return 10;
+            return ModemMode::Pactor;
         case CommandId::Bpsk63:
-            return 11;
+            return ModemMode::Bpsk63;
         default:
-            return -1;
+            return std::nullopt;
     }
 }
 
 CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
     const bool transmitting = s.soundState == kTransmit;
-    const bool pactor = s.mode == kPactor;
+    const bool pactor = s.mode == ModemMode::Pactor;
     switch (id) {
         case CommandId::OpenRxLog:
             return Enable(!s.rxLogOpen);
@@ -63,11 +62,12 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
         case CommandId::Fsk63:
         case CommandId::Bpsk63:
         case CommandId::Pactor: {
-            const int m = ModeOfCommand(id);
-            return Check(s.mode == m, !transmitting && s.selectable[m]);
+            const ModemMode m = *ModeOfCommand(id);
+            return Check(s.mode == m, !transmitting && s.selectable[ModeNumber(m)]);
         }
         case CommandId::Inverted:
-            return Check(s.inverted, s.mode != 0 && s.mode != 10 && s.mode != 11);
+            return Check(s.inverted, s.mode != ModemMode::Bpsk31 && s.mode != ModemMode::Pactor &&
+                                         s.mode != ModemMode::Bpsk63);
         case CommandId::Tune:
             return Enable(!transmitting);
         case CommandId::Imd:

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "app/CommandId.h"
+#include "base/ModemMode.h"
 
 namespace varkona {
 
 // The state the command rules read, taken from the frame in one go.
 struct CommandSnapshot {
     int soundState = 1;  // 0 off, 1 receive, 2 transmit
-    int mode = 0;        // modem mode number
+    ModemMode mode = ModemMode::Bpsk31;
     bool inverted = false;
     bool dual = false;
     bool transmitSwapped = false;
@@ -34,7 +35,7 @@ struct CommandSnapshot {
     bool showSoundFq = false;
     bool underlineSent = false;
     int freqMode = 0;          // 0 tone, 1 start + tone, 2 start - tone
-    bool selectable[12] = {};  // modes this build can run, by mode number
+    bool selectable[12] = {};  // modes this build can run, by ModeNumber()
 };
 
 // How a command's menu item and key stand: enabled, checked (nothing when
@@ -49,7 +50,7 @@ struct CommandState {
 // are always enabled and unchecked.
 CommandState CommandRule(CommandId id, const CommandSnapshot& s);
 
-// The mode number a mode command selects, or -1 for other commands.
-int ModeOfCommand(CommandId id);
+// The mode a mode command selects; nothing for other commands.
+std::optional<ModemMode> ModeOfCommand(CommandId id);
 
 }  // namespace varkona

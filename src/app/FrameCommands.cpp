@@ -26,8 +26,8 @@ bool FrameCommands::Perform(CommandId id) {
         v = v == 1 ? 0 : 1;
         ui_.UpdateStatusBar();
     };
-    if (const int mode = ModeOfCommand(id); mode >= 0) {
-        SelectMode(mode);
+    if (const auto mode = ModeOfCommand(id)) {
+        SelectMode(*mode);
         return true;
     }
     switch (id) {
@@ -200,19 +200,19 @@ CommandSnapshot FrameCommands::Snapshot() const {
     c.showSoundFq = s.showSoundFq == 1;
     c.underlineSent = s.simpleTxEdit == 0;
     c.freqMode = m.Settings().frequencyMode;
-    for (int mode = 0; mode < 12; ++mode) {
-        c.selectable[mode] = ModemEngine::IsSelectableMode(mode);
+    for (int number = 0; number < 12; ++number) {
+        c.selectable[number] = ModemEngine::IsSelectableMode(ModeFromNumber(number));
     }
     return c;
 }
 
 // --- mode ---
 
-void FrameCommands::SelectMode(int mode) {
+void FrameCommands::SelectMode(ModemMode mode) {
     if (!ModemEngine::IsSelectableMode(mode)) {
         return;
     }
-    if (mode == ModemEngine::kPactor) {
+    if (mode == ModemMode::Pactor) {
         StopScan();  // PACTOR has no seek
     }
     frame_.Modem().SelectMode(mode);  // the frame's observer records the mode
@@ -339,7 +339,7 @@ void FrameCommands::Nudge(int step, bool down, bool replay) {
 }
 
 void FrameCommands::Seek(int direction) {
-    if (frame_.Modem().Mode() == ModemEngine::kPactor) {
+    if (frame_.Modem().Mode() == ModemMode::Pactor) {
         return;
     }
     if (seeker_.running() || frame_.SoundState() != kReceive) {
@@ -364,7 +364,7 @@ void FrameCommands::SeekStep() {
     ctx.clientWidth = kSpectrumBins;
     ctx.continuous = s.seekAnimation == 1;
     ctx.animationSpeed = s.animationSpeed;
-    ctx.bpsk63 = m.Mode() == ModemEngine::kBpsk63;
+    ctx.bpsk63 = m.Mode() == ModemMode::Bpsk63;
     ctx.snapOn = s.snap == 1;
     const int channel = m.TransmitChannel();
     // What the channel decoded on its way across is not shown.

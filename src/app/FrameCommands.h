@@ -31,7 +31,7 @@ public:
     CommandState State(CommandId id) const { return CommandRule(id, Snapshot()); }
 
     // --- mode ---
-    void SelectMode(int mode);
+    void SelectMode(ModemMode mode);
     void ToggleInverted();
     void ToggleImd();
 

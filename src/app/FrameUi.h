@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ModemMode.h"
 #include "spectrum/LevelHistory.h"
 
 namespace varkona {
@@ -43,7 +44,7 @@ public:
     // First tick: re-apply the placement minimised and/or maximised.
     virtual void RestoreWindowState(bool /*minimized*/, bool /*maximized*/) {}
     // A mode was selected: menu checks and the status bar follow.
-    virtual void ModeSelected(int /*mode*/) {}
+    virtual void ModeSelected(ModemMode /*mode*/) {}
     virtual void ClearReceiveViews() {}
     // Shows or hides the second receive pane as "SecondRxChannel" says.
     virtual void ApplySecondChannelLayout() {}

@@ -54,7 +54,7 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     // The modem engine, wired for the saved mode; channel A on "LastFq",
     // channel B 200 Hz above.
     ModemSettings ms;
-    ms.mode = s.mode;
+    ms.mode = ModeFromNumber(s.mode);
     ms.inverted = s.invQpsk != 0;
     ms.dual = s.secondRxChannel != 0;
     ms.net = s.net != 0;
@@ -210,21 +210,21 @@ double MainFrameLogic::ChannelFrequency(int channel) const {
     return modem_->Channel(channel).channelFrequency;
 }
 
-void MainFrameLogic::PerformModeCommand(int mode) {
+void MainFrameLogic::PerformModeCommand(ModemMode mode) {
     if (ModemEngine::IsSelectableMode(mode)) {
         modem_->SelectMode(mode);
     }
 }
 
-void MainFrameLogic::ModeSelected(int mode) {
-    settings_->mode = mode;
+void MainFrameLogic::ModeSelected(ModemMode mode) {
+    settings_->mode = ModeNumber(mode);
     ui_.ModeSelected(mode);
 }
 
 void MainFrameLogic::FirstTick() {
     MainSettings& s = *settings_;
     ui_.RestoreWindowState(s.isMinimized == 1, s.isMaximized == 1);
-    PerformModeCommand(s.mode);
+    PerformModeCommand(ModeFromNumber(s.mode));
     ui_.ClearReceiveViews();
     commands_->SecondChannelLayout();
     firstTickPending_ = false;
@@ -370,18 +370,18 @@ int MainFrameLogic::ImdChannel() const {
 
 void MainFrameLogic::ImdIdleStep() {
     ReceiveChannel& ch = modem_->Channel(ImdChannel());
-    const int mode = modem_->Mode();
+    const ModemMode mode = modem_->Mode();
     const bool weak = modem_->PskReceiver() == PskReceiverKind::Weak;
     int zeroRun = 0;
     switch (mode) {
-        case ModemEngine::kBpsk31:
-        case ModemEngine::kBpsk63:
+        case ModemMode::Bpsk31:
+        case ModemMode::Bpsk63:
             zeroRun = weak ? ch.WeakPsk().ZeroRun() : ch.Bpsk().ZeroRun();
             break;
-        case ModemEngine::kQpsk31:
+        case ModemMode::Qpsk31:
             zeroRun = weak ? ch.WeakPsk().ZeroRun() : ch.Qpsk().ZeroRun();
             break;
-        case ModemEngine::kFsk31:
+        case ModemMode::Fsk31:
             zeroRun = ch.Bpsk().ZeroRun();  // the FSK31 receiver's bits go there
             break;
         default:
@@ -471,7 +471,7 @@ void MainFrameLogic::SampleRateChanged(int sampleRate) {
 }
 
 double MainFrameLogic::LevelAtBin(int bin) const {
-    return levels_.SignalToNoiseAt(bin, sampleRate_, modem_->Settings().mode == 11);
+    return levels_.SignalToNoiseAt(bin, sampleRate_, modem_->Settings().mode == ModemMode::Bpsk63);
 }
 
 bool MainFrameLogic::HoldsAudio() const {
@@ -488,7 +488,7 @@ void MainFrameLogic::CopyEngineStateToSettings() {
     }
     MainSettings& s = *settings_;
     const ModemSettings& ms = modem_->Settings();
-    s.mode = ms.mode;
+    s.mode = ModeNumber(ms.mode);
     s.invQpsk = ms.inverted ? 1 : 0;
     s.secondRxChannel = ms.dual ? 1 : 0;
     s.net = ms.net ? 1 : 0;

@@ -209,7 +209,7 @@ private:
     void StartReplay(int channel) override;
 
     // ModemEngineObserver
-    void ModeSelected(int mode) override;
+    void ModeSelected(ModemMode mode) override;
     void HidePhaseScope() override { settings_->phaseScope = 0; }
     void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
     void TransmitChannelSquelchClosed() override;
@@ -219,7 +219,7 @@ private:
     // Once per tick: more than 20 idle bits in a row on the measured
     // channel start the busy countdown again.
     void ImdIdleStep();
-    void PerformModeCommand(int mode);
+    void PerformModeCommand(ModemMode mode);
     void OpenReceiveLogAtStart();
     void ReadMarkers();
     void WriteMarkers();

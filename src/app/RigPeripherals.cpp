@@ -34,7 +34,7 @@ void RigPeripherals::BindSettings(MainSettings& settings, SettingsStore& store) 
         station_->SetComDevice(
             slot, store.ReadString("Port", ComDeviceKey(slot), DefaultComDevice(slot)));
     }
-    mode_ = settings.mode;
+    mode_ = ModeFromNumber(settings.mode);
 }
 
 void RigPeripherals::LoadBandTable() {
@@ -125,11 +125,11 @@ float RigPeripherals::BandStartKhz() const {
     return settings_ != nullptr ? bands_.At(settings_->bandIndex).spectrumStart : 0.0f;
 }
 
-void RigPeripherals::RefreshQso(int mode) {
+void RigPeripherals::RefreshQso(ModemMode mode) {
     RefreshQso(mode, qso_);
 }
 
-void RigPeripherals::RefreshQso(int mode, const QsoMirror& fields) {
+void RigPeripherals::RefreshQso(ModemMode mode, const QsoMirror& fields) {
     mode_ = mode;
     qso_ = fields;
     qso_.mode = mode;
@@ -157,7 +157,7 @@ void RigPeripherals::AttachQso(CurrentQso* qso, std::function<void()> changed) {
     });
 }
 
-void RigPeripherals::PublishQso(int mode, int logPrecision) {
+void RigPeripherals::PublishQso(ModemMode mode, int logPrecision) {
     if (currentQso_ == nullptr) {
         return;
     }

@@ -71,17 +71,17 @@ public:
     // The operator's call, name and QTH changed (personal data): publishes them.
     void RefreshStation();
     // The mode or the band changed: publishes the QSO items and "CAT"/"Khz".
-    void RefreshQso(int mode);
+    void RefreshQso(ModemMode mode);
     // The contact being entered changed: publishes its fields (call, name, ...)
     // with the mode and the band.
-    void RefreshQso(int mode, const QsoMirror& fields);
+    void RefreshQso(ModemMode mode, const QsoMirror& fields);
 
     // The contact being entered, as the link shows it: a client's poke of
     // "QSO"/"Name" or "QSO"/"Qth" puts the value into `qso` (which is
     // touched) and then runs `changed` so the log bar shows it. Null detaches.
     void AttachQso(CurrentQso* qso, std::function<void()> changed);
     // Publishes the attached contact's fields with the mode and the band.
-    void PublishQso(int mode, int logPrecision);
+    void PublishQso(ModemMode mode, int logPrecision);
     // The contact's "Command" item (qsoCommand: "Save" as it is saved).
     void PublishQsoCommand();
     // A logged contact opened for editing in the log browser.
@@ -130,7 +130,7 @@ private:
     QsoMirror qso_;  // the last published contact fields
     CurrentQso* currentQso_ = nullptr;
     std::function<void()> qsoChanged_;
-    int mode_ = 0;
+    ModemMode mode_ = ModemMode::Bpsk31;
 };
 
 }  // namespace varkona

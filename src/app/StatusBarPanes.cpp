@@ -77,7 +77,7 @@ std::string ImdPaneText(const StatusInputs& in) {
     return buf;
 }
 
-std::string ModePaneText(int mode, bool invQpsk) {
+std::string ModePaneText(ModemMode mode, bool invQpsk) {
     return std::string(ModemEngine::ModeName(mode, invQpsk));
 }
 
@@ -198,7 +198,8 @@ PaneClick LeftClickAction(int pane, const StatusInputs& in) {
             c.command = ToInt(CommandId::Snap);
             break;
         case kPaneMode:
-            c.command = in.mode != 0 ? ToInt(CommandId::Bpsk31) : ToInt(CommandId::Bpsk63);
+            c.command =
+                in.mode != ModemMode::Bpsk31 ? ToInt(CommandId::Bpsk31) : ToInt(CommandId::Bpsk63);
             break;
         default:
             break;

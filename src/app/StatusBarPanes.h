@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CommandId.h"
+#include "base/ModemMode.h"
 
 namespace varkona {
 
@@ -40,7 +41,7 @@ struct StatusInputs {
     bool afc = false;
     bool snap = false;
     bool utc = false;
-    int mode = 0;
+    ModemMode mode = ModemMode::Bpsk31;
     bool invQpsk = false;
     bool dual = false;  // "SecondRxChannel"
     bool alwaysShowImd = false;
@@ -94,8 +95,8 @@ std::string MessagePaneText(const std::string& call, const std::string& name, bo
 // at least 3 dB above the noise, else "IMD: <%4.0f dB".
 std::string ImdPaneText(const StatusInputs& in);
 
-// Status-bar name of a mode number ("BPSK", "QPSKi", "PACTOR", ..., "?").
-std::string ModePaneText(int mode, bool invQpsk);
+// Status-bar name of a mode ("BPSK", "QPSKi", "PACTOR", ..., "?").
+std::string ModePaneText(ModemMode mode, bool invQpsk);
 
 // Date and time panes in the user's locale: "%x " and "%H:%M:%S z " in UTC
 // when `utc`, else "%x " and "%X " in local time.

@@ -80,7 +80,7 @@ MainFrameOptions FrameOptionsFor(const FrameRunOptions& run, int rate) {
     MainFrameOptions o;
     o.transientSettings = true;
     o.adjustSettings = [run, rate](MainSettings& s) {
-        s.mode = run.mode.mode;
+        s.mode = ModeNumber(run.mode.mode);
         s.invQpsk = run.inverted ? 1 : 0;
         s.lastFq = static_cast<float>(run.frequency);
         s.secondRxChannel = run.frequencyB ? 1 : 0;

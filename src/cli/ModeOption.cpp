@@ -7,20 +7,20 @@
 #include <cstdio>
 #include <string>
 
-#include "modem/ModemEngine.h"
+#include "base/ModemMode.h"
 
 namespace varkona::cli {
 
 namespace {
 
 constexpr std::array<ModeOption, 6> kModes = {{
-    {"bpsk31", ModemEngine::kBpsk31, 31.25},
-    {"bpsk63", ModemEngine::kBpsk63, 62.5},
-    {"qpsk31", ModemEngine::kQpsk31, 31.25},
-    {"fsk31", ModemEngine::kFsk31, 31.25},
-    {"fsk63", ModemEngine::kFsk63, 62.5},
+    {"bpsk31", ModemMode::Bpsk31, 31.25},
+    {"bpsk63", ModemMode::Bpsk63, 62.5},
+    {"qpsk31", ModemMode::Qpsk31, 31.25},
+    {"fsk31", ModemMode::Fsk31, 31.25},
+    {"fsk63", ModemMode::Fsk63, 62.5},
     // Tones 100 Hz either side of the frequency, up to 200 baud: 200 Hz of room each side.
-    {"pactor", ModemEngine::kPactor, 200.0, false},
+    {"pactor", ModemMode::Pactor, 200.0, false},
 }};
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/ModemMode.h"
+
 namespace varkona::cli {
 
 // A modem mode as named on the command line.
 struct ModeOption {
     std::string_view name;  // "bpsk31"
-    int mode;               // modem mode number
+    ModemMode mode;
     double baud;            // the fastest symbol rate of the mode
     bool transmits = true;  // false for receive-only modes (PACTOR)
 };

@@ -84,8 +84,8 @@ double QsoHost::Now() {
 CurrentQso::CurrentQso(QsoHost& host, std::filesystem::path logPath)
     : host_(host), logPath_(std::move(logPath)) {}
 
-std::optional<std::string> CurrentQso::ModeName(int modeNumber) {
-    return LogModeName(modeNumber);
+std::optional<std::string> CurrentQso::ModeName(ModemMode mode) {
+    return LogModeName(mode);
 }
 
 void CurrentQso::TouchQso() {
@@ -103,7 +103,7 @@ void CurrentQso::RefreshQsoMirror() {
     mirror.notes = notes;
     mirror.date = ShortDate(qsoTime);
     mirror.time = logdate::Format(qsoTime, "%H:%M");
-    if (auto mode = ModeName(host_.ModeNumber())) {
+    if (auto mode = ModeName(host_.CurrentMode())) {
         mirror.mode = *mode;
     }
     const double khz = host_.BandStartKilohertz();
@@ -215,7 +215,7 @@ bool CurrentQso::SaveQso(std::string* error) {
     record.end = qsoTime;
     record.call = logCall;
     record.notes = notes;
-    record.mode = ModeName(host_.ModeNumber()).value_or("UNKN");
+    record.mode = ModeName(host_.CurrentMode()).value_or("UNKN");
     record.name = name;
     record.qth = qth;
     record.rstReceived = rstReceived;

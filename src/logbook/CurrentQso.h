@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ModemMode.h"
 #include "logbook/QsoRecord.h"
 
 namespace varkona {
@@ -18,9 +19,8 @@ public:
 
     // Current UTC time as a day count (LogDate.h).
     virtual double Now();
-    // Current modem mode number (0 BPSK31, 1 QPSK31, 2 FSK31, 4 FSK63,
-    // 10 PACTOR, 11 BPSK63).
-    virtual int ModeNumber() const = 0;
+    // The modem's current mode.
+    virtual ModemMode CurrentMode() const = 0;
     // Spectrum start of the current band in kHz.
     virtual double BandStartKilohertz() const = 0;
     // Decimals of the "Mhz" item (setting "LogPrecision", default 1).
@@ -80,7 +80,7 @@ public:
 
     // Mode name written to the log and the mirror: "BPSK", "QPSK", "FSK31",
     // "BPSK63"; nothing for other modes.
-    static std::optional<std::string> ModeName(int modeNumber);
+    static std::optional<std::string> ModeName(ModemMode mode);
 
     // QSO time := now, unsaved, mirror refreshed.
     void TouchQso();

@@ -2,15 +2,15 @@
 
 namespace varkona {
 
-std::optional<std::string> LogModeName(int modeNumber) {
-    switch (modeNumber) {
-        case 0:
+std::optional<std::string> LogModeName(ModemMode mode) {
+    switch (mode) {
+        case ModemMode::Bpsk31:
             return "BPSK";
-        case 1:
+        case ModemMode::Qpsk31:
             return "QPSK";
-        case 2:
+        case ModemMode::Fsk31:
             return "FSK31";
-        case 11:
+        case ModemMode::Bpsk63:
             return "BPSK63";
         default:
             return std::nullopt;

@@ -37,45 +37,54 @@ ModemEngine::ModemEngine(const ModemSettings& settings)
     SetChannelFrequency(1, static_cast<float>(last + 200.0), kTuneTransmit | kTuneReceive);
 }
 
-bool ModemEngine::IsSelectableMode(int mode) {
-    return mode == kBpsk31 || mode == kQpsk31 || mode == kFsk31 || mode == kFsk63 ||
-           mode == kPactor || mode == kBpsk63;
+bool ModemEngine::IsSelectableMode(ModemMode mode) {
+    switch (mode) {
+        case ModemMode::Bpsk31:
+        case ModemMode::Qpsk31:
+        case ModemMode::Fsk31:
+        case ModemMode::Fsk63:
+        case ModemMode::Pactor:
+        case ModemMode::Bpsk63:
+            return true;
+        default:
+            return false;
+    }
 }
 
-std::string_view ModemEngine::ModeName(int mode, bool inverted) {
+std::string_view ModemEngine::ModeName(ModemMode mode, bool inverted) {
     switch (mode) {
-        case 0:
+        case ModemMode::Bpsk31:
             return "BPSK";
-        case 1:
+        case ModemMode::Qpsk31:
             return inverted ? "QPSKi" : "QPSK";
-        case 2:
+        case ModemMode::Fsk31:
             return "FSK31";
-        case 3:
+        case ModemMode::Fsk31B:
             return "FSK31B";
-        case 4:
+        case ModemMode::Fsk63:
             return "FSK63";
-        case 6:
+        case ModemMode::Rtty:
             return "RTTY";
-        case 7:
+        case ModemMode::Mtty:
             return "MTTY";
-        case 10:
+        case ModemMode::Pactor:
             return "PACTOR";
-        case 11:
+        case ModemMode::Bpsk63:
             return "BPSK63";
         default:
             return "?";
     }
 }
 
-SymbolEncoder* ModemEngine::EncoderFor(int mode) {
+SymbolEncoder* ModemEngine::EncoderFor(ModemMode mode) {
     switch (mode) {
-        case kBpsk31:
-        case kFsk31:
-        case kBpsk63:
+        case ModemMode::Bpsk31:
+        case ModemMode::Fsk31:
+        case ModemMode::Bpsk63:
             return &bpskEncoder_;
-        case kQpsk31:
+        case ModemMode::Qpsk31:
             return &qpskSymbols_;
-        case kFsk63:
+        case ModemMode::Fsk63:
             return &fsk63Symbols_;
         default:
             return nullptr;
@@ -83,7 +92,7 @@ SymbolEncoder* ModemEngine::EncoderFor(int mode) {
 }
 
 void ModemEngine::ProcessBlock(std::span<const std::int16_t> samples, unsigned mask) {
-    const int mode = settings_.mode;
+    const ModemMode mode = settings_.mode;
     if ((mask & 1u) != 0) {
         channels_[0]->Process(mode, samples.data(), samples.size());
     }
@@ -92,28 +101,28 @@ void ModemEngine::ProcessBlock(std::span<const std::int16_t> samples, unsigned m
     }
 }
 
-void ModemEngine::SelectMode(int mode) {
+void ModemEngine::SelectMode(ModemMode mode) {
     double shift = 0.0;
     double baud = 0.0;
     double pskBaud = 0.0;  // 0: unchanged
     std::string_view logText;
     switch (mode) {
-        case kBpsk31:
+        case ModemMode::Bpsk31:
             shift = 15.625, baud = 31.25, pskBaud = 31.25, logText = "BPSK";
             break;
-        case kBpsk63:
+        case ModemMode::Bpsk63:
             shift = 31.25, baud = 62.5, pskBaud = 62.5, logText = "BPSK63";
             break;
-        case kQpsk31:
+        case ModemMode::Qpsk31:
             shift = 15.625, baud = 31.25, pskBaud = 31.25, logText = "QPSK";
             break;
-        case kFsk31:
+        case ModemMode::Fsk31:
             shift = 15.625, baud = 31.25, logText = "FSK31";
             break;
-        case kFsk63:
+        case ModemMode::Fsk63:
             shift = 31.25, baud = 62.5;
             break;
-        case kPactor:
+        case ModemMode::Pactor:
             if (observer_ != nullptr) {
                 observer_->HidePhaseScope();
             }
@@ -121,7 +130,7 @@ void ModemEngine::SelectMode(int mode) {
         default:
             break;
     }
-    const bool wired = mode != kPactor && IsSelectableMode(mode);
+    const bool wired = mode != ModemMode::Pactor && IsSelectableMode(mode);
     if (wired) {
         modulator_.SetShiftAndBaud(shift, baud);
         transmitter_.SetEncoder(EncoderFor(mode));
@@ -197,8 +206,8 @@ void ModemEngine::ToggleTxLock() {
 }
 
 void ModemEngine::RunAfc() {
-    const int mode = settings_.mode;
-    if (mode == kPactor) {
+    const ModemMode mode = settings_.mode;
+    if (mode == ModemMode::Pactor) {
         return;
     }
     for (int c = 0; c < 2; ++c) {

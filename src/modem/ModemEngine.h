@@ -35,14 +35,6 @@ inline constexpr unsigned kTuneReceive = 2;
 // call is synchronous.
 class ModemEngine : private TransmitterListener {
 public:
-    // Mode numbers.
-    static constexpr int kBpsk31 = 0;
-    static constexpr int kQpsk31 = 1;
-    static constexpr int kFsk31 = 2;
-    static constexpr int kFsk63 = 4;
-    static constexpr int kPactor = 10;
-    static constexpr int kBpsk63 = 11;
-
     // Builds both channels at settings.sampleRate and tunes A to
     // settings.lastFrequency and B 200 Hz above it. The stored mode picks
     // the routers' decoder; SelectMode applies the rest.
@@ -62,14 +54,14 @@ public:
     // bit 1 is set and dual mode is on; A always first.
     void ProcessBlock(std::span<const std::int16_t> samples, unsigned mask);
 
-    // Switches the mode (0, 1, 2, 4, 10, 11). Any other value is recorded
-    // but changes no wiring: nothing is demodulated (3 and 5 reach the FSK
-    // receivers) and nothing is transmitted.
-    void SelectMode(int mode);
-    int Mode() const { return settings_.mode; }
-    static bool IsSelectableMode(int mode);
+    // Switches the mode (BPSK31, QPSK31, FSK31, FSK63, PACTOR, BPSK63). Any
+    // other value is recorded but changes no wiring: nothing is demodulated
+    // (FSK31B and FSK63B reach the FSK receivers) and nothing is transmitted.
+    void SelectMode(ModemMode mode);
+    ModemMode Mode() const { return settings_.mode; }
+    static bool IsSelectableMode(ModemMode mode);
     // Status-bar name of a mode ("BPSK", "QPSKi", ..., "?").
-    static std::string_view ModeName(int mode, bool inverted);
+    static std::string_view ModeName(ModemMode mode, bool inverted);
 
     // Flips the QPSK sideband sense of the encoder and both decoders.
     void ToggleInverted();
@@ -138,7 +130,7 @@ public:
     Transmitter& GetTransmitter() { return transmitter_; }
     Modulator& GetModulator() { return modulator_; }
     // The encoder of a transmitting mode, null for modes that cannot send.
-    SymbolEncoder* EncoderFor(int mode);
+    SymbolEncoder* EncoderFor(ModemMode mode);
 
 private:
     void CharacterSent(std::uint8_t code) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ModemMode.h"
+
 namespace varkona {
 
 // Notifications from the modem engine to the windows around it. Every
@@ -9,7 +11,7 @@ public:
     virtual ~ModemEngineObserver() = default;
 
     // A mode was selected: the squelch-threshold box refreshes if open.
-    virtual void ModeSelected(int mode) { (void)mode; }
+    virtual void ModeSelected(ModemMode mode) { (void)mode; }
 
     // PACTOR receive was selected: the phase scope is hidden.
     virtual void HidePhaseScope() {}

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/ModemMode.h"
+
 namespace varkona {
 
 // Which receiver decodes BPSK31, BPSK63 and QPSK31 on both channels.
@@ -14,20 +16,20 @@ enum class PskReceiverKind {
 // follows the transmit channel). The application loads and stores them; the
 // names in comments are the settings keys.
 struct ModemSettings {
-    int mode = 0;           // "Mode": 0 BPSK31, 1 QPSK31, 2 FSK31, 4 FSK63, 10 PACTOR, 11 BPSK63
-    bool inverted = false;  // "InvQPSK": QPSK31 with the sideband-inverted symbol map
-    bool dual = false;      // "SecondRxChannel": channel B is active
-    bool net = true;        // "Net1": AFC corrections move the transmit frequency too
-    bool afc = true;        // "AFC"
-    bool squelch = false;   // "Squelch": the squelch gates the text hand-off
-    int squelchThreshold = 20;      // "SqThreshold"
-    double lastFrequency = 1000.0;  // "LastFq": transmit channel's last frequency, Hz
-    double transmitOffset = 0.0;    // "Offset": transmit frequency minus channel frequency, Hz
-    int frequencyMode = 0;          // "FreqMode": 2 subtracts the offset instead
-    int sampleRate = 11025;         // "SoundSampleRate", Hz
-    bool useCwId = false;           // "UseCWID"
-    std::string cwId;               // "CWID": text of the CW identification
-    int fastCwId = 0;               // "FastCwId": 0 one-symbol dots, 1 two-symbol dots
+    ModemMode mode = ModemMode::Bpsk31;  // "Mode", stored as its number
+    bool inverted = false;               // "InvQPSK": QPSK31 with the sideband-inverted symbol map
+    bool dual = false;                   // "SecondRxChannel": channel B is active
+    bool net = true;                     // "Net1": AFC corrections move the transmit frequency too
+    bool afc = true;                     // "AFC"
+    bool squelch = false;                // "Squelch": the squelch gates the text hand-off
+    int squelchThreshold = 20;           // "SqThreshold"
+    double lastFrequency = 1000.0;       // "LastFq": transmit channel's last frequency, Hz
+    double transmitOffset = 0.0;         // "Offset": transmit frequency minus channel frequency, Hz
+    int frequencyMode = 0;               // "FreqMode": 2 subtracts the offset instead
+    int sampleRate = 11025;              // "SoundSampleRate", Hz
+    bool useCwId = false;                // "UseCWID"
+    std::string cwId;                    // "CWID": text of the CW identification
+    int fastCwId = 0;                    // "FastCwId": 0 one-symbol dots, 1 two-symbol dots
     PskReceiverKind pskReceiver = PskReceiverKind::Standard;  // "Receiver": 0 standard, 1 weak
 };
 

@@ -36,88 +36,89 @@ ReceiveChannel::ReceiveChannel(int index, int sampleRate)
     weak_.SetCharacterOutput(&sink_);
 }
 
-Demodulator* ReceiveChannel::DemodulatorFor(int mode) {
+Demodulator* ReceiveChannel::DemodulatorFor(ModemMode mode) {
     switch (mode) {
-        case 0:
-        case 1:
-        case 11:
+        case ModemMode::Bpsk31:
+        case ModemMode::Qpsk31:
+        case ModemMode::Bpsk63:
             if (pskReceiver_ == PskReceiverKind::Weak) {
                 return &weak_;
             }
             return &psk_;
-        case 2:
-        case 3:
+        case ModemMode::Fsk31:
+        case ModemMode::Fsk31B:
             return &fsk31_;
-        case 4:
-        case 5:
+        case ModemMode::Fsk63:
+        case ModemMode::Fsk63B:
             return &fsk63_;
-        case 10:
+        case ModemMode::Pactor:
             return &pactor_;
         default:
             return nullptr;
     }
 }
 
-Decoder* ReceiveChannel::DecoderFor(int mode) {
+Decoder* ReceiveChannel::DecoderFor(ModemMode mode) {
     switch (mode) {
-        case 0:
-        case 2:
-        case 11:
+        case ModemMode::Bpsk31:
+        case ModemMode::Fsk31:
+        case ModemMode::Bpsk63:
             return &bpsk_;
-        case 1:
+        case ModemMode::Qpsk31:
             return &qpsk_;
-        case 3:  // not selectable; a stored 3 or 5 still gets the decoder its receiver feeds
+        case ModemMode::Fsk31B:  // not selectable; a stored 3 or 5 still gets the decoder
+                                 // its receiver feeds
             return &bpsk_;
-        case 4:
-        case 5:
+        case ModemMode::Fsk63:
+        case ModemMode::Fsk63B:
             return &fsk63Decoder_;
         default:
             return nullptr;
     }
 }
 
-int ReceiveChannel::SignalQuality(int mode) const {
-    if (pskReceiver_ == PskReceiverKind::Weak && (mode == 0 || mode == 1 || mode == 11)) {
+int ReceiveChannel::SignalQuality(ModemMode mode) const {
+    if (pskReceiver_ == PskReceiverKind::Weak && IsPskMode(mode)) {
         return weak_.SignalQuality();
     }
     switch (mode) {
-        case 0:
-        case 11:
+        case ModemMode::Bpsk31:
+        case ModemMode::Bpsk63:
             return bpsk_.SignalQuality();
-        case 1:
+        case ModemMode::Qpsk31:
             return qpsk_.SignalQuality();
-        case 2:
-        case 3:
+        case ModemMode::Fsk31:
+        case ModemMode::Fsk31B:
             return fsk31_.SignalQuality();
-        case 4:
-        case 5:
+        case ModemMode::Fsk63:
+        case ModemMode::Fsk63B:
             return fsk63_.SignalQuality();
         default:
             return 32;
     }
 }
 
-bool ReceiveChannel::AfcOffset(int mode, std::int32_t& offset, double& scale) const {
-    if (pskReceiver_ == PskReceiverKind::Weak && (mode == 0 || mode == 1 || mode == 11)) {
+bool ReceiveChannel::AfcOffset(ModemMode mode, std::int32_t& offset, double& scale) const {
+    if (pskReceiver_ == PskReceiverKind::Weak && IsPskMode(mode)) {
         offset = weak_.PhaseOffsetEstimate();
         scale = kPskAfcScale;
         return true;
     }
     switch (mode) {
-        case 0:
-        case 11:
+        case ModemMode::Bpsk31:
+        case ModemMode::Bpsk63:
             offset = bpsk_.PhaseOffsetEstimate();
             scale = kPskAfcScale;
             return true;
-        case 1:
+        case ModemMode::Qpsk31:
             offset = qpsk_.PhaseOffsetEstimate();
             scale = kPskAfcScale;
             return true;
-        case 2:
+        case ModemMode::Fsk31:
             offset = fsk31_.CentreValue();
             scale = kFskAfcScale;
             return true;
-        case 4:
+        case ModemMode::Fsk63:
             offset = fsk63_.CentreValue();
             scale = kFskAfcScale;
             return true;
@@ -126,23 +127,23 @@ bool ReceiveChannel::AfcOffset(int mode, std::int32_t& offset, double& scale) co
     }
 }
 
-void ReceiveChannel::SetAfcOffset(int mode, std::int32_t offset) {
-    if (pskReceiver_ == PskReceiverKind::Weak && (mode == 0 || mode == 1 || mode == 11)) {
+void ReceiveChannel::SetAfcOffset(ModemMode mode, std::int32_t offset) {
+    if (pskReceiver_ == PskReceiverKind::Weak && IsPskMode(mode)) {
         weak_.SetPhaseOffsetEstimate(offset);
         return;
     }
     switch (mode) {
-        case 0:
-        case 11:
+        case ModemMode::Bpsk31:
+        case ModemMode::Bpsk63:
             bpsk_.SetPhaseOffsetEstimate(offset);
             break;
-        case 1:
+        case ModemMode::Qpsk31:
             qpsk_.SetPhaseOffsetEstimate(offset);
             break;
-        case 2:
+        case ModemMode::Fsk31:
             fsk31_.SetCentreValue(offset);
             break;
-        case 4:
+        case ModemMode::Fsk63:
             fsk63_.SetCentreValue(offset);
             break;
         default:
@@ -150,12 +151,12 @@ void ReceiveChannel::SetAfcOffset(int mode, std::int32_t offset) {
     }
 }
 
-void ReceiveChannel::Process(int mode, const std::int16_t* samples, std::size_t count) {
+void ReceiveChannel::Process(ModemMode mode, const std::int16_t* samples, std::size_t count) {
     if (Demodulator* d = DemodulatorFor(mode)) {
         if (d == &weak_) {
             // The window registers its phase scope with the fixed-point decoders; the
             // weak-signal receiver shows its points there too.
-            weak_.SetScopeOutput(mode == 1 ? qpsk_.Scope() : bpsk_.Scope());
+            weak_.SetScopeOutput(mode == ModemMode::Qpsk31 ? qpsk_.Scope() : bpsk_.Scope());
         }
         d->ProcessSamples(samples, count);
     }
@@ -200,12 +201,12 @@ void ReceiveChannel::SetInverted(bool inverted) {
     weak_.SetInverted(inverted);
 }
 
-void ReceiveChannel::RouteFor(int mode) {
+void ReceiveChannel::RouteFor(ModemMode mode) {
     if (Decoder* d = DecoderFor(mode)) {
         router_.SetDecoder(*d);
     }
-    if (mode == 0 || mode == 1 || mode == 11) {
-        weak_.SetQpsk(mode == 1);
+    if (IsPskMode(mode)) {
+        weak_.SetQpsk(mode == ModemMode::Qpsk31);
     }
 }
 

@@ -36,20 +36,20 @@ public:
     int Index() const { return index_; }
 
     // The demodulator fed in `mode`, or null when the mode has none.
-    Demodulator* DemodulatorFor(int mode);
+    Demodulator* DemodulatorFor(ModemMode mode);
     // The decoder the router uses in `mode`, or null to leave it unchanged.
-    Decoder* DecoderFor(int mode);
+    Decoder* DecoderFor(ModemMode mode);
     // The signal quality (0..31) of `mode`'s receive path; 32 for modes
     // without one.
-    int SignalQuality(int mode) const;
+    int SignalQuality(ModemMode mode) const;
 
     // The AFC's offset source of `mode` with its scale (units per hertz
     // times the gain reference); false when the mode is not corrected.
-    bool AfcOffset(int mode, std::int32_t& offset, double& scale) const;
-    void SetAfcOffset(int mode, std::int32_t offset);
+    bool AfcOffset(ModemMode mode, std::int32_t& offset, double& scale) const;
+    void SetAfcOffset(ModemMode mode, std::int32_t offset);
 
     // Feeds samples to `mode`'s demodulator.
-    void Process(int mode, const std::int16_t* samples, std::size_t count);
+    void Process(ModemMode mode, const std::int16_t* samples, std::size_t count);
 
     // Tunes every receiver of the channel to `hz` (the frequency itself is
     // kept in channelFrequency by the engine).
@@ -63,7 +63,7 @@ public:
     void SetInverted(bool inverted);
 
     // Selects the decoder of `mode` for the router, when the mode has one.
-    void RouteFor(int mode);
+    void RouteFor(ModemMode mode);
 
     // Which receiver serves the PSK modes (0, 1 and 11). Switching to the weak-signal
     // receiver starts it afresh.

@@ -72,8 +72,9 @@ RefillResult Transmitter::Refill(std::span<std::int16_t> buffer) {
         cwPos_ = 0;
         morsePattern_ = 0;
     }
-    const bool canTransmit =
-        mode_ == 0 || mode_ == 1 || mode_ == 2 || mode_ == 3 || mode_ == 4 || mode_ == 11;
+    const bool canTransmit = mode_ == ModemMode::Bpsk31 || mode_ == ModemMode::Qpsk31 ||
+                             mode_ == ModemMode::Fsk31 || mode_ == ModemMode::Fsk31B ||
+                             mode_ == ModemMode::Fsk63 || mode_ == ModemMode::Bpsk63;
     if (!canTransmit || encoder_ == nullptr) {
         return RefillResult::NotQueued;
     }
@@ -127,7 +128,7 @@ void Transmitter::SymbolStep(const std::int16_t* buffer) {
     if (counter_ >= 5 && counter_ < P + 10 && noElement) {
         int symbol = encoder_->NextSymbol();
         ready_ = encoder_->CharacterDone();
-        if (mode_ == 2 || mode_ == 4) {
+        if (mode_ == ModemMode::Fsk31 || mode_ == ModemMode::Fsk63) {
             // FSK is sent as a quarter turn per symbol one way or the other:
             // a tone baud/4 above or below the carrier.
             fskPhase_ = symbol != 0 ? (fskPhase_ + 1) & 3 : (fskPhase_ + 3) & 3;

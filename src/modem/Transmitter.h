@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "base/ModemMode.h"
 #include "modem/Modulator.h"
 #include "modem/SymbolEncoder.h"
 #include "modem/TransmitTextSource.h"
@@ -44,11 +45,12 @@ public:
     void SetListener(TransmitterListener* listener) { listener_ = listener; }
 
     // The encoder of the current mode (never null while transmitting a mode
-    // that has one), and the mode number (0, 1, 2, 3, 4 and 11 transmit).
+    // that has one), and the mode (BPSK31, QPSK31, FSK31, FSK31B, FSK63 and
+    // BPSK63 transmit).
     void SetEncoder(SymbolEncoder* encoder) { encoder_ = encoder; }
     SymbolEncoder* Encoder() const { return encoder_; }
-    void SetMode(int mode) { mode_ = mode; }
-    int Mode() const { return mode_; }
+    void SetMode(ModemMode mode) { mode_ = mode; }
+    ModemMode Mode() const { return mode_; }
 
     // CW identification: `useCwId` enables the 0xB0 request (otherwise it is
     // sent as character 0); `cwId` is the text sent; `fastCwId` 0 gives
@@ -87,7 +89,7 @@ private:
     TransmitTextSource* source_ = nullptr;
     TransmitterListener* listener_ = nullptr;
     SymbolEncoder* encoder_ = nullptr;
-    int mode_ = 0;
+    ModemMode mode_ = ModemMode::Bpsk31;
 
     std::uint32_t counter_ = 0;
     bool symbolDue_ = false;

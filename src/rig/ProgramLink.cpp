@@ -71,7 +71,7 @@ void ProgramLink::SetStation(const std::string& call, const std::string& name,
     registry_.SetSource("Info", "MyQth", qth);
 }
 
-std::optional<std::string> ProgramLink::ModeText(int mode) {
+std::optional<std::string> ProgramLink::ModeText(ModemMode mode) {
     return LogModeName(mode);
 }
 

@@ -16,7 +16,7 @@ struct QsoMirror {
     std::optional<std::time_t> qsoTime;  // UTC; none: "Date" and "Time" stay empty
     float bandStartKhz = 0.0f;           // the current band's spectrum start
     int logPrecision = 3;                // decimals of "Mhz"
-    int mode = 0;                        // modem mode number
+    ModemMode mode = ModemMode::Bpsk31;
     std::string call, name, qth, rstSnt, rstRcv, notes;
     bool unsaved = false;  // "Changed"
 };
@@ -61,7 +61,7 @@ public:
 
     // "Mode" texts: "BPSK", "QPSK", "FSK31", "BPSK63"; nullopt for modes
     // that leave the item as it was.
-    static std::optional<std::string> ModeText(int mode);
+    static std::optional<std::string> ModeText(ModemMode mode);
     // "%.*f" and "%.1f", whatever the locale.
     static std::string FixedText(double value, int decimals);
 

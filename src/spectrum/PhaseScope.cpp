@@ -30,17 +30,17 @@ void PhaseScope::Clear() {
     next_ = 0;
 }
 
-ScopeColour PhaseScope::ColourOf(int mode, ScopePoint p) {
+ScopeColour PhaseScope::ColourOf(ModemMode mode, ScopePoint p) {
     const int ax = std::abs(p.x);
     const int ay = std::abs(p.y);
     auto threeWay = [](int q) {
         return q < 85 ? ScopeColour::Green : q < 215 ? ScopeColour::Yellow : ScopeColour::Red;
     };
     switch (mode) {
-        case 0:
-        case 11:  // BPSK: the phase flips or stays, lines lie on the vertical axis
+        case ModemMode::Bpsk31:
+        case ModemMode::Bpsk63:  // BPSK: the phase flips or stays, lines lie on the vertical axis
             return threeWay(ay == 0 ? 1000 : ax * 100 / ay);
-        case 1: {  // QPSK: on either axis
+        case ModemMode::Qpsk31: {  // QPSK: on either axis
             const int hi = std::max(ax, ay);
             const int q = hi == 0 ? 0 : 100 * std::min(ax, ay) / hi;
             return q < 37 ? ScopeColour::Green : ScopeColour::Red;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ModemMode.h"
+
 namespace varkona {
 
 // One line of the phase scope, from the centre, in pixels (y grows downwards).
@@ -35,9 +37,9 @@ public:
 
     // The point a symbol gives at `radius`.
     static ScopePoint PointFor(std::int32_t packed, std::int32_t amplitude, int radius);
-    // How close a point lies to the ideal phases of `mode` (modem mode number):
+    // How close a point lies to the ideal phases of `mode`:
     // vertical lines for BPSK, either axis for QPSK, horizontal for the others.
-    static ScopeColour ColourOf(int mode, ScopePoint p);
+    static ScopeColour ColourOf(ModemMode mode, ScopePoint p);
     // The side of the waterfall's scope square: the setting, at most the view
     // height, made odd. The radius is side / 2 - 1.
     static int SquareSide(int phaseScopeSize, int clientHeight);

@@ -57,7 +57,7 @@ public:
     virtual PhaseScope* WaterfallScope() { return nullptr; }
     // The scope square's side in pixels, and the modem mode its colours follow.
     virtual int PhaseScopeSize() const { return 60; }
-    virtual int ModemMode() const { return 0; }
+    virtual ModemMode CurrentMode() const { return ModemMode::Bpsk31; }
 
     // Bookmarks: the table whose tags are drawn (null: none shown), and
     // what clicks on tags and Ctrl clicks ask for.

@@ -273,11 +273,11 @@ TEST(CommandRules, EnableAndCheckFollowTheState) {
     for (int m : {0, 1, 2, 4, 10, 11}) {
         s.selectable[m] = true;
     }
-    s.mode = 0;
+    s.mode = ModemMode::Bpsk31;
     EXPECT_EQ(CommandRule(CommandId::Bpsk31, s).checked, true);
     EXPECT_EQ(CommandRule(CommandId::Qpsk31, s).checked, false);
     EXPECT_FALSE(CommandRule(CommandId::Inverted, s).enabled);
-    s.mode = 1;
+    s.mode = ModemMode::Qpsk31;
     EXPECT_TRUE(CommandRule(CommandId::Inverted, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::TransmitB, s).enabled);  // single channel
     s.dual = true;
@@ -286,7 +286,7 @@ TEST(CommandRules, EnableAndCheckFollowTheState) {
     EXPECT_FALSE(CommandRule(CommandId::TransmitB, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::Bpsk63, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::Tune, s).enabled);
-    s.mode = 10;
+    s.mode = ModemMode::Pactor;
     EXPECT_FALSE(CommandRule(CommandId::Tx, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::SeekLeft, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::Squelch, s).enabled);  // the menu item stays grey

@@ -18,7 +18,7 @@ public:
     };
     std::vector<Message> messages;
     std::vector<std::string> captions;
-    std::vector<int> modes;
+    std::vector<ModemMode> modes;
     std::string text[2];  // what each receive view was given
     int personalDataOpened = 0;
     std::vector<bool> ptt;  // each push-to-talk switch
@@ -39,7 +39,7 @@ public:
         restoredMinimized = minimized;
         restoredMaximized = maximized;
     }
-    void ModeSelected(int mode) override { modes.push_back(mode); }
+    void ModeSelected(ModemMode mode) override { modes.push_back(mode); }
     void ClearReceiveViews() override { ++viewsCleared; }
     void ApplySecondChannelLayout() override { ++layoutApplied; }
     void OpenPersonalData() override { ++personalDataOpened; }

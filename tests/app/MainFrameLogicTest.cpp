@@ -72,8 +72,8 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
         EXPECT_TRUE(ui.messages.empty());
         frame.Tick();
         frame.Tick();
-        EXPECT_EQ(ui.modes, std::vector<int>{0});  // the saved mode, once
-        EXPECT_EQ(ui.personalDataOpened, 1);       // no call sign yet
+        EXPECT_EQ(ui.modes, std::vector<ModemMode>{ModemMode::Bpsk31});  // the saved mode, once
+        EXPECT_EQ(ui.personalDataOpened, 1);                             // no call sign yet
         EXPECT_EQ(ui.viewsCleared, 1);
         EXPECT_EQ(ui.layoutApplied, 1);
         EXPECT_FALSE(frame.FirstTickPending());
@@ -86,6 +86,47 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
     for (const char* line : {"IdleEach=16", "Mode=0", "LastFq=1000", "CWID=de  sk", "0=0.00",
                              "MixerDeviceOut=-1", "SoundSampleRate=11025"}) {
         EXPECT_NE(ini.find(std::string(line) + "\n"), std::string::npos) << line;
+    }
+}
+
+// The mode is stored as its number: a settings file from an earlier run
+// starts the modem in the same mode and is written back byte for byte, the
+// numbers no mode answers to included.
+TEST(MainFrameLogic, StoredModeReadsBackAndTheFileIsUnchanged) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    {
+        MainFrameLogic frame(ui, device, nullptr, Options(tmp));  // writes every setting
+    }
+    // The phase scope off, since choosing PACTOR hides it.
+    std::string written = ReadFile(tmp / "Varkona.ini");
+    const std::size_t scope = written.find("\nPhaseScope=1\n");
+    ASSERT_NE(scope, std::string::npos) << written;
+    written.replace(scope, 14, "\nPhaseScope=0\n");
+    const std::size_t at = written.find("\nMode=0\n");
+    ASSERT_NE(at, std::string::npos) << written;
+    struct Case {
+        int number;
+        ModemMode mode;
+    };
+    const Case cases[] = {
+        {0, ModemMode::Bpsk31}, {1, ModemMode::Qpsk31},  {2, ModemMode::Fsk31},
+        {4, ModemMode::Fsk63},  {10, ModemMode::Pactor}, {11, ModemMode::Bpsk63},
+        {3, ModemMode::Fsk31B}, {7, ModemMode::Mtty},    {99, ModeFromNumber(99)},
+    };
+    for (const Case& c : cases) {
+        std::string before = written;
+        before.replace(at, 8, "\nMode=" + std::to_string(c.number) + "\n");
+        WriteFile(tmp / "Varkona.ini", before);
+        {
+            MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+            frame.StartSound();
+            frame.Tick();  // the first tick applies the saved mode
+            frame.Tick();
+            EXPECT_EQ(frame.Modem().Mode(), c.mode) << c.number;
+        }
+        EXPECT_EQ(ReadFile(tmp / "Varkona.ini"), before) << c.number;
     }
 }
 

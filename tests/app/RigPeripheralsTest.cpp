@@ -121,7 +121,7 @@ TEST(RigPeripherals, LinkServesTheStationAndModeOfARunningFrame) {
     EXPECT_EQ(f.Request("Info", "Program"), "Varkona");
     EXPECT_EQ(f.Request("QSO", "Mode"), "BPSK");
     EXPECT_EQ(f.Request("CAT", "Khz"), "14070.0");  // 20m, the default band
-    f.rig->RefreshQso(2);                           // the window calls this when the mode changes
+    f.rig->RefreshQso(ModemMode::Fsk31);            // the window calls this when the mode changes
     EXPECT_EQ(f.Request("QSO", "Mode"), "FSK31");
 }
 
@@ -183,7 +183,7 @@ namespace {
 
 class PlainQsoHost final : public QsoHost {
 public:
-    int ModeNumber() const override { return 0; }
+    ModemMode CurrentMode() const override { return ModemMode::Bpsk31; }
     double BandStartKilohertz() const override { return 14070.0; }
 };
 
@@ -206,7 +206,7 @@ TEST(RigPeripherals, TheContactBeingEnteredTravelsBothWays) {
 
     qso.call = "K1ABC";
     qso.TouchQso();
-    f.rig->PublishQso(0, 1);
+    f.rig->PublishQso(ModemMode::Bpsk31, 1);
     EXPECT_EQ(f.Request("QSO", "Call"), "K1ABC");
     // The contact's time is today's, not a day count read as seconds.
     EXPECT_EQ(f.Request("QSO", "Date"), TodayUtc("%x"));

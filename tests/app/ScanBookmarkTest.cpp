@@ -297,7 +297,7 @@ std::vector<std::int16_t> TransmitterAudio(double idleSeconds, const std::string
     ModemSettings settings;
     settings.lastFrequency = 1000.0f;
     ModemEngine engine(settings);
-    engine.SelectMode(ModemEngine::kBpsk31);
+    engine.SelectMode(ModemMode::Bpsk31);
     engine.SetSoundState(2);
     GatedText source;
     source.text = text;

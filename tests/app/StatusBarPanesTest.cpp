@@ -158,7 +158,7 @@ TEST(StatusBarPanesTest, ModeTexts) {
     };
     for (const Case& c : cases) {
         StatusInputs in;
-        in.mode = c.mode;
+        in.mode = ModeFromNumber(c.mode);
         in.invQpsk = c.inverted;
         const PaneLook mode = ComputeStatusPanes(in)[kPaneMode];
         EXPECT_EQ(mode.text, c.text) << c.mode;
@@ -292,7 +292,7 @@ TEST(StatusBarPanesTest, LeftClickActions) {
     for (const Case& c : cases) {
         StatusInputs in;
         in.soundState = c.soundState;
-        in.mode = c.mode;
+        in.mode = ModeFromNumber(c.mode);
         const PaneClick click = LeftClickAction(c.pane, in);
         EXPECT_EQ(click.command, c.command) << "pane " << c.pane;
         EXPECT_EQ(click.toggleImdHold, c.hold) << "pane " << c.pane;

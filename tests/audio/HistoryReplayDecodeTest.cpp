@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::int16_t> Transmission(double hz, const std::string& text) {
     ModemEngine tx(testing::Bpsk31At(hz));
-    tx.SelectMode(ModemEngine::kBpsk31);
+    tx.SelectMode(ModemMode::Bpsk31);
     testing::FixedText source(text);
     tx.SetTransmitText(&source);
     std::vector<std::int16_t> audio;

@@ -41,7 +41,7 @@ struct TextCollector : ReceiveTextTarget {
 
 inline ModemSettings Bpsk31At(double hz, int rate = 11025) {
     ModemSettings s;
-    s.mode = ModemEngine::kBpsk31;
+    s.mode = ModemMode::Bpsk31;
     s.lastFrequency = hz;
     s.sampleRate = rate;
     s.afc = false;

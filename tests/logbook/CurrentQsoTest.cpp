@@ -17,7 +17,7 @@ using test::WriteFile;
 class FakeHost : public QsoHost {
 public:
     double Now() override { return now; }
-    int ModeNumber() const override { return mode; }
+    ModemMode CurrentMode() const override { return mode; }
     double BandStartKilohertz() const override { return khz; }
     int LogPrecision() const override { return precision; }
     void NotifyQsoItems() override { ++notifications; }
@@ -29,7 +29,7 @@ public:
     }
 
     double now = logdate::FromCivil(2024, 3, 1, 12, 0, 0);
-    int mode = 0;
+    ModemMode mode = ModemMode::Bpsk31;
     double khz = 14070.0;
     int precision = 1;
     bool answer = true;
@@ -70,7 +70,7 @@ TEST_F(CurrentQsoTest, AnEditMarksTheQsoUnsavedAndRefreshesTheMirror) {
     EXPECT_EQ(qso.mirror.mhz, "14.070");
     EXPECT_GT(host.notifications, 0);
 
-    host.mode = 4;  // FSK63 has no mirror name: the last one stays
+    host.mode = ModemMode::Fsk63;  // FSK63 has no mirror name: the last one stays
     qso.TouchQso();
     EXPECT_EQ(qso.mirror.mode, "BPSK");
 }
@@ -114,7 +114,7 @@ TEST_F(CurrentQsoTest, SaveFlows) {
     EXPECT_FALSE(qso.CanSave());
     host.messages.clear();
 
-    host.mode = 4;
+    host.mode = ModemMode::Fsk63;
     qso.SetFromBar("dl1ab", "Hans", "", "", "", "");
     ASSERT_TRUE(qso.CanSave());
     host.answer = false;

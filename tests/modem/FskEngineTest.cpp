@@ -16,7 +16,7 @@ const std::string kWarmUp = "RYRYRYRYRYRY de ";
 const std::string kText = "DL1ABC de W1AW: FSK through the engine, 599 599 k";
 
 TEST(FskEngineTest, LoopsBackThroughTheEngineWithAfc) {
-    for (const int mode : {ModemEngine::kFsk31, ModemEngine::kFsk63}) {
+    for (const ModemMode mode : {ModemMode::Fsk31, ModemMode::Fsk63}) {
         AirOptions tx;
         tx.mode = mode;
         const auto samples = test::Transmit(kWarmUp + kText, tx);
@@ -26,13 +26,13 @@ TEST(FskEngineTest, LoopsBackThroughTheEngineWithAfc) {
             rx.afc = true;
             const auto got = test::Receive(samples, rx);
             EXPECT_EQ(test::CharacterErrors(kText, got.text), 0u)
-                << "mode " << mode << " off " << off << ": " << got.text;
+                << "mode " << ModeNumber(mode) << " off " << off << ": " << got.text;
         }
     }
 }
 
 // Dual mode with channel A at 1000 Hz and channel B at 1600 Hz.
-ModemSettings DualSettings(int mode) {
+ModemSettings DualSettings(ModemMode mode) {
     ModemSettings settings;
     settings.mode = mode;
     settings.dual = true;
@@ -51,7 +51,7 @@ void FeedBoth(ModemEngine& engine, const std::vector<std::int16_t>& samples) {
 }
 
 TEST(FskEngineTest, DualChannelsKeepTheirOwnQuality) {
-    for (const int mode : {ModemEngine::kFsk31, ModemEngine::kFsk63}) {
+    for (const ModemMode mode : {ModemMode::Fsk31, ModemMode::Fsk63}) {
         AirOptions tx;
         tx.mode = mode;
         auto samples = test::Transmit(kWarmUp + kText, tx);
@@ -59,8 +59,8 @@ TEST(FskEngineTest, DualChannelsKeepTheirOwnQuality) {
         ModemEngine engine(DualSettings(mode));
         TuneB(engine);
         FeedBoth(engine, samples);
-        EXPECT_GE(engine.SignalQuality(0), 25) << mode;
-        EXPECT_LE(engine.SignalQuality(1), 10) << mode;
+        EXPECT_GE(engine.SignalQuality(0), 25) << ModeNumber(mode);
+        EXPECT_LE(engine.SignalQuality(1), 10) << ModeNumber(mode);
     }
 }
 
@@ -69,7 +69,7 @@ TEST(FskEngineTest, PactorWritesToItsChannelOnly) {
     signal.AddFiller(40);
     signal.AddBytes(test::PactorFrameBuilder::TextFrame(1, "QRV 20M "));
     signal.AddFiller(40);
-    ModemEngine engine(DualSettings(ModemEngine::kPactor));
+    ModemEngine engine(DualSettings(ModemMode::Pactor));
     TuneB(engine);
     FeedBoth(engine, signal.Samples());
     EXPECT_EQ(engine.Channel(0).decodedText, "QRV 20M ");

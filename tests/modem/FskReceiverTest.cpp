@@ -26,14 +26,15 @@ const std::string kText = "CQ CQ de DL1ABC: the quick brown fox jumps over the l
 
 // One channel's FSK receive chain: demodulator into the decoder of its mode.
 struct Chain {
-    explicit Chain(int mode, int channel = 0)
-        : demod(mode == 4 ? FskDemodulator::Kind::Fsk63 : FskDemodulator::Kind::Fsk31, kRate,
-                channel),
+    explicit Chain(ModemMode mode, int channel = 0)
+        : demod(
+              mode == ModemMode::Fsk63 ? FskDemodulator::Kind::Fsk63 : FskDemodulator::Kind::Fsk31,
+              kRate, channel),
           bpsk(channel) {
         demod.SetFrequency(kFrequency);
         bpsk.SetCharacterOutput(&out);
         fsk63.SetOutput(&out, channel);
-        demod.SetOutput(mode == 4 ? static_cast<SymbolOutput*>(&fsk63) : &bpsk);
+        demod.SetOutput(mode == ModemMode::Fsk63 ? static_cast<SymbolOutput*>(&fsk63) : &bpsk);
     }
     void Feed(const std::vector<std::int16_t>& samples, std::size_t from = 0) {
         for (std::size_t at = from; at < samples.size(); at += 512) {
@@ -47,13 +48,13 @@ struct Chain {
     RecordingCharacterOutput out;
 };
 
-std::string ModeName(int mode) {
-    return mode == 4 ? "FSK63" : "FSK31";
+std::string ModeName(ModemMode mode) {
+    return mode == ModemMode::Fsk63 ? "FSK63" : "FSK31";
 }
 
 TEST(FskReceiverTest, LoopsBackFromAnyStartingPhaseWithEitherToneOrder) {
-    for (const int mode : {2, 4}) {
-        const double samplesPerSymbol = kRate / (mode == 4 ? 62.5 : 31.25);
+    for (const ModemMode mode : {ModemMode::Fsk31, ModemMode::Fsk63}) {
+        const double samplesPerSymbol = kRate / (mode == ModemMode::Fsk63 ? 62.5 : 31.25);
         for (const bool swapped : {false, true}) {
             const auto signal = swapped ? TransmitFskSwapped(mode, kWarmUp + kText, kFrequency)
                                         : TransmitFsk(mode, kWarmUp + kText, kFrequency);
@@ -73,7 +74,7 @@ TEST(FskReceiverTest, LocksOnASignalStartingOutOfSilenceAtAnyOffset) {
     // The step out of digital silence gives wild phase changes that must not leave a tone
     // average where the signal never reaches it.
     const std::string text = "CQ CQ de DL1ABC DL1ABC pse k";
-    for (const int mode : {2, 4}) {
+    for (const ModemMode mode : {ModemMode::Fsk31, ModemMode::Fsk63}) {
         const auto signal = TransmitFsk(mode, text, 1200.0);
         int failures = 0;
         for (std::size_t silence = 0; silence < 360; silence += 4) {
@@ -97,10 +98,10 @@ TEST(FskReceiverTest, LocksOnASignalStartingOutOfSilenceAtAnyOffset) {
 TEST(FskReceiverTest, DecodesThroughNoise) {
     // Below these SNRs (3 kHz bandwidth) the error rate rises past 1 %.
     struct Case {
-        int mode;
+        ModemMode mode;
         double snrDb;
     };
-    for (const Case c : {Case{2, -5.0}, Case{4, -2.0}}) {
+    for (const Case c : {Case{ModemMode::Fsk31, -5.0}, Case{ModemMode::Fsk63, -2.0}}) {
         const auto clean = TransmitFsk(c.mode, kWarmUp + kText, kFrequency);
         for (unsigned seed = 1; seed <= 3; ++seed) {
             Chain chain(c.mode);
@@ -113,13 +114,13 @@ TEST(FskReceiverTest, DecodesThroughNoise) {
 
 TEST(FskReceiverTest, FskThirtyOneIdleDecodesNothing) {
     // Lead-in, preamble and postamble only: idle reversals every symbol, then carrier.
-    Chain chain(2);
-    chain.Feed(AddNoise(TransmitFsk(2, "", kFrequency), 0.25, 10.0, 5));
+    Chain chain(ModemMode::Fsk31);
+    chain.Feed(AddNoise(TransmitFsk(ModemMode::Fsk31, "", kFrequency), 0.25, 10.0, 5));
     EXPECT_EQ(chain.out.text, "");
 }
 
 TEST(FskReceiverTest, QualityIsHighOnASignalAndFallsToZeroInSilence) {
-    for (const int mode : {2, 4}) {
+    for (const ModemMode mode : {ModemMode::Fsk31, ModemMode::Fsk63}) {
         const auto signal = TransmitFsk(mode, kWarmUp + kText, kFrequency);
         Chain chain(mode, 1);
         test::RecordingScopeOutput scope;
@@ -127,7 +128,7 @@ TEST(FskReceiverTest, QualityIsHighOnASignalAndFallsToZeroInSilence) {
         chain.Feed(std::vector<std::int16_t>(signal.begin(), signal.begin() + kRate * 3));
         EXPECT_GE(chain.demod.SignalQuality(), 25) << ModeName(mode);
         // One scope point per bit, marked with the channel.
-        const double bits = 3 * (mode == 4 ? 62.5 : 31.25);
+        const double bits = 3 * (mode == ModemMode::Fsk63 ? 62.5 : 31.25);
         EXPECT_NEAR(static_cast<double>(scope.points.size()), bits, 3.0) << ModeName(mode);
         EXPECT_EQ(scope.points.back().channel, 1);
         EXPECT_GE(scope.points.back().magnitude, 10);
@@ -139,7 +140,7 @@ TEST(FskReceiverTest, QualityIsHighOnASignalAndFallsToZeroInSilence) {
 }
 
 TEST(FskReceiverTest, EachDemodulatorKeepsItsOwnQuality) {
-    for (const int mode : {2, 4}) {
+    for (const ModemMode mode : {ModemMode::Fsk31, ModemMode::Fsk63}) {
         const auto signal = TransmitFsk(mode, kWarmUp + kText, kFrequency);
         const std::vector<std::int16_t> silence(512, 0);
         Chain a(mode, 0);
@@ -155,8 +156,8 @@ TEST(FskReceiverTest, EachDemodulatorKeepsItsOwnQuality) {
 }
 
 TEST(FskReceiverTest, SettingTheCentreMovesBothToneAverages) {
-    Chain chain(2);
-    chain.Feed(AddNoise(TransmitFsk(2, kText, kFrequency + 3.0), 0.25, 20.0, 2));
+    Chain chain(ModemMode::Fsk31);
+    chain.Feed(AddNoise(TransmitFsk(ModemMode::Fsk31, kText, kFrequency + 3.0), 0.25, 20.0, 2));
     const std::int32_t spacing = chain.demod.ToneAverage(1) - chain.demod.ToneAverage(0);
     ASSERT_NE(chain.demod.CentreValue(), 0);
     chain.demod.SetCentreValue(0);

@@ -15,17 +15,18 @@
 
 namespace varkona::test {
 
-std::vector<std::int16_t> TransmitFsk(int mode, std::string_view text, double frequency,
+std::vector<std::int16_t> TransmitFsk(ModemMode mode, std::string_view text, double frequency,
                                       int sampleRate) {
     Modulator modulator(sampleRate);
     modulator.SetFrequency(frequency);
-    modulator.SetShiftAndBaud(mode == 4 ? 31.25 : 15.625, mode == 4 ? 62.5 : 31.25);
+    modulator.SetShiftAndBaud(mode == ModemMode::Fsk63 ? 31.25 : 15.625,
+                              mode == ModemMode::Fsk63 ? 62.5 : 31.25);
     BpskEncoder bpsk;
     Fsk63Encoder fsk63;
     SymbolEncoderAdapter<Fsk63Encoder> fsk63Adapter(fsk63);
     Transmitter tx(modulator);
     tx.SetMode(mode);
-    tx.SetEncoder(mode == 4 ? static_cast<SymbolEncoder*>(&fsk63Adapter) : &bpsk);
+    tx.SetEncoder(mode == ModemMode::Fsk63 ? static_cast<SymbolEncoder*>(&fsk63Adapter) : &bpsk);
     QueueTextSource source(text);
     source.Add("\xAE");
     tx.SetTextSource(&source);
@@ -47,8 +48,8 @@ std::vector<std::int16_t> TransmitFsk(int mode, std::string_view text, double fr
     return out;
 }
 
-std::vector<std::int16_t> TransmitFskSwapped(int mode, std::string_view text, double frequency,
-                                             int sampleRate) {
+std::vector<std::int16_t> TransmitFskSwapped(ModemMode mode, std::string_view text,
+                                             double frequency, int sampleRate) {
     std::vector<std::int16_t> out =
         TransmitFsk(mode, text, sampleRate / 2.0 - frequency, sampleRate);
     for (std::size_t n = 1; n < out.size(); n += 2) {

@@ -5,17 +5,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ModemMode.h"
+
 namespace varkona::test {
 
 // Audio of one FSK transmission made by the real transmitter: lead-in, preamble, `text`, the
-// end code and the postamble. mode: 2 (FSK31) or 4 (FSK63).
-std::vector<std::int16_t> TransmitFsk(int mode, std::string_view text, double frequency,
+// end code and the postamble. mode: FSK31 or FSK63.
+std::vector<std::int16_t> TransmitFsk(ModemMode mode, std::string_view text, double frequency,
                                       int sampleRate = 11025);
 
 // The same signal with its two tones interchanged: sent at the mirror frequency and folded back
 // by inverting every other sample.
-std::vector<std::int16_t> TransmitFskSwapped(int mode, std::string_view text, double frequency,
-                                             int sampleRate = 11025);
+std::vector<std::int16_t> TransmitFskSwapped(ModemMode mode, std::string_view text,
+                                             double frequency, int sampleRate = 11025);
 
 // Scales the signal by `gain` and adds seeded white Gaussian noise for the given SNR, measured
 // in a 3 kHz bandwidth against the average power of the scaled signal.

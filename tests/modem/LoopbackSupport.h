@@ -10,7 +10,7 @@ namespace varkona::test {
 
 // How a loopback transmission is made.
 struct AirOptions {
-    int mode = 0;  // modem mode number
+    ModemMode mode = ModemMode::Bpsk31;
     double frequency = 1000.0;
     bool inverted = false;
     int sampleRate = 11025;

@@ -29,17 +29,20 @@ const std::string kQso =
 
 struct Case {
     const char* name;
-    int mode;
+    ModemMode mode;
     bool inverted;
     double frequency;
     int sampleRate;
 };
 
 const Case kCases[] = {
-    {"BPSK31", 0, false, 1000.0, 11025},       {"BPSK63", 11, false, 1500.0, 11025},
-    {"QPSK31", 1, false, 1000.0, 11025},       {"QPSK31 inverted", 1, true, 800.0, 11025},
-    {"BPSK31 8 kHz", 0, false, 2200.0, 8000},  {"QPSK31 12 kHz", 1, false, 600.0, 12000},
-    {"BPSK63 7 kHz", 11, false, 1000.0, 7000},
+    {"BPSK31", ModemMode::Bpsk31, false, 1000.0, 11025},
+    {"BPSK63", ModemMode::Bpsk63, false, 1500.0, 11025},
+    {"QPSK31", ModemMode::Qpsk31, false, 1000.0, 11025},
+    {"QPSK31 inverted", ModemMode::Qpsk31, true, 800.0, 11025},
+    {"BPSK31 8 kHz", ModemMode::Bpsk31, false, 2200.0, 8000},
+    {"QPSK31 12 kHz", ModemMode::Qpsk31, false, 600.0, 12000},
+    {"BPSK63 7 kHz", ModemMode::Bpsk63, false, 1000.0, 7000},
 };
 
 AirOptions OptionsOf(const Case& c) {
@@ -62,7 +65,7 @@ TEST(Loopback, TextComesBackUnchanged) {
 
 TEST(Loopback, QpskWithOneEndInvertedIsCorrupted) {
     AirOptions tx;
-    tx.mode = 1;
+    tx.mode = ModemMode::Qpsk31;
     AirOptions rx = tx;
     rx.inverted = true;
     const auto got = test::Receive(test::Transmit(kQso, tx), rx).text;
@@ -134,7 +137,7 @@ TEST(Loopback, IdleDecodesNothingWithFullQuality) {
 
 TEST(Loopback, PlainCarrierDecodesNothingWithZeroQuality) {
     ModemEngine engine;
-    engine.SelectMode(0);
+    engine.SelectMode(ModemMode::Bpsk31);
     Transmitter& tx = engine.GetTransmitter();
     tx.SetTune(true);
     std::array<std::int16_t, Transmitter::kBufferSamples> buffer{};
@@ -154,7 +157,7 @@ TEST(Loopback, PlainCarrierDecodesNothingWithZeroQuality) {
 
 TEST(Loopback, QpskIgnoresAQuarterTurnPhaseJump) {
     AirOptions o;
-    o.mode = 1;
+    o.mode = ModemMode::Qpsk31;
     o.phaseJumpAt = 11025 * 10;  // inside the text
     const auto got = test::Receive(test::Transmit(kQso, o), o).text;
     EXPECT_EQ(test::WithoutLeadIn(got, kQso), kQso);

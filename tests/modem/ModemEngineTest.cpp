@@ -50,11 +50,11 @@ public:
 
 class RecordingObserver : public ModemEngineObserver {
 public:
-    void ModeSelected(int mode) override { modes.push_back(mode); }
+    void ModeSelected(ModemMode mode) override { modes.push_back(mode); }
     void HidePhaseScope() override { ++hides; }
     void TransmitChannelSquelchClosed() override { ++squelchClosed; }
     void ChannelFrequenciesChanged() override { ++moves; }
-    std::vector<int> modes;
+    std::vector<ModemMode> modes;
     int hides = 0;
     int squelchClosed = 0;
     int moves = 0;
@@ -90,7 +90,7 @@ TEST(ModemEngine, ChannelBRunsOnlyInDualMode) {
         ModemSettings s;
         s.dual = dual;
         ModemEngine engine(s);
-        engine.SelectMode(0);
+        engine.SelectMode(ModemMode::Bpsk31);
         EXPECT_FLOAT_EQ(engine.Channel(1).channelFrequency, 1200.0f);
         Feed(engine, std::vector<std::int16_t>(5512), 3);
         Feed(engine, samples, 3);
@@ -106,33 +106,34 @@ TEST(ModemEngine, ChannelBRunsOnlyInDualMode) {
 TEST(ModemEngine, SelectModeSetsModulatorDecodersAndBaud) {
     EngineRig rig;
     ModemEngine& e = rig.engine;
-    e.SelectMode(11);
+    e.SelectMode(ModemMode::Bpsk63);
     EXPECT_DOUBLE_EQ(e.Channel(0).Psk().Baud(), 62.5);
     EXPECT_DOUBLE_EQ(e.GetModulator().Baud(), 62.5);
     EXPECT_EQ(rig.log.text, "BPSK63");
-    e.SelectMode(1);  // QPSK31 right after BPSK63 runs at 31.25 baud
+    e.SelectMode(ModemMode::Qpsk31);  // QPSK31 right after BPSK63 runs at 31.25 baud
     for (int c = 0; c < 2; ++c) {
         EXPECT_DOUBLE_EQ(e.Channel(c).Psk().Baud(), 31.25);
         EXPECT_EQ(&e.Channel(c).Router().Current(), &e.Channel(c).Qpsk());
     }
     EXPECT_DOUBLE_EQ(e.GetModulator().Shift(), 15.625);
-    EXPECT_EQ(e.GetTransmitter().Encoder(), e.EncoderFor(1));
+    EXPECT_EQ(e.GetTransmitter().Encoder(), e.EncoderFor(ModemMode::Qpsk31));
     EXPECT_EQ(rig.log.text, "QPSK");
 
     // PACTOR receive changes no transmit setting, hides the scope and keeps
     // the log's mode text.
-    e.SelectMode(10);
-    EXPECT_EQ(e.Mode(), 10);
+    e.SelectMode(ModemMode::Pactor);
+    EXPECT_EQ(e.Mode(), ModemMode::Pactor);
     EXPECT_DOUBLE_EQ(e.GetModulator().Baud(), 31.25);
-    EXPECT_EQ(e.GetTransmitter().Encoder(), e.EncoderFor(1));
+    EXPECT_EQ(e.GetTransmitter().Encoder(), e.EncoderFor(ModemMode::Qpsk31));
     EXPECT_EQ(rig.observer.hides, 1);
     EXPECT_EQ(rig.log.text, "QPSK");
     std::array<std::int16_t, 1024> buffer{};
     e.GetTransmitter().Start();
     EXPECT_EQ(e.GetTransmitter().Refill(buffer), RefillResult::NotQueued);
-    EXPECT_EQ(rig.observer.modes, (std::vector<int>{11, 1, 10}));
+    EXPECT_EQ(rig.observer.modes,
+              (std::vector<ModemMode>{ModemMode::Bpsk63, ModemMode::Qpsk31, ModemMode::Pactor}));
 
-    e.SelectMode(0);
+    e.SelectMode(ModemMode::Bpsk31);
     EXPECT_EQ(&e.Channel(0).Router().Current(), &e.Channel(0).Bpsk());
     EXPECT_EQ(rig.log.text, "BPSK");
 }
@@ -140,7 +141,8 @@ TEST(ModemEngine, SelectModeSetsModulatorDecodersAndBaud) {
 TEST(ModemEngine, ModesWithoutWiringStaySafe) {
     test::AirOptions o;
     const auto samples = test::Transmit("abc", o);
-    for (const int mode : {3, 5, 6, 7, 10, 12, 99, -1}) {
+    for (const int number : {3, 5, 6, 7, 10, 12, 99, -1}) {
+        const ModemMode mode = ModeFromNumber(number);
         ModemSettings s;
         s.mode = mode;  // as if stored in the settings
         s.dual = true;
@@ -151,20 +153,20 @@ TEST(ModemEngine, ModesWithoutWiringStaySafe) {
         engine.RunAfc();
         engine.UpdateSquelch();
         // 3 and 5 read the FSK31 and FSK63 demodulators' quality.
-        if (mode == 3 || mode == 5) {
-            EXPECT_LE(engine.SignalQuality(0), 31) << mode;
+        if (number == 3 || number == 5) {
+            EXPECT_LE(engine.SignalQuality(0), 31) << number;
         } else {
-            EXPECT_EQ(engine.SignalQuality(0), 32) << mode;
+            EXPECT_EQ(engine.SignalQuality(0), 32) << number;
         }
         std::array<std::int16_t, 1024> buffer{};
         engine.GetTransmitter().Start();
-        if (mode != 3) {
-            EXPECT_EQ(engine.GetTransmitter().Refill(buffer), RefillResult::NotQueued) << mode;
+        if (number != 3) {
+            EXPECT_EQ(engine.GetTransmitter().Refill(buffer), RefillResult::NotQueued) << number;
         }
     }
-    EXPECT_EQ(ModemEngine::ModeName(6, false), "RTTY");
-    EXPECT_EQ(ModemEngine::ModeName(1, true), "QPSKi");
-    EXPECT_EQ(ModemEngine::ModeName(42, false), "?");
+    EXPECT_EQ(ModemEngine::ModeName(ModemMode::Rtty, false), "RTTY");
+    EXPECT_EQ(ModemEngine::ModeName(ModemMode::Qpsk31, true), "QPSKi");
+    EXPECT_EQ(ModemEngine::ModeName(ModeFromNumber(42), false), "?");
 }
 
 TEST(ModemEngine, SquelchGatesTextUnlessTransmitting) {
@@ -293,7 +295,7 @@ TEST(ModemEngine, AfcMovesChannelsWithSignalOnly) {
     ModemEngine& e = rig.engine;
     FakeSpectrum spectrum;
     e.SetSpectrum(&spectrum);
-    e.SelectMode(0);
+    e.SelectMode(ModemMode::Bpsk31);
     const int binA = static_cast<int>(1000.0 * 2048 / 11025 + 0.5);
     spectrum.levels[binA] = 50.0;  // channel B at 1200 Hz hears nothing
     const std::int32_t tenHertz = 849346560;
@@ -317,7 +319,7 @@ TEST(ModemEngine, AfcMovesChannelsWithSignalOnly) {
     EXPECT_NEAR(e.Channel(0).channelFrequency, 994.0f, 1e-3);
     EXPECT_NEAR(e.GetModulator().Frequency(), 997.0, 1e-3);
 
-    e.SelectMode(10);  // PACTOR is never corrected
+    e.SelectMode(ModemMode::Pactor);  // PACTOR is never corrected
     e.RunAfc();
     EXPECT_NEAR(e.Channel(0).channelFrequency, 994.0f, 1e-3);
 }
@@ -329,7 +331,7 @@ TEST(ModemEngine, SentTextGoesToTheTransmitChannel) {
     s.cwId = "de K1";
     EngineRig rig(s);
     ModemEngine& e = rig.engine;
-    e.SelectMode(0);
+    e.SelectMode(ModemMode::Bpsk31);
     e.SetTransmitSwapped(true);  // channel B, second view
     test::QueueTextSource source("hi\xB0");
     e.SetTransmitText(&source);
@@ -367,8 +369,8 @@ TEST(ModemEngine, ExtremeStoredValuesStayDefined) {
         seed = seed * 1664525u + 1013904223u;
         v = static_cast<std::int16_t>(seed >> 16);
     }
-    for (const int mode : {ModemEngine::kBpsk31, ModemEngine::kQpsk31, ModemEngine::kFsk31,
-                           ModemEngine::kFsk63, ModemEngine::kPactor, ModemEngine::kBpsk63}) {
+    for (const ModemMode mode : {ModemMode::Bpsk31, ModemMode::Qpsk31, ModemMode::Fsk31,
+                                 ModemMode::Fsk63, ModemMode::Pactor, ModemMode::Bpsk63}) {
         for (const double hz : {1e30, -1e30, nan, inf, 1e300}) {
             for (const int threshold :
                  {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {

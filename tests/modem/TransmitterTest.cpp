@@ -20,7 +20,7 @@ using test::RecordingTransmitterListener;
 using test::RunSymbols;
 
 struct Rig {
-    explicit Rig(std::string_view text, int mode = 0) : source(text) {
+    explicit Rig(std::string_view text, ModemMode mode = ModemMode::Bpsk31) : source(text) {
         mod.SetFrequency(1000.0);
         tx.SetEncoder(&encoder);
         tx.SetMode(mode);
@@ -190,7 +190,7 @@ TEST(Transmitter, TuneHoldsASteadyCarrier) {
 }
 
 TEST(Transmitter, FskIdleAlternatesQuarterTurns) {
-    Rig rig("\xAE", 2);
+    Rig rig("\xAE", ModemMode::Fsk31);
     rig.source.queue.clear();
     const auto run = RunSymbols(rig.tx, rig.mod, 60 * 353);
     ASSERT_GT(run.symbols.size(), 50u);
@@ -203,11 +203,11 @@ TEST(Transmitter, FskIdleAlternatesQuarterTurns) {
 }
 
 TEST(Transmitter, ModesThatCannotSendLeaveTheBufferUnqueued) {
-    for (const int mode : {10, 6, -1}) {
-        Rig rig("abc\xAE", mode);
+    for (const int number : {10, 6, -1}) {
+        Rig rig("abc\xAE", ModeFromNumber(number));
         std::array<std::int16_t, 1024> buffer{};
         rig.tx.Start();
-        EXPECT_EQ(rig.tx.Refill(buffer), RefillResult::NotQueued) << mode;
+        EXPECT_EQ(rig.tx.Refill(buffer), RefillResult::NotQueued) << number;
     }
     Rig rig("abc\xAE");
     rig.tx.SetEncoder(nullptr);

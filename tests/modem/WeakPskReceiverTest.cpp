@@ -17,14 +17,14 @@ namespace {
 
 struct PskMode {
     const char* name;
-    int mode;
+    ModemMode mode;
     bool qpsk;
     double baud;
 };
 constexpr PskMode kModes[] = {
-    {"BPSK31", ModemEngine::kBpsk31, false, 31.25},
-    {"QPSK31", ModemEngine::kQpsk31, true, 31.25},
-    {"BPSK63", ModemEngine::kBpsk63, false, 62.5},
+    {"BPSK31", ModemMode::Bpsk31, false, 31.25},
+    {"QPSK31", ModemMode::Qpsk31, true, 31.25},
+    {"BPSK63", ModemMode::Bpsk63, false, 62.5},
 };
 
 const std::string kText = "CQ CQ de TEST1 TEST1 pse k\r\nName is Pat, QTH near the river. 599 73!";
@@ -194,7 +194,7 @@ TEST(WeakPskReceiver, DecodesWithoutPreamble) {
 // QPSK31 from an inverted-sideband transmitter copies only with the inverted map.
 TEST(WeakPskReceiver, InvertedQpskNeedsTheInvertedMap) {
     test::AirOptions tx;
-    tx.mode = ModemEngine::kQpsk31;
+    tx.mode = ModemMode::Qpsk31;
     tx.inverted = true;
     auto samples = test::Transmit(kText, tx);
     test::AddNoise(samples, 11025, -6.0, 2);
@@ -258,7 +258,7 @@ TEST(WeakPskReceiver, FeedsThePhaseScopeOfTheChannel) {
         ModemSettings settings;
         settings.pskReceiver = kind;
         ModemEngine engine(settings);
-        engine.SelectMode(ModemEngine::kBpsk31);
+        engine.SelectMode(ModemMode::Bpsk31);
         test::RecordingScopeOutput scope;
         engine.Channel(0).Bpsk().SetScopeOutput(&scope);
         engine.ProcessBlock(samples, 1);

@@ -158,7 +158,7 @@ struct Frame {
     }
     void SaveQso() {
         link.SendCommand("Save");
-        qso = QsoMirror{{}, qso.bandStartKhz, 3, 0, "", "", "", "", "", "", false};
+        qso = QsoMirror{{}, qso.bandStartKhz, 3, ModemMode::Bpsk31, "", "", "", "", "", "", false};
         link.RefreshQsoMirror(qso);
     }
 

@@ -42,7 +42,7 @@ TEST(PhaseScope, ColoursFollowTheIdealPhasesOfTheMode) {
         {2, {28, 0}, C::Green},  {2, {0, 28}, C::Red},     {4, {20, 29}, C::Yellow},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PhaseScope::ColourOf(c.mode, c.p), c.colour)
+        EXPECT_EQ(PhaseScope::ColourOf(ModeFromNumber(c.mode), c.p), c.colour)
             << "mode " << c.mode << " (" << c.p.x << "," << c.p.y << ")";
     }
 }

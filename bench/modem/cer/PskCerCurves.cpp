@@ -122,7 +122,7 @@ constexpr struct {
     {Impairment::Clock, "sample clock 100 ppm fast"},
     {Impairment::NoPreamble, "no idle preamble"},
 };
-constexpr int kModeNumbers[] = {0, 1, 11};
+constexpr ModemMode kModeOf[] = {ModemMode::Bpsk31, ModemMode::Qpsk31, ModemMode::Bpsk63};
 
 // CER of one receiver on one impaired signal at -6 dB, over several seeds.
 double ImpairedRate(std::size_t modeIndex, Impairment what, PskReceiverKind receiver) {
@@ -132,7 +132,7 @@ double ImpairedRate(std::size_t modeIndex, Impairment what, PskReceiverKind rece
     for (unsigned seed = 1; seed <= 5; ++seed) {
         const std::string text = kTexts[seed % 4];
         test::AirOptions tx;
-        tx.mode = kModeNumbers[modeIndex];
+        tx.mode = kModeOf[modeIndex];
         test::AirOptions rx = tx;
         rx.receiver = receiver;
         std::vector<std::int16_t> samples;

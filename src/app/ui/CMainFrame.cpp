@@ -136,7 +136,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     logic_->Commands().BandApply();
     BuildStatusBar();
     if (logic_->Settings().oldPhaseScope == 1) {
-        tuningBar_ = new TuningIndicatorBar([this] { return ModemMode(); },
+        tuningBar_ = new TuningIndicatorBar([this] { return CurrentMode(); },
                                             [this] { return TransmitSwapped(); }, this);
         addDockWidget(Qt::RightDockWidgetArea, tuningBar_);
         tuningBar_->setFloating(true);
@@ -410,7 +410,7 @@ void CMainFrame::Capture(QsoField field, const std::string& word, bool addCall) 
 
 void CMainFrame::BuildLogbook() {
     LogbookHooks hooks;
-    hooks.modeNumber = [this]() -> int { return logic_->Modem().Mode(); };
+    hooks.mode = [this] { return logic_->Modem().Mode(); };
     hooks.focusTransmitPane = [this] { ActivateTransmitView(); };
     hooks.focusReceivePane = [this] { ActivatePane(rx_[TransmitViewIndex()]); };
     hooks.tabCommand = [this] { FocusKey(false); };

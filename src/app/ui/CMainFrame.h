@@ -123,7 +123,7 @@ public:
                                               std::string_view initial) override;
     void SetCaption(std::string_view caption) override;
     void RestoreWindowState(bool minimized, bool maximized) override;
-    void ModeSelected(int mode) override;
+    void ModeSelected(ModemMode mode) override;
     void OpenPersonalData() override;
     void PttSwitched(bool on) override;
     void ClearReceiveViews() override;
@@ -178,7 +178,7 @@ public:
     void SpectrumHeightChanged(int height) override;
     PhaseScope* WaterfallScope() override;
     int PhaseScopeSize() const override;
-    int ModemMode() const override;
+    ModemMode CurrentMode() const override;
 
     // ScopeOutput: the decoders' phase per symbol.
     void ScopeValue(int channel, std::int32_t value, std::int32_t magnitude) override;

@@ -169,8 +169,8 @@ void CMainFrame::RestoreWindowState(bool minimized, bool maximized) {
     }
 }
 
-void CMainFrame::ModeSelected(int mode) {
-    if (mode == ModemEngine::kPactor && squelchBox_ != nullptr && squelchBox_->isVisible()) {
+void CMainFrame::ModeSelected(ModemMode mode) {
+    if (mode == ModemMode::Pactor && squelchBox_ != nullptr && squelchBox_->isVisible()) {
         squelchBox_->close();  // PACTOR has no squelch to set
     }
     scope_.Clear();
@@ -285,10 +285,10 @@ bool CMainFrame::TxLocked() const {
     return logic_->Modem().TxLocked();
 }
 bool CMainFrame::Pactor() const {
-    return logic_->Modem().Mode() == ModemEngine::kPactor;
+    return logic_->Modem().Mode() == ModemMode::Pactor;
 }
 bool CMainFrame::Bpsk63() const {
-    return logic_->Modem().Mode() == ModemEngine::kBpsk63;
+    return logic_->Modem().Mode() == ModemMode::Bpsk63;
 }
 bool CMainFrame::SnapOn() const {
     return logic_->Settings().snap == 1;
@@ -306,7 +306,7 @@ PhaseScope* CMainFrame::WaterfallScope() {
 int CMainFrame::PhaseScopeSize() const {
     return logic_->Settings().phaseScopeSize;
 }
-int CMainFrame::ModemMode() const {
+ModemMode CMainFrame::CurrentMode() const {
     return logic_->Modem().Mode();
 }
 

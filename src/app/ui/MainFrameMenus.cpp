@@ -276,8 +276,8 @@ void CMainFrame::BuildMenus() {
             AddAppearanceCommands(menu);
             continue;
         }
-        const int mode = ModeOfCommand(e.id);
-        if (mode >= 0 && !ModemEngine::IsSelectableMode(mode)) {
+        const auto mode = ModeOfCommand(e.id);
+        if (mode && !ModemEngine::IsSelectableMode(*mode)) {
             continue;  // that receiver is not part of this build
         }
         std::function<void(QAction*)> rule;

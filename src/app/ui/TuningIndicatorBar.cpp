@@ -17,7 +17,7 @@ namespace {
 // The round scope: a black disc on the button face, a line per symbol.
 class ScopeCircle : public QWidget {
 public:
-    ScopeCircle(PhaseScope& scope, std::function<int()> mode, QWidget* parent)
+    ScopeCircle(PhaseScope& scope, std::function<ModemMode()> mode, QWidget* parent)
         : QWidget(parent), scope_(scope), mode_(std::move(mode)) {
         setMinimumSize(80, 80);
         setObjectName(QStringLiteral("Circle"));
@@ -42,7 +42,7 @@ protected:
         p.drawEllipse(disc);
         p.setRenderHint(QPainter::Antialiasing, false);
         const QPoint centre = disc.topLeft() + QPoint(d / 2, d / 2);
-        const int mode = mode_ ? mode_() : 0;
+        const ModemMode mode = mode_ ? mode_() : ModemMode::Bpsk31;
         for (const ScopePoint& pt : scope_.Points()) {
             switch (PhaseScope::ColourOf(mode, pt)) {
                 case ScopeColour::Green:
@@ -61,12 +61,12 @@ protected:
 
 private:
     PhaseScope& scope_;
-    std::function<int()> mode_;
+    std::function<ModemMode()> mode_;
 };
 
 }  // namespace
 
-TuningIndicatorBar::TuningIndicatorBar(std::function<int()> modemMode,
+TuningIndicatorBar::TuningIndicatorBar(std::function<ModemMode()> modemMode,
                                        std::function<bool()> transmitB, QWidget* parent)
     : QDockWidget(tr("Tuning indicator"), parent),
       modemMode_(std::move(modemMode)),

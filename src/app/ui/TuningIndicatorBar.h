@@ -22,7 +22,7 @@ public:
 
     // `modemMode` gives the mode the scope's colours follow; `transmitB`
     // whether channel B transmits.
-    TuningIndicatorBar(std::function<int()> modemMode, std::function<bool()> transmitB,
+    TuningIndicatorBar(std::function<ModemMode()> modemMode, std::function<bool()> transmitB,
                        QWidget* parent = nullptr);
 
     // One symbol of the transmitting channel (phase as a 32-bit angle).
@@ -39,7 +39,7 @@ public:
 private:
     void UpdateIndicators();
 
-    std::function<int()> modemMode_;
+    std::function<ModemMode()> modemMode_;
     std::function<bool()> transmitB_;
     PhaseScope scope_{kPoints};
     QWidget* circle_ = nullptr;

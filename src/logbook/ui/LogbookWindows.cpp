@@ -324,8 +324,8 @@ void LogbookWindows::RefreshState() {
     search_->setEnabled(bar_->SearchButton()->isEnabled());
 }
 
-int LogbookWindows::ModeNumber() const {
-    return hooks_.modeNumber ? hooks_.modeNumber() : 0;
+ModemMode LogbookWindows::CurrentMode() const {
+    return hooks_.mode ? hooks_.mode() : ModemMode::Bpsk31;
 }
 
 double LogbookWindows::BandStartKilohertz() const {

@@ -34,7 +34,7 @@ struct LogFileChoice {
 };
 
 struct LogbookHooks {
-    std::function<int()> modeNumber;
+    std::function<ModemMode()> mode;
     std::function<double()> bandStartKilohertz;
     std::function<int()> logPrecision;
     // The link server tells its clients the QSO items or the "Command" item
@@ -112,7 +112,7 @@ private:
     void Inform(const std::string& text);
 
     // QsoHost
-    int ModeNumber() const override;
+    ModemMode CurrentMode() const override;
     double BandStartKilohertz() const override;
     int LogPrecision() const override;
     void NotifyQsoItems() override;

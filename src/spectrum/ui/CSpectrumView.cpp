@@ -349,7 +349,7 @@ void CSpectrumView::DrawPhaseScope(QPainter& p, PhaseScope& scope) {
     p.drawRect(square.adjusted(0, 0, -1, -1));
     scope.SetRadius(side / 2 - 1);
     const QPoint centre = square.topLeft() + QPoint((side + 1) / 2, (side + 1) / 2);
-    const int mode = host_.ModemMode();
+    const ModemMode mode = host_.CurrentMode();
     for (const ScopePoint& pt : scope.Points()) {
         switch (PhaseScope::ColourOf(mode, pt)) {
             case ScopeColour::Green:

@@ -131,10 +131,10 @@ TEST_F(StatusBarTest, ModePaneCyclesToBpsk31ThenBpsk63) {
     frame_->TickNow();
     EXPECT_EQ(Look(kPaneMode).text, "QPSK");
     Click(kPaneMode);
-    EXPECT_EQ(Modem().Mode(), 0);
+    EXPECT_EQ(Modem().Mode(), ModemMode::Bpsk31);
     EXPECT_EQ(Look(kPaneMode).text, "BPSK");
     Click(kPaneMode);
-    EXPECT_EQ(Modem().Mode(), 11);
+    EXPECT_EQ(Modem().Mode(), ModemMode::Bpsk63);
     EXPECT_EQ(Look(kPaneMode).text, "BPSK63");
     EXPECT_EQ(Settings().mode, 11);
 }

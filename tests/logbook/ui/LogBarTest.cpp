@@ -24,7 +24,7 @@ namespace {
 class BarHost : public QsoHost {
 public:
     double Now() override { return now; }
-    int ModeNumber() const override { return 0; }
+    ModemMode CurrentMode() const override { return ModemMode::Bpsk31; }
     double BandStartKilohertz() const override { return 14070.0; }
     void ShowQsoInBar() override {
         if (bar != nullptr) {

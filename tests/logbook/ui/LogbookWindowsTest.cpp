@@ -34,9 +34,9 @@ TEST(LogbookWindows, DockedBarCommandsAndSearch) {
     QMainWindow frame;
     std::vector<std::string> messages;
     int published = 0;
-    int mode = 4;
+    ModemMode mode = ModemMode::Fsk63;
     LogbookHooks hooks;
-    hooks.modeNumber = [&] { return mode; };
+    hooks.mode = [&] { return mode; };
     hooks.bandStartKilohertz = [] { return 7035.0; };
     hooks.warn = [&](const std::string& t) { messages.push_back(t); };
     hooks.askOkCancel = [&](const std::string& t, bool) {
