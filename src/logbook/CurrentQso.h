@@ -119,8 +119,13 @@ public:
     // Enabling of the save and clear menu items and buttons.
     bool CanSave() const { return !call.empty(); }
     bool CanClear() const;
-    // "*" while unsaved, else " ".
-    std::string UnsavedMark() const { return qsoUnsaved ? "*" : " "; }
+    // True while the bar holds something (any of the six fields) that has
+    // changed since the last save or clear. A band or mode change alone, with
+    // every field empty, leaves nothing to save: `qsoUnsaved` is set, this is
+    // not (and neither save nor clear could take the mark away).
+    bool HasUnsavedData() const { return qsoUnsaved && CanClear(); }
+    // The log bar's mark: "*" while HasUnsavedData, else " ".
+    std::string UnsavedMark() const { return HasUnsavedData() ? "*" : " "; }
 
     std::string call;
     std::string name;

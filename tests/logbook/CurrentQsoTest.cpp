@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "LogTestUtil.h"
 #include "logbook/LogDate.h"
 #include "logbook/LogFile.h"
@@ -73,6 +75,32 @@ TEST_F(CurrentQsoTest, AnEditMarksTheQsoUnsavedAndRefreshesTheMirror) {
     host.mode = ModemMode::Fsk63;  // FSK63 has no mirror name: the last one stays
     qso.TouchQso();
     EXPECT_EQ(qso.mirror.mode, "BPSK");
+}
+
+TEST_F(CurrentQsoTest, TheMarkShowsOnlyWhileSomethingIsUnsaved) {
+    const struct {
+        const char* what;
+        std::function<void(CurrentQso&)> step;
+        bool unsaved;  // the flag other programs read as "Changed"
+        const char* mark;
+    } steps[] = {
+        {"start", [](CurrentQso&) {}, false, " "},
+        // The mode applied at start-up touches the empty contact.
+        {"mode applied", [](CurrentQso& q) { q.TouchQso(); }, true, " "},
+        {"name typed", [](CurrentQso& q) { q.SetFromBar("", "Bob", "", "", "", ""); }, true, "*"},
+        {"name erased", [](CurrentQso& q) { q.SetFromBar("", "", "", "", "", ""); }, true, " "},
+        {"call typed", [](CurrentQso& q) { q.SetFromBar("n0call", "", "", "", "", ""); }, true,
+         "*"},
+        {"saved", [](CurrentQso& q) { q.SaveCommand(); }, false, " "},
+        {"band chosen", [](CurrentQso& q) { q.TouchQso(); }, true, "*"},
+        {"cleared", [](CurrentQso& q) { q.ClearCommand(); }, false, " "},
+    };
+    for (const auto& s : steps) {
+        s.step(qso);
+        EXPECT_EQ(qso.qsoUnsaved, s.unsaved) << s.what;
+        EXPECT_EQ(qso.HasUnsavedData(), std::string(s.mark) == "*") << s.what;
+        EXPECT_EQ(qso.UnsavedMark(), s.mark) << s.what;
+    }
 }
 
 TEST_F(CurrentQsoTest, CapturedCallLooksUpNameAndQthAndClearsTheRest) {

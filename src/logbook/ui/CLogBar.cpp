@@ -5,12 +5,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <algorithm>
 
 #include "logbook/CurrentQso.h"
 #include "logbook/ui/LogBarEdit.h"
+#include "logbook/ui/LogBarLayout.h"
 
 namespace varkona {
 
@@ -25,6 +27,8 @@ QToolButton* MakeButton(const QString& text, const QString& tip, QWidget* parent
     QFont font = button->font();
     font.setBold(true);
     button->setFont(font);
+    // Always the whole word: the button never gives up width to its neighbours.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -32,26 +36,46 @@ QToolButton* MakeButton(const QString& text, const QString& tip, QWidget* parent
 
 CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) {
     setObjectName("LogBar");
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(4);
+    // Each label stays with its field; the groups wrap into further rows
+    // when the bar is too narrow for one, so nothing is squeezed or overlaps.
+    layout_ = new LogBarLayout(this);
+    layout_->setContentsMargins(4, 2, 4, 2);
+    layout_->setSpacing(6);
+    layout_->SetRowSpacing(2);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    // A group: widgets side by side at their own sizes, the field taking what
+    // the group is given beyond that.
+    const auto group = [this](std::initializer_list<QWidget*> widgets, int stretch) {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(3);
+        for (QWidget* w : widgets) {
+            w->setParent(box);
+            row->addWidget(w);
+        }
+        layout_->AddGroup(box, stretch);
+        return box;
+    };
+    const auto label = [this](const char* text, QWidget* buddy) {
+        auto* l = new QLabel(tr(text), this);
+        l->setBuddy(buddy);
+        l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        return l;
+    };
 
     struct Spec {
         Field field;
         const char* label;
         const char* tip;
-        int chars;
+        int minimumChars;
+        int preferredChars;
     };
     const auto addEdit = [&](const Spec& spec) {
         auto* edit = new LogBarEdit(this);
         edit->setToolTip(tr(spec.tip));
         edit->setObjectName(spec.label);
-        const int width = edit->fontMetrics().horizontalAdvance(QLatin1Char('M')) * spec.chars;
-        edit->setMinimumWidth(width);
-        auto* label = new QLabel(tr(spec.label), this);
-        label->setBuddy(edit);
-        row->addWidget(label);
-        row->addWidget(edit, spec.chars);
         edits_[spec.field] = edit;
         connect(edit, &QLineEdit::textEdited, this, &CLogBar::OnEdited);
         connect(edit, &LogBarEdit::TextDropped, this, [this] {
@@ -59,40 +83,59 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
             emit TabCommand();
         });
         edit->installEventFilter(this);
+        return edit;
     };
-    addEdit({CallField, "&Call:", "Enter a call", 7});
-    addEdit({NameField, "&Name:", "Enter a name", 6});
-    addEdit({QthField, "&QTH:", "Enter a QTH", 7});
-    addEdit({RstReceivedField, "Rec'&d:", "Enter received RST", 3});
-    addEdit({RstSentField, "Sen&t:", "Enter sent RST", 3});
+    const Spec specs[] = {
+        {CallField, "&Call:", "Enter a call", 7, 9},
+        {NameField, "&Name:", "Enter a name", 6, 8},
+        {QthField, "&QTH:", "Enter a QTH", 6, 10},
+        {RstReceivedField, "Rec'&d:", "Enter received RST", 3, 3},
+        {RstSentField, "Sen&t:", "Enter sent RST", 3, 3},
+        {NotesField, "N&otes:", "Enter notes", 8, 12},
+    };
+    for (const Spec& spec : specs) {
+        addEdit(spec);
+    }
     edits_[CallField]->SetUpperCase(true);
     edits_[RstReceivedField]->SetDigitsOnly(true);
     edits_[RstSentField]->SetDigitsOnly(true);
+    for (const Spec& spec : specs) {
+        edits_[spec.field]->SetWidthInCharacters(spec.minimumChars, spec.preferredChars);
+        edits_[spec.field]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        labels_[spec.field] = label(spec.label, edits_[spec.field]);
+    }
+    // The reports never need more than their three digits.
+    edits_[RstReceivedField]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    edits_[RstSentField]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     bandList_ = new QComboBox(this);
     bandList_->setToolTip(tr("Choose a band"));
+    // Wide enough for the longest band name, whatever the width of the bar.
     bandList_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bandList_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bandList_->installEventFilter(this);
-    auto* bandLabel = new QLabel(tr("&Band:"), this);
-    bandLabel->setBuddy(bandList_);
-    row->addWidget(bandLabel);
-    row->addWidget(bandList_);
     connect(bandList_, &QComboBox::activated, this, &CLogBar::OnBandActivated);
-
-    addEdit({NotesField, "N&otes:", "Enter notes", 12});
+    bandLabel_ = label("&Band:", bandList_);
 
     mark_ = new QLabel(QStringLiteral(" "), this);
-    mark_->setMinimumWidth(mark_->fontMetrics().horizontalAdvance(QLatin1Char('*')) * 2);
+    mark_->setFixedWidth(mark_->fontMetrics().horizontalAdvance(QLatin1Char('*')) * 2 + 2);
     mark_->setAlignment(Qt::AlignCenter);
     mark_->setToolTip(tr("Changed since last saved"));
-    row->addWidget(mark_);
 
     save_ = MakeButton(tr("SAVE"), tr("Save QSO data (Alt-A)"), this);
     clear_ = MakeButton(tr("CLEAR"), tr("Clear all fields (Alt-L)"), this);
     search_ = MakeButton(tr("SEARCH"), tr("Search in logfile (Alt-S)"), this);
-    row->addWidget(save_);
-    row->addWidget(clear_);
-    row->addWidget(search_);
+
+    group({labels_[CallField], edits_[CallField]}, 2);
+    group({labels_[NameField], edits_[NameField]}, 2);
+    group({labels_[QthField], edits_[QthField]}, 3);
+    group({labels_[RstReceivedField], edits_[RstReceivedField], labels_[RstSentField],
+           edits_[RstSentField]},
+          0);
+    group({bandLabel_, bandList_}, 0);
+    group({labels_[NotesField], edits_[NotesField]}, 5);
+    group({mark_, save_, clear_, search_}, 0);
+
     connect(save_, &QToolButton::clicked, this, [this] {
         if (qso_.CanSave()) {
             qso_.SaveCommand();
@@ -118,6 +161,25 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
     setTabOrder(bandList_, edits_[NotesField]);
 
     ShowQso();
+}
+
+int CLogBar::Rows() const {
+    return layout_->Rows();
+}
+
+QSize CLogBar::sizeHint() const {
+    const QSize oneRow = layout_->sizeHint();
+    // Before the bar is first shown its width means nothing yet.
+    return {oneRow.width(), layout_->heightForWidth(isVisible() ? width() : oneRow.width())};
+}
+
+void CLogBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A bar that holds the bar (a tool bar) asks only for the size hint: when
+    // the new width needs another number of rows, say so.
+    if (layout_->heightForWidth(width()) != height()) {
+        updateGeometry();
+    }
 }
 
 void CLogBar::ShowQso() {

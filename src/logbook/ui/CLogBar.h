@@ -13,10 +13,13 @@ namespace varkona {
 
 class CurrentQso;
 class LogBarEdit;
+class LogBarLayout;
 
 // The log bar: the contact being entered (`CurrentQso`), the band list, the
-// unsaved mark and the SAVE, CLEAR and SEARCH buttons, in one row meant to be
-// docked at the top of the main window.
+// unsaved mark and the SAVE, CLEAR and SEARCH buttons, meant to be docked at
+// the top of the main window. The groups (a label with its field, the
+// buttons) sit in one row where the width allows and wrap into more rows where
+// it does not; no label, field or button is ever squeezed or overlapped.
 //
 // Edits of the six fields go straight to the contact. The main window keeps
 // the bar in step by calling ShowQso when the contact's values change
@@ -54,6 +57,12 @@ public:
     QToolButton* SaveButton() const { return save_; }
     QToolButton* ClearButton() const { return clear_; }
     QToolButton* SearchButton() const { return search_; }
+    // Rows the groups take at the present width.
+    int Rows() const;
+
+    // One row's width; the height of the rows the present width needs (a tool
+    // bar asks only for this, never for heightForWidth).
+    QSize sizeHint() const override;
 
 signals:
     // The operator chose the band at this list position; the contact has
@@ -74,14 +83,18 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void OnEdited();
     void OnBandActivated(int position);
 
     CurrentQso& qso_;
+    LogBarLayout* layout_ = nullptr;
     LogBarEdit* edits_[6] = {};
+    QLabel* labels_[6] = {};
     QComboBox* bandList_ = nullptr;
+    QLabel* bandLabel_ = nullptr;
     QLabel* mark_ = nullptr;
     QToolButton* save_ = nullptr;
     QToolButton* clear_ = nullptr;

@@ -4,9 +4,11 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QRegularExpressionValidator>
 #include <QValidator>
+#include <algorithm>
 
 #include "logbook/ui/LogUiText.h"
 
@@ -39,6 +41,38 @@ void LogBarEdit::SetDigitsOnly(bool on) {
     digitsOnly_ = on;
     setValidator(on ? new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this)
                     : nullptr);
+}
+
+void LogBarEdit::SetWidthInCharacters(int minimum, int preferred) {
+    minimumCharacters_ = minimum;
+    preferredCharacters_ = std::max(preferred, minimum);
+    updateGeometry();
+}
+
+int LogBarEdit::WidthFor(int characters) const {
+    // QLineEdit's own hint is room for 17 'x' plus its frame and margins.
+    const QFontMetrics fm = fontMetrics();
+    const int frame = QLineEdit::sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x'));
+    const QChar typical = upperCase_    ? QLatin1Char('N')
+                          : digitsOnly_ ? QLatin1Char('0')
+                                        : QLatin1Char('n');
+    return frame + characters * fm.horizontalAdvance(typical);
+}
+
+QSize LogBarEdit::sizeHint() const {
+    QSize size = QLineEdit::sizeHint();
+    if (preferredCharacters_ > 0) {
+        size.setWidth(WidthFor(preferredCharacters_));
+    }
+    return size;
+}
+
+QSize LogBarEdit::minimumSizeHint() const {
+    QSize size = QLineEdit::minimumSizeHint();
+    if (minimumCharacters_ > 0) {
+        size.setWidth(WidthFor(minimumCharacters_));
+    }
+    return size;
 }
 
 bool LogBarEdit::TakeDroppedText(const QString& text) {

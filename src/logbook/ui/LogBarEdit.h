@@ -16,6 +16,12 @@ public:
     void SetUpperCase(bool on);
     // Only digits are accepted, typed or dropped.
     void SetDigitsOnly(bool on);
+    // The field asks for room for `preferred` characters and needs at least
+    // `minimum` (capitals or digits where only those are typed).
+    void SetWidthInCharacters(int minimum, int preferred);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // Puts `text` in the field as a drop does; false when the cleaned text is
     // empty or not acceptable here (the field is then unchanged).
@@ -32,8 +38,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // The width of `characters` typical characters of this field, frame included.
+    int WidthFor(int characters) const;
+
     bool upperCase_ = false;
     bool digitsOnly_ = false;
+    int minimumCharacters_ = 0;
+    int preferredCharacters_ = 0;
 };
 
 }  // namespace varkona

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPageLayout>
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,84 @@ TEST_F(MainWindowTest, CapturedWordsFillTheLogBar) {
     EXPECT_EQ(bar->Edit(CLogBar::CallField)->text(), "VK0XYZ");
     EXPECT_EQ(bar->Edit(CLogBar::NameField)->text(), "Ann");
     EXPECT_TRUE(frame_->logbook()->SaveAction()->isEnabled());
+}
+
+// At every width the window allows, the log bar shows each label, field and
+// button whole: nothing overlaps, nothing is cut off, no word is clipped.
+TEST_F(MainWindowTest, LogBarLaysOutCleanlyAtEveryWidth) {
+    Open();
+    CLogBar* bar = frame_->logbook()->Bar();
+    ASSERT_NE(bar, nullptr);
+    auto* dock = qobject_cast<QToolBar*>(bar->parentWidget());
+    ASSERT_NE(dock, nullptr);
+    // The window's minimum, the width it used to open at, the first-start
+    // width on this screen, and wide windows.
+    const int widths[] = {frame_->minimumWidth(), 638, 800, 1024, 1366, 1920};
+    for (const int asked : widths) {
+        frame_->resize(asked, 700);
+        for (int i = 0; i < 4; ++i) {
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+        }
+        const int width = frame_->width();
+        SCOPED_TRACE("window width " + std::to_string(width));
+        ASSERT_TRUE(bar->isVisibleTo(frame_.get()));
+        // The tool bar holds the whole bar: every row is shown.
+        const QRect barRect(bar->mapTo(frame_.get(), QPoint(0, 0)), bar->size());
+        const QRect dockRect(dock->mapTo(frame_.get(), QPoint(0, 0)), dock->size());
+        EXPECT_TRUE(dockRect.contains(barRect)) << "bar " << barRect.height() << " px high in a "
+                                                << dockRect.height() << " px tool bar";
+        EXPECT_GE(bar->height(), bar->heightForWidth(bar->width()));
+        EXPECT_LE(barRect.right(), frame_->rect().right());
+
+        std::vector<std::pair<QWidget*, QRect>> parts;
+        for (QWidget* w : bar->findChildren<QWidget*>()) {
+            const bool leaf = qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
+                              qobject_cast<QComboBox*>(w) || qobject_cast<QToolButton*>(w);
+            if (!leaf || !w->isVisibleTo(bar)) {
+                continue;
+            }
+            const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+            const std::string name = w->metaObject()->className() + std::string(" ") +
+                                     w->property("text").toString().toStdString() + " " +
+                                     w->objectName().toStdString();
+            EXPECT_TRUE(bar->rect().contains(r)) << name << " lies outside the bar";
+            if (qobject_cast<QLineEdit*>(w)) {
+                EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+            } else {
+                // Labels, the band list and the buttons: their whole text.
+                EXPECT_GE(w->width(), w->sizeHint().width()) << name << " is cut";
+            }
+            for (const auto& [other, otherRect] : parts) {
+                EXPECT_FALSE(r.intersects(otherRect))
+                    << name << " overlaps " << other->metaObject()->className() << " "
+                    << other->property("text").toString().toStdString();
+            }
+            parts.emplace_back(w, r);
+        }
+        // Six fields with their labels, the band list with its label, the
+        // mark and three buttons.
+        EXPECT_EQ(parts.size(), 18u);
+    }
+    // Wide enough, everything fits in one row.
+    EXPECT_EQ(bar->Rows(), 1);
+}
+
+// "*" shows only while the bar holds something not yet saved.
+TEST_F(MainWindowTest, LogBarMarksOnlyUnsavedContacts) {
+    Open();  // the start applied the mode and touched the empty contact
+    CLogBar* bar = frame_->logbook()->Bar();
+    EXPECT_EQ(bar->UnsavedMark()->text(), " ");
+    frame_->action(CommandId::Bpsk63)->trigger();  // touches the contact again
+    EXPECT_EQ(bar->UnsavedMark()->text(), " ");
+    QTest::keyClicks(bar->Edit(CLogBar::CallField), "vk0abc");
+    EXPECT_EQ(bar->UnsavedMark()->text(), "*");
+    bar->SaveButton()->click();
+    EXPECT_EQ(bar->UnsavedMark()->text(), " ");
+    QTest::keyClicks(bar->Edit(CLogBar::NotesField), "tnx");
+    EXPECT_EQ(bar->UnsavedMark()->text(), "*");
+    bar->ClearButton()->click();
+    EXPECT_EQ(bar->UnsavedMark()->text(), " ");
 }
 
 TEST_F(MainWindowTest, SearchInLogStartsFromTheSelectedWord) {

@@ -156,6 +156,13 @@ TEST_F(LogBarTest, BandChoiceAndSearchWindow) {
     emit bar.BandList()->activated(2);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toInt(), 2);
+    // The contact is touched, but with every field empty there is nothing to save.
+    EXPECT_TRUE(qso.qsoUnsaved);
+    EXPECT_EQ(bar.UnsavedMark()->text(), " ");
+    QTest::keyClicks(Edit(CLogBar::CallField), "n0call");
+    bar.SaveButton()->click();
+    EXPECT_EQ(bar.UnsavedMark()->text(), " ");
+    emit bar.BandList()->activated(0);  // the saved contact is on another band now
     EXPECT_EQ(bar.UnsavedMark()->text(), "*");
 
     QSignalSpy search(&bar, &CLogBar::SearchRequested);
