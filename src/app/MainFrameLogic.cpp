@@ -45,6 +45,9 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     }
     startupQuietTicks_ = kStartupQuietTicks;
     ReadMarkers();
+    waterfallLevel_.SetManualReferenceDb(s.waterfallRefLevel);
+    waterfallLevel_.SetRangeDb(s.waterfallRange);
+    waterfallLevel_.SetAutomatic(s.waterfallAutoLevel != 0);
 
     peripherals_.BindSettings(s, store_);
     peripherals_.LoadBandTable();
@@ -293,6 +296,7 @@ void MainFrameLogic::SpectrumStep() {
     } else {
         const auto& line = analyser_.ComputeLevelLine(settings_->fftWindow);
         levels_.StoreLine(line, kSpectrumBins);
+        waterfallLevel_.Track(line, sampleRate_);
         shown = line.data();
     }
     analyser_.ClearReady();
@@ -304,6 +308,22 @@ void MainFrameLogic::SpectrumStep() {
     const int bin = FreqToBin(modem_->Channel(measured).channelFrequency, sampleRate_);
     ui_.CursorMeasured(levels_.CursorMeasure(bin, sampleRate_));
     ui_.SpectrumLine(shown, kSpectrumBins);
+}
+
+void MainFrameLogic::SetWaterfallAutoLevel(bool on) {
+    waterfallLevel_.SetAutomatic(on);
+    settings_->waterfallAutoLevel = on ? 1 : 0;
+    settings_->waterfallRefLevel = waterfallLevel_.ManualReferenceDb();
+}
+
+void MainFrameLogic::SetWaterfallReference(int db) {
+    waterfallLevel_.SetManualReferenceDb(db);
+    settings_->waterfallRefLevel = waterfallLevel_.ManualReferenceDb();
+}
+
+void MainFrameLogic::SetWaterfallRange(int db) {
+    waterfallLevel_.SetRangeDb(db);
+    settings_->waterfallRange = waterfallLevel_.RangeDb();
 }
 
 void MainFrameLogic::DrawTransmitSeparator() {

@@ -23,6 +23,7 @@
 #include "modem/ModemEngine.h"
 #include "spectrum/LevelHistory.h"
 #include "spectrum/SpectrumAnalyser.h"
+#include "spectrum/WaterfallLevel.h"
 #include "textwin/RxLog.h"
 
 namespace varkona {
@@ -113,14 +114,20 @@ public:
     // Idle throttle: true when the platform's idle work should run now.
     bool IdleDue();
     // The per-line step of a full spectrum frame: its level line into the
-    // level history (every bin), one seek step, the measures at the cursor,
-    // and the line handed to the window. Runs whether or not a waterfall is
-    // shown, so AFC, seek and the measures never depend on painting.
+    // level history (every bin) and the waterfall's noise-floor tracking, one
+    // seek step, the measures at the cursor, and the line handed to the window. Runs whether or not
+    // a waterfall is shown, so AFC, seek and the measures never depend on painting.
     void SpectrumStep();
 
     // Retunes channel `channel` (0 A, 1 B) as a mouse click does (receive and
     // transmit); with `replay`, the sound history is decoded again there.
     void TuneChannel(int channel, double frequencyHz, bool replay = false);
+
+    // The waterfall's level controls; each is kept in the settings. Switching
+    // the automatic level off keeps the reference it had as the manual one.
+    void SetWaterfallAutoLevel(bool on);
+    void SetWaterfallReference(int db);
+    void SetWaterfallRange(int db);
 
     // --- shutdown ---
     void SaveWindowPlacement(const WindowPlacement& placement);
@@ -145,6 +152,8 @@ public:
     SoundHistory& History() { return history_; }
     SpectrumAnalyser& Analyser() { return analyser_; }
     LevelHistory& Levels() { return levels_; }
+    // How the waterfall turns levels into colours, with the tracked noise floor.
+    const WaterfallLevel& WaterfallLevels() const { return waterfallLevel_; }
     RxLog& ReceiveLog() { return rxLog_; }
     int SampleRate() const { return sampleRate_; }
     int SoundState() const { return sound_->State(); }
@@ -238,6 +247,7 @@ private:
     SoundHistory history_;
     SpectrumAnalyser analyser_;
     LevelHistory levels_;
+    WaterfallLevel waterfallLevel_;
     std::unique_ptr<SoundEngine> sound_;
     std::unique_ptr<FrameCommands> commands_;
     bool separatorPending_ = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/SoundEngine.h"
+#include "spectrum/WaterfallLevel.h"
 
 namespace varkona {
 
@@ -99,11 +100,19 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
       clearOnEsc(s, "Misc", "ClearOnEsc", 0),
       mixerDeviceName(s, "Sound device", "MixerDeviceName", ""),
       mixerDeviceOutName(s, "Sound device", "MixerDeviceOutName", ""),
-      dumpMixer(s, "Sound device", "DumpMixer", 0) {
+      dumpMixer(s, "Sound device", "DumpMixer", 0),
+      waterfallAutoLevel(s, "Window", "WaterfallAutoLevel", 1),
+      waterfallRefLevel(s, "Window", "WaterfallRefLevel", WaterfallLevel::kFixedReferenceDb),
+      waterfallRange(s, "Window", "WaterfallRange", WaterfallLevel::kDefaultRangeDb) {
     // A hand-edited or damaged file may hold anything: the values the modem
     // computes with are held to what they can mean.
     sqThreshold = std::clamp<std::int32_t>(sqThreshold, 0, 31);
     waterfallSpan = std::clamp<std::int32_t>(waterfallSpan, 0, 4);
+    waterfallAutoLevel = waterfallAutoLevel != 0 ? 1 : 0;
+    waterfallRefLevel = std::clamp<std::int32_t>(waterfallRefLevel, WaterfallLevel::kMinReferenceDb,
+                                                 WaterfallLevel::kMaxReferenceDb);
+    waterfallRange = std::clamp<std::int32_t>(waterfallRange, WaterfallLevel::kMinRangeDb,
+                                              WaterfallLevel::kMaxRangeDb);
     lastFq = HeldTo(lastFq, 0.0f, kMaxSampleRate / 2.0f, 1000.0f);
     offset = HeldTo(offset, -kMaxSampleRate / 2.0f, kMaxSampleRate / 2.0f, 0.0f);
 }
@@ -149,6 +158,9 @@ bool MainSettings::WriteBackAll() {
     mixerDeviceName.WriteBack();
     mixerDeviceOutName.WriteBack();
     dumpMixer.WriteBack();
+    waterfallAutoLevel.WriteBack();
+    waterfallRefLevel.WriteBack();
+    waterfallRange.WriteBack();
     posX.WriteBack();
     posY.WriteBack();
     width.WriteBack();

@@ -119,6 +119,11 @@ struct MainSettings {
     SettingString mixerDeviceName;     // Sound device/MixerDeviceName
     SettingString mixerDeviceOutName;  // Sound device/MixerDeviceOutName
     SettingInt dumpMixer;              // Sound device/DumpMixer: write mixerdmp.txt
+
+    // The waterfall's level controls.
+    SettingInt waterfallAutoLevel;  // Window/WaterfallAutoLevel: the level follows the noise floor
+    SettingInt waterfallRefLevel;   // Window/WaterfallRefLevel: dB drawn darkest (manual level)
+    SettingInt waterfallRange;      // Window/WaterfallRange: dB across the palette
 };
 
 }  // namespace varkona

@@ -16,6 +16,12 @@ constexpr std::uint32_t PackArgb(int r, int g, int b) {
 }  // namespace
 
 WaterfallPalette::Points WaterfallPalette::DefaultPoints() {
+    return {Rgb(0, 0, 0),     Rgb(0, 0, 48),    Rgb(0, 24, 100),
+            Rgb(0, 100, 180), Rgb(0, 200, 230), Rgb(120, 240, 110),
+            Rgb(255, 255, 0), Rgb(255, 140, 0), Rgb(255, 255, 255)};
+}
+
+WaterfallPalette::Points WaterfallPalette::ClassicPoints() {
     return {Rgb(0, 0, 0),       Rgb(0, 0, 64),     Rgb(0, 0, 128),
             Rgb(0, 0, 217),     Rgb(150, 147, 92), Rgb(183, 186, 46),
             Rgb(225, 228, 107), Rgb(255, 255, 0),  Rgb(255, 51, 0)};

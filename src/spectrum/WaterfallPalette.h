@@ -21,8 +21,13 @@ public:
 
     using Points = std::array<int, kPoints>;  // red + 256 * green + 65536 * blue
 
-    // Black through blue, grey, olive and pale yellow to yellow and orange-red.
+    // Black through dark and bright blue, cyan and green to yellow, orange and
+    // white: the first fifth, where the automatic level draws the noise floor,
+    // stays dark, and the steps just above it brighten quickly.
     static Points DefaultPoints();
+    // Black through blue, grey, olive and pale yellow to yellow and orange-red:
+    // the older colours, kept for operators who prefer them.
+    static Points ClassicPoints();
 
     WaterfallPalette() { Build(DefaultPoints()); }
     explicit WaterfallPalette(const Points& points) { Build(points); }

@@ -16,6 +16,9 @@ int PaletteIndexForLevel(float level) {
 void ComputeWaterfallRow(const WaterfallPalette& palette, const WaterfallRowInput& in,
                          std::span<std::uint32_t> row) {
     const int width = static_cast<int>(row.size());
+    auto indexFor = [&in](float level) {
+        return in.level != nullptr ? in.level->IndexFor(level) : PaletteIndexForLevel(level);
+    };
     const std::uint32_t black = 0xff000000u;
     std::fill(row.begin(), row.end(), black);
     if (in.span != nullptr) {
@@ -32,7 +35,7 @@ void ComputeWaterfallRow(const WaterfallPalette& palette, const WaterfallRowInpu
             span.Resample(in.levelLine, levels, -1.0f);
             for (int x = 0; x < width; ++x) {
                 const float v = levels[static_cast<std::size_t>(x)];
-                row[static_cast<std::size_t>(x)] = v < 0 ? black : lut[PaletteIndexForLevel(v)];
+                row[static_cast<std::size_t>(x)] = v < 0 ? black : lut[indexFor(v)];
             }
         }
         const std::uint32_t red =
@@ -60,9 +63,7 @@ void ComputeWaterfallRow(const WaterfallPalette& palette, const WaterfallRowInpu
         if (in.separator) {
             pixel = (col % 2 == 0) ? green : black;
         } else {
-            pixel = x < levels
-                        ? lut[PaletteIndexForLevel(in.levelLine[static_cast<std::size_t>(x)])]
-                        : black;
+            pixel = x < levels ? lut[indexFor(in.levelLine[static_cast<std::size_t>(x)])] : black;
         }
         row[static_cast<std::size_t>(col)] = pixel;
     }

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <span>
 
+#include "spectrum/WaterfallLevel.h"
 #include "spectrum/WaterfallPalette.h"
 #include "spectrum/WaterfallSpan.h"
 
 namespace varkona {
 
-// Palette entry for a level L (units of 20 dB): 50 L - 20 clamped to 0..199.
+// Palette entry for a level L (units of 20 dB) in the fixed mapping: 50 L - 20
+// clamped to 0..199.
 int PaletteIndexForLevel(float level);
 
 // What one new waterfall row is made of.
@@ -22,6 +24,8 @@ struct WaterfallRowInput {
     std::uint32_t markerColour = 0;
     // The span shown across the row; null: one column per bin from column 0.
     const WaterfallSpan* span = nullptr;
+    // The level-to-colour mapping; null: the fixed mapping (PaletteIndexForLevel).
+    const WaterfallLevel* level = nullptr;
 };
 
 // Fills a row of the waterfall (one pixel per column, 0xffRRGGBB). Bin x goes to

@@ -15,7 +15,7 @@ constexpr std::uint32_t Argb(int r, int g, int b) {
 }
 
 TEST(WaterfallPalette, GradientAndFixedEntries) {
-    const WaterfallPalette p;
+    const WaterfallPalette p(WaterfallPalette::ClassicPoints());
     EXPECT_EQ(p.Argb(0), Argb(0, 0, 0));
     EXPECT_EQ(p.Argb(12), Argb(0, 0, 30));       // 12 * 64 / 25 = 30.72
     EXPECT_EQ(p.Argb(25), Argb(0, 0, 64));       // segment start is the colour point

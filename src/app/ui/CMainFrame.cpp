@@ -44,6 +44,7 @@
 #include "app/ui/SplashWindow.h"
 #include "app/ui/SquelchBox.h"
 #include "app/ui/TuningIndicatorBar.h"
+#include "app/ui/WaterfallLevelControls.h"
 #include "app/ui/WindowMacroHost.h"
 #include "audio/devices/SoundSystem.h"
 #include "modem/ReceiveChannel.h"
@@ -234,6 +235,7 @@ void CMainFrame::BuildViews() {
     waterfallPane->setObjectName("WaterfallPane");
     spectrum_ = new CSpectrumView(*this, logic_->Levels(), palette_, waterfallPane);
     spectrum_->setObjectName("Waterfall");
+    spectrum_->SetLevel(&logic_->WaterfallLevels());
     {
         auto* row = new QHBoxLayout(waterfallPane);
         row->setContentsMargins(0, 0, 0, 0);
@@ -256,6 +258,8 @@ void CMainFrame::BuildViews() {
         spanBox_->addItem(tr("Zoom x4"));
         spanBox_->addItem(tr("1 px per bin"));
         column->addWidget(spanBox_);
+        levelControls_ = new WaterfallLevelControls(*logic_, controls);
+        column->addWidget(levelControls_);
         column->addStretch(1);
         row->addWidget(controls);
         spanBox_->setCurrentIndex(s.waterfallSpan);

@@ -30,7 +30,6 @@ class QLabel;
 class QTextEdit;
 
 class QComboBox;
-
 namespace varkona {
 
 class LogbookWindows;
@@ -42,6 +41,7 @@ class CVarkonaStatusBar;
 class CKbdBufferView;
 class CRxView;
 class CSpectrumView;
+class WaterfallLevelControls;
 
 class WindowMacroHost;
 class TuningIndicatorBar;
@@ -85,6 +85,7 @@ public:
     CSpectrumView* spectrumView() const { return spectrum_; }
     // The span chooser beside the waterfall.
     QComboBox* spanBox() const { return spanBox_; }
+    WaterfallLevelControls* levelControls() const { return levelControls_; }
     CRxView* rxView(int index) const { return rx_[index & 1]; }
     LogbookWindows* logbook() const { return logbook_; }
     CKbdBufferView* kbdView() const { return kbd_; }
@@ -280,6 +281,7 @@ private:
     CKbdBufferView* kbd_ = nullptr;
     CSpectrumView* spectrum_ = nullptr;
     QComboBox* spanBox_ = nullptr;
+    WaterfallLevelControls* levelControls_ = nullptr;
     QTimer* timer_ = nullptr;
     QTimer* soundPoll_ = nullptr;
     QSocketNotifier* soundNotifier_ = nullptr;

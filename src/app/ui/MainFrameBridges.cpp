@@ -8,6 +8,7 @@
 
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/TuningIndicatorBar.h"
+#include "app/ui/WaterfallLevelControls.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -192,6 +193,9 @@ void CMainFrame::ClearReceiveViews() {
 
 void CMainFrame::SpectrumLine(const float* levels, int count) {
     spectrum_->AddLine(levels, count);
+    if (levelControls_ != nullptr && levels != nullptr) {
+        levelControls_->Refresh();  // the automatic level moves with the floor
+    }
 }
 
 void CMainFrame::ResetWaterfall() {

@@ -78,6 +78,7 @@ PaletteDialog::PaletteDialog(const WaterfallPalette::Points& points, QString fil
         return b;
     };
     add(tr("&Default"), "defaultButton", [this] { RestoreDefaults(); });
+    add(tr("C&lassic"), "classicButton", [this] { RestoreClassic(); });
     add(tr("&Load"), "loadButton", [this] { LoadCommand(); });
     add(tr("&Save"), "saveButton", [this] { SaveCommand(); });
     buttons->addStretch();
@@ -119,6 +120,11 @@ void PaletteDialog::ChooseColour(int k) {
 
 void PaletteDialog::RestoreDefaults() {
     points_ = WaterfallPalette::DefaultPoints();
+    Rebuild();
+}
+
+void PaletteDialog::RestoreClassic() {
+    points_ = WaterfallPalette::ClassicPoints();
     Rebuild();
 }
 

@@ -27,6 +27,8 @@ public:
     // Point k takes a colour (red + 256 green + 65536 blue); the preview follows.
     void SetPoint(int k, int colour);
     void RestoreDefaults();
+    // The older colours (yellow on olive), kept for operators who prefer them.
+    void RestoreClassic();
     // Reads a palette file; warnings as the operator would see them. True
     // when all nine points were read; otherwise the points stay as they were.
     bool LoadFrom(const QString& path);

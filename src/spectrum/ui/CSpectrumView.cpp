@@ -185,6 +185,7 @@ void CSpectrumView::AddLine(const float* levels, int count) {
     in.freqMode = host_.FreqMode();
     in.markerColour = marker_;
     in.span = &span;
+    in.level = level_;
     if (levels != nullptr) {
         in.levelLine = std::span<const float>(levels, static_cast<std::size_t>(count));
     }

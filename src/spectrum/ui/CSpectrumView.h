@@ -10,6 +10,7 @@
 #include "spectrum/MouseTuning.h"
 #include "spectrum/SpectrumHost.h"
 #include "spectrum/SpectrumOverlay.h"
+#include "spectrum/WaterfallLevel.h"
 #include "spectrum/WaterfallPalette.h"
 #include "spectrum/WaterfallSpan.h"
 
@@ -38,6 +39,8 @@ public:
     // Background and text colours of the scale and the markers' colour
     // (colour integers: red + 256 green + 65536 blue).
     void SetScaleColours(int background, int text, int marker = 0x0000FF);
+    // How levels become colours (the frame's); null: the fixed mapping.
+    void SetLevel(const WaterfallLevel* level) { level_ = level; }
     // Typed characters are passed on to this widget (the transmit view).
     void SetKeyTarget(QWidget* target) { keyTarget_ = target; }
 
@@ -94,6 +97,7 @@ private:
     QColor background_{0, 0, 0};
     QColor text_{255, 255, 255};
     std::uint32_t marker_ = 0xffff0000u;
+    const WaterfallLevel* level_ = nullptr;
     QFont labelFont_;
     QWidget* keyTarget_ = nullptr;
     QSvgRenderer* iconDual_ = nullptr;

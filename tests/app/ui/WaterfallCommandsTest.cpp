@@ -105,6 +105,9 @@ TEST_F(WaterfallCommandsTest, CtrlClickAddsATagAndClickingTheTagTunesToIt) {
 }
 
 TEST_F(WaterfallCommandsTest, SpectrumColoursApplyChangesTheWaterfall) {
+    // The fixed level mapping: silence is the palette's first entry.
+    std::ofstream(dir_ / "Varkona.ini", std::ios::app)
+        << "[Window]\nWaterfallAutoLevel=0\nWaterfallRefLevel=-82\nWaterfallRange=80\n";
     bool closeWithoutApply = false;
     Open([&](QDialog& d) {
         auto* p = qobject_cast<PaletteDialog*>(&d);
