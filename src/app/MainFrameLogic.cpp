@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <utility>
 
 #include "app/SoundDeviceSettings.h"
 #include "base/AppPaths.h"
+#include "spectrum/SnapSeek.h"
 
 namespace varkona {
 
@@ -492,6 +494,18 @@ void MainFrameLogic::SampleRateChanged(int sampleRate) {
 
 double MainFrameLogic::LevelAtBin(int bin) const {
     return levels_.SignalToNoiseAt(bin, sampleRate_, modem_->Settings().mode == ModemMode::Bpsk63);
+}
+
+std::optional<double> MainFrameLogic::SignalCentre(double hz, bool wide) const {
+    if (!std::isfinite(hz) || hz <= 0 || hz >= sampleRate_ / 2.0) {
+        return std::nullopt;
+    }
+    const int bin = FreqToBin(hz, sampleRate_);
+    const double centre = SnapToSignal(levels_, bin, {sampleRate_, false, true, false, wide});
+    if (centre == bin * static_cast<double>(sampleRate_) / kSpectrumFrameSize) {
+        return std::nullopt;  // nothing stood out, or the bin is the centre itself
+    }
+    return centre;
 }
 
 bool MainFrameLogic::HoldsAudio() const {

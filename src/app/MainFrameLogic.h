@@ -212,6 +212,7 @@ private:
 
     // SpectrumLevelSource: the signal-to-noise ratio the AFC reads.
     double LevelAtBin(int bin) const override;
+    std::optional<double> SignalCentre(double hz, bool wide) const override;
 
     // SoundHistoryAccess
     bool HoldsAudio() const override;

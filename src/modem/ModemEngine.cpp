@@ -225,7 +225,24 @@ void ModemEngine::RunAfc() {
                 offset = 0;  // no signal here: forget the estimate, never move
             }
         }
-        const double f = ch.channelFrequency - kAfcGain * (offset / scale);
+        double f = ch.channelFrequency - kAfcGain * (offset / scale);
+        if (offset != 0 && spectrum_ != nullptr &&
+            (mode == ModemMode::Bpsk31 || mode == ModemMode::Qpsk31 || mode == ModemMode::Bpsk63)) {
+            // Beside an idle PSK signal the demodulator hears mostly the nearer of
+            // its two tones, and the estimate pulls toward that tone. A step that
+            // leaves the signal's centre further behind is not taken; near the
+            // centre the AFC tracks freely.
+            const bool wide = mode == ModemMode::Bpsk63;
+            if (const auto centre = spectrum_->SignalCentre(ch.channelFrequency, wide)) {
+                const double before = std::abs(ch.channelFrequency - *centre);
+                const double after = std::abs(f - *centre);
+                const double freeReach = (wide ? 62.5 : 31.25) / 8.0;
+                if (after > before && after > freeReach) {
+                    offset = 0;
+                    f = ch.channelFrequency;
+                }
+            }
+        }
         ch.SetAfcOffset(mode, offset - static_cast<std::int32_t>(offset * kAfcGain));
         ch.channelFrequency = static_cast<float>(f);
         ch.TuneAfcReceivers(ch.channelFrequency);

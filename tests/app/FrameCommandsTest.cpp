@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -298,6 +300,45 @@ TEST(CommandRules, EnableAndCheckFollowTheState) {
     s.freqMode = 2;
     EXPECT_EQ(CommandRule(CommandId::StartMinusSoundFq, s).checked, true);
     EXPECT_FALSE(CommandRule(CommandId::About, s).checked.has_value());
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// With Snap off a click lands where it was made. Beside an idle BPSK31 signal
+// (two tones 31.25 Hz apart) the AFC may pull it in or leave it, but never
+// further away onto one of the tones.
+TEST(FrameCommands, WithSnapOffAClickBesideAnIdleSignalDoesNotDriftAway) {
+    test::PskSignalOptions sig;
+    sig.frequency = 1500.0;
+    sig.snrDb = 20.0;
+    const auto idle = test::SynthesizePsk(test::BpskPhases("", 1200, 0), sig);  // 38 s of idle
+    const std::size_t settle = 11025 * 3;
+    for (double click : {1512.0, 1488.0, 1509.0, 1491.0}) {
+        SCOPED_TRACE(::testing::Message() << "clicked at " << click << " Hz");
+        Fixture f("[Sound]\nAFC=1\nSnap=0\nLastFq=1000\n");
+        ASSERT_TRUE(f.frame->Modem().Settings().afc);
+        ASSERT_FALSE(f.Commands().Snapshot().snap);
+        Feed(*f.frame, f.device, {idle.begin(), idle.begin() + settle});
+        // The click: with Snap off the clicked bin's frequency, no signal sought.
+        const int sampleRate = f.frame->SampleRate();
+        const double clicked = SnapToSignal(f.frame->Levels(), FreqToBin(click, sampleRate),
+                                            {sampleRate, false, false, false, false});
+        ASSERT_NEAR(clicked, click, 3.0);
+        f.frame->TuneChannel(0, clicked);
+        const double start = std::abs(f.frame->ChannelFrequency(0) - 1500.0);
+        double worst = start;
+        for (std::size_t pos = settle; pos + 11025 <= idle.size(); pos += 11025) {
+            Feed(*f.frame, f.device,
+                 {idle.begin() + static_cast<std::ptrdiff_t>(pos),
+                  idle.begin() + static_cast<std::ptrdiff_t>(pos + 11025)});
+            worst = std::max(worst, std::abs(f.frame->ChannelFrequency(0) - 1500.0));
+        }
+        EXPECT_LE(worst, start + 0.5) << "now at " << f.frame->ChannelFrequency(0) << " Hz";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,13 @@ public:
         const auto it = levels.find(bin);
         return it == levels.end() ? 0.0 : it->second;
     }
+    std::optional<double> SignalCentre(double, bool wideSignal) const override {
+        wide = wideSignal;
+        return centre;
+    }
     std::map<int, double> levels;
+    std::optional<double> centre;
+    mutable bool wide = false;
 };
 
 class RecordingLog : public LogModeTarget {
@@ -322,6 +329,52 @@ TEST(ModemEngine, AfcMovesChannelsWithSignalOnly) {
     e.SelectMode(ModemMode::Pactor);  // PACTOR is never corrected
     e.RunAfc();
     EXPECT_NEAR(e.Channel(0).channelFrequency, 994.0f, 1e-3);
+}
+
+// Beside an idle PSK signal the estimate pulls toward the nearer tone; the AFC
+// never takes a step that leaves the signal's centre further behind, except
+// within an eighth of the baud rate of it.
+TEST(ModemEngine, AfcNeverMovesAwayFromTheSignalsCentre) {
+    const std::int32_t tenHertz = 849346560;  // a step of 3 Hz down
+    struct Case {
+        ModemMode mode;
+        float tuned;
+        std::optional<double> centre;
+        std::int32_t estimate;
+        float expected;
+    } cases[] = {
+        {ModemMode::Bpsk31, 1012.0f, 1000.0, tenHertz, 1009.0f},         // toward the centre
+        {ModemMode::Bpsk31, 1012.0f, 1000.0, -tenHertz, 1012.0f},        // away: held
+        {ModemMode::Bpsk31, 988.0f, 1000.0, tenHertz, 988.0f},           // away below: held
+        {ModemMode::Bpsk31, 1000.5f, 1000.0, -tenHertz, 1003.5f},        // near the centre: free
+        {ModemMode::Bpsk31, 1012.0f, std::nullopt, -tenHertz, 1015.0f},  // no signal to judge by
+        {ModemMode::Qpsk31, 1012.0f, 1000.0, -tenHertz, 1012.0f},        // QPSK31 alike
+        {ModemMode::Bpsk63, 1020.0f, 1000.0, -tenHertz, 1020.0f},        // BPSK63: twice as wide
+        {ModemMode::Bpsk63, 1004.0f, 1000.0, -tenHertz, 1007.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << ModeNumber(c.mode) << " at " << c.tuned);
+        EngineRig rig;
+        ModemEngine& e = rig.engine;
+        FakeSpectrum spectrum;
+        e.SetSpectrum(&spectrum);
+        e.SelectMode(c.mode);
+        e.SetChannelFrequency(0, c.tuned, 3, false);
+        for (int bin = 150; bin < 220; ++bin) {
+            spectrum.levels[bin] = 30.0;
+        }
+        spectrum.centre = c.centre;
+        e.Channel(0).SetAfcOffset(c.mode, c.estimate);
+        e.RunAfc();
+        EXPECT_NEAR(e.Channel(0).channelFrequency, c.expected, 1e-3);
+        EXPECT_EQ(spectrum.wide, c.mode == ModemMode::Bpsk63);
+        std::int32_t left = 0;
+        double scale = 0;
+        ASSERT_TRUE(e.Channel(0).AfcOffset(c.mode, left, scale));
+        if (c.expected == c.tuned) {
+            EXPECT_EQ(left, 0) << "a refused step forgets the estimate";
+        }
+    }
 }
 
 TEST(ModemEngine, SentTextGoesToTheTransmitChannel) {
