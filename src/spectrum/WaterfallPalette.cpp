@@ -16,8 +16,8 @@ constexpr std::uint32_t PackArgb(int r, int g, int b) {
 }  // namespace
 
 WaterfallPalette::Points WaterfallPalette::DefaultPoints() {
-    return {Rgb(0, 0, 0),     Rgb(0, 0, 48),    Rgb(0, 24, 100),
-            Rgb(0, 100, 180), Rgb(0, 200, 230), Rgb(120, 240, 110),
+    return {Rgb(0, 0, 0),     Rgb(0, 0, 40),    Rgb(0, 12, 80),
+            Rgb(0, 50, 150),  Rgb(0, 170, 225), Rgb(110, 235, 110),
             Rgb(255, 255, 0), Rgb(255, 140, 0), Rgb(255, 255, 255)};
 }
 

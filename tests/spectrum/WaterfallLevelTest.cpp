@@ -82,7 +82,7 @@ TEST(WaterfallLevel, AutomaticLevelKeepsTheFloorDarkAndWeakTracesBrightAtAnyGain
         }
         const double traceBrightness = Brightness(row[static_cast<std::size_t>(trace)]);
         EXPECT_LT(floorBrightest, 40.0) << "the noise floor is dark";
-        EXPECT_GT(traceBrightness, 80.0) << "the trace stands out";
+        EXPECT_GT(traceBrightness, 60.0) << "the trace stands out";
         EXPECT_GT(traceBrightness, 3 * floorBrightest);
     }
 }
