@@ -2,8 +2,10 @@
 # Makes the pictures of docs/user-guide.md: the window on a virtual screen
 # (Xvfb), decoding a recording of a busy band made with varkona-cli and sox.
 #
-#   bash scripts/screenshots.sh [BUILD_DIR]
+#   bash scripts/screenshots.sh [BUILD_DIR [SHOTS]]
 #
+# SHOTS "contrast" makes only the waterfall-contrast pictures (default: all).
+# SCREENSHOT_DISPLAY chooses the virtual screen's display (default :77).
 # BUILD_DIR is a configured build tree holding the programs (default:
 # build/test, as scripts/test.sh leaves it; built here when missing).
 # Writes docs/images/*.png. Needs Xvfb, ImageMagick's `import` and sox; as root
@@ -12,6 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build/test}
+shots=${2:-all}
 out=$root/docs/images
 
 need=()
@@ -60,7 +63,7 @@ station bpsk31 2350 0.05 e
 sox -q -n -r $rate -c 1 -b 16 "$work/noise.wav" synth 40 whitenoise vol 0.06
 sox -q -m "$work"/{a,b,c,d,e,noise}.wav -b 16 "$work/busy.wav" norm -3
 
-display=:77
+display=${SCREENSHOT_DISPLAY:-:77}
 start_screen() { # WIDTHxHEIGHT
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null || true
     Xvfb $display -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
@@ -105,6 +108,7 @@ fresh_home() {
     mkdir -p "$work/home/.config/varkona" "$work/home/.local/share"
 }
 
+if [[ $shots == all ]]; then
 for screen in 1366x768 1920x1080; do
     start_screen $screen
     fresh_home
@@ -121,3 +125,54 @@ for span in 0:full 1:3khz 2:zoom2 3:zoom4; do
     settings 1366 768 "${span%%:*}"
     shoot 12 "waterfall-${span#*:}.png" --input "$work/busy.wav"
 done
+fi
+
+# A weak BPSK63 station, -9 dB in 3 kHz of white noise, with the automatic
+# level and the default colours, then with the older fixed mapping and colours.
+"$cli" encode --mode bpsk63 --freq 1500 --rate $rate --text "$text$text$text$text" \
+    "$work/weak.raw.wav" >/dev/null
+sox -q "$work/weak.raw.wav" "$work/weak.wav" vol 0.05 trim 1
+rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'; }
+sox -q -n -r $rate -c 1 -b 16 "$work/white.wav" synth 40 whitenoise vol 0.1
+# Noise power over the whole band for -9 dB in 3 kHz: S x 10^0.9 x (rate/2) / 3000.
+gain=$(awk -v s="$(rms "$work/weak.wav")" -v n="$(rms "$work/white.wav")" -v r=$rate \
+    'BEGIN {printf "%.6f", s * sqrt(10 ^ 0.9 * r / 2 / 3000) / n}')
+sox -q -m -v 1 "$work/weak.wav" -v "$gain" "$work/white.wav" -b 16 "$work/weak-9db.wav" norm -3
+# The station above, listening to the weak signal on 0-3 kHz; extra [Window] lines.
+weak_settings() { # window-lines
+    cat >"$work/home/.config/varkona/Varkona.ini" <<EOF
+[Station]
+Call=DK0VK
+Name=Vera
+QTH=Bremen
+[Misc]
+Mode=11
+[Sound]
+LastFq=1500
+[Window]
+FirstStartDone=1
+PosX=0
+PosY=0
+Width=1366
+Height=738
+WaterfallSpan=1
+$1
+EOF
+}
+start_screen 1366x768
+fresh_home
+weak_settings ""
+shoot 20 "waterfall-contrast.png" --input "$work/weak-9db.wav"
+fresh_home
+weak_settings "WaterfallAutoLevel=0
+WaterfallRefLevel=-82
+WaterfallRange=80"
+{
+    printf '[Palette]\n'
+    i=0
+    for c in 0 4194304 8388608 14221312 6067094 3062455 7070945 65535 13311; do
+        printf 'PAL%d=%d\n' $i $c
+        i=$((i + 1))
+    done
+} >>"$work/home/.config/varkona/Varkona.ini"
+shoot 20 "waterfall-contrast-classic.png" --input "$work/weak-9db.wav"
