@@ -368,7 +368,7 @@ void FrameCommands::SeekStep() {
     ctx.snapOn = s.snap == 1;
     const int channel = m.TransmitChannel();
     // What the channel decoded on its way across is not shown.
-    m.Channel(channel).decodedText.clear();
+    m.Channel(channel).ClearText();
     if (scanState_ != 0) {
         ScanStep(ctx, channel);
         return;
@@ -411,6 +411,7 @@ void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
         scanState_ = s.scanType != 0 ? 2 : 0;
         m.SetTextHoldTicks(6);
         if (s.scanMarkTime == 1 || s.scanMarkFq == 1) {
+            ch.ClearText();
             ch.decodedText =
                 ScanMark(ch.channelFrequency, static_cast<long long>(std::time(nullptr)));
         }
@@ -593,6 +594,9 @@ void FrameCommands::BandApply() {
         ui_.BandApplied(band->listNames, band->position);
         SetFreqMode(band->freqMode);
     }
+    // Text decoded on the new band starts on its own line.
+    frame_.Modem().MarkLineBreak(0);
+    frame_.Modem().MarkLineBreak(1);
     ui_.ResetWaterfall();
 }
 

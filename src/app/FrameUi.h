@@ -87,6 +87,11 @@ public:
     // --- receive views (view 0 the first, 1 the second) ---
     virtual bool ViewHasFocus(int /*view*/) const { return false; }
     virtual void AppendToView(int /*view*/, std::uint8_t /*code*/) {}
+    // The echo of a character this station sent; shown as received text
+    // where the window has no colour of its own for it.
+    virtual void AppendSentToView(int view, std::uint8_t code) { AppendToView(view, code); }
+    // The text that follows in `view` starts on a new line.
+    virtual void BreakViewLine(int /*view*/) {}
 
     // Runs waiting timer and paint events, never capture blocks or
     // commands, between the chunks of a history replay.

@@ -459,8 +459,9 @@ void MainFrameLogic::PrepareTransmission() {
 }
 
 void MainFrameLogic::MarkTransmitBoundary() {
-    const int view = modem_->TransmitSwapped() ? 1 : 0;
-    ui_.AppendToView(view, '\r');
+    // In line with the channel's text: what it decoded before the switch ends
+    // the line before the transmission, the echo's tail the line after it.
+    modem_->MarkLineBreak(TransmitChannel());
     rxLog_.Write('\r');
 }
 

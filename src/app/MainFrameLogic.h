@@ -208,6 +208,10 @@ private:
     // ReceiveTextTarget
     bool ViewHasFocus(int view) const override { return ui_.ViewHasFocus(view); }
     void AppendToView(int view, std::uint8_t code) override { ui_.AppendToView(view, code); }
+    void AppendSentToView(int view, std::uint8_t code) override {
+        ui_.AppendSentToView(view, code);
+    }
+    void BreakViewLine(int view) override { ui_.BreakViewLine(view); }
     void WriteReceiveLog(std::uint8_t code) override { rxLog_.Write(code); }
 
     // SpectrumLevelSource: the signal-to-noise ratio the AFC reads.

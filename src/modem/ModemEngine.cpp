@@ -35,6 +35,9 @@ ModemEngine::ModemEngine(const ModemSettings& settings)
     const double last = settings_.lastFrequency;
     SetChannelFrequency(0, static_cast<float>(last), kTuneTransmit | kTuneReceive);
     SetChannelFrequency(1, static_cast<float>(last + 200.0), kTuneTransmit | kTuneReceive);
+    for (auto& ch : channels_) {
+        ch->ClearText();  // nothing was shown yet: no line to break
+    }
 }
 
 bool ModemEngine::IsSelectableMode(ModemMode mode) {
@@ -179,6 +182,8 @@ void ModemEngine::SetChannelFrequency(int channel, float hz, unsigned flags, boo
     }
     ReceiveChannel& ch = *channels_[channel];
     ch.ClearOffsetEstimates();
+    // What the channel decodes from here comes from another signal.
+    ch.MarkLineBreak();
     ch.channelFrequency = hz;
     ch.TuneReceivers(hz);
     if (replay && history_ != nullptr && history_->HoldsAudio()) {
@@ -288,8 +293,7 @@ void ModemEngine::TransferDecodedText(TransferEvent event) {
     for (int view = 0; view < 2; ++view) {
         const int c = (view == 0) == !cursorsSwapped_ ? 0 : 1;
         ReceiveChannel& ch = *channels_[c];
-        std::string& text = ch.decodedText;
-        if (text.empty()) {
+        if (ch.decodedText.empty() && ch.lineBreaks.empty()) {
             continue;
         }
         if (textHoldTicks_ != 0) {
@@ -305,20 +309,56 @@ void ModemEngine::TransferDecodedText(TransferEvent event) {
             continue;  // held until the focus leaves
         }
         const bool show = ch.squelchOpen || !settings_.squelch || soundState_ == 2;
-        if (show && views_ != nullptr) {
-            for (const char b : text) {
-                if (b == '\0') {
-                    break;
-                }
-                const auto code = static_cast<std::uint8_t>(b);
-                views_->AppendToView(view, code);
-                if (view == transmitView) {
-                    views_->WriteReceiveLog(code);
-                }
-            }
+        if (views_ != nullptr) {
+            HandOverText(ch, view, show, view == transmitView);
         }
-        text.clear();
+        ch.ClearText();
     }
+}
+
+void ModemEngine::HandOverText(const ReceiveChannel& ch, int view, bool showReceived, bool log) {
+    const std::string& text = ch.decodedText;
+    std::size_t run = 0;
+    std::size_t brk = 0;
+    // A code 0 ends the received text up to the next mark; the operator's
+    // echo and the line breaks always reach the view.
+    bool received = showReceived;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        bool mark = false;
+        while (brk < ch.lineBreaks.size() && ch.lineBreaks[brk] <= i) {
+            views_->BreakViewLine(view);
+            ++brk;
+            mark = true;
+        }
+        if (i == text.size()) {
+            break;
+        }
+        while (run < ch.sentRuns.size() && ch.sentRuns[run].second <= i) {
+            ++run;
+        }
+        const bool sent = run < ch.sentRuns.size() && ch.sentRuns[run].first <= i;
+        if (mark || (sent && ch.sentRuns[run].first == i)) {
+            received = showReceived;
+        }
+        const auto code = static_cast<std::uint8_t>(text[i]);
+        if (sent) {
+            views_->AppendSentToView(view, code);
+        } else if (code == 0) {
+            received = false;
+            continue;
+        } else if (received) {
+            views_->AppendToView(view, code);
+        } else {
+            continue;
+        }
+        if (log) {
+            views_->WriteReceiveLog(code);
+        }
+    }
+}
+
+void ModemEngine::MarkLineBreak(int channel) {
+    channels_[channel & 1]->MarkLineBreak();
 }
 
 void ModemEngine::SetPskReceiver(PskReceiverKind kind) {
@@ -353,7 +393,7 @@ void ModemEngine::SetCwId(bool useCwId, std::string cwId, int fastCwId) {
 }
 
 void ModemEngine::CharacterSent(std::uint8_t code) {
-    channels_[TransmitChannel()]->decodedText.push_back(static_cast<char>(code));
+    channels_[TransmitChannel()]->AddSentCharacter(code);
 }
 
 void ModemEngine::CwIdStarted(std::string_view text) {

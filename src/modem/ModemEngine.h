@@ -83,8 +83,13 @@ public:
     void RunAfc();
     // One squelch step for both channels (once per 300 ms timer tick).
     void UpdateSquelch();
-    // Moves decoded text into the receive views (gated by the squelch).
+    // Moves decoded text into the receive views (gated by the squelch; the
+    // echo of sent text and the line breaks always go through).
     void TransferDecodedText(TransferEvent event);
+    // The text `channel` decodes from now on starts a new line in its view,
+    // after what it decoded so far (a transmission starts or ends, the band
+    // changes). Retunes mark it themselves.
+    void MarkLineBreak(int channel);
 
     // Chooses the receiver of the PSK modes (BPSK31, BPSK63, QPSK31) for both channels:
     // the fixed-point one or the weak-signal one. Kept in Settings().pskReceiver.
@@ -136,6 +141,10 @@ private:
     void CharacterSent(std::uint8_t code) override;
     void CwIdStarted(std::string_view text) override;
     void SetTransmitFrequencyFrom(double channelHz);
+    // Hands one channel's waiting text to `view`, marks and all; received
+    // text only when `showReceived`; everything shown goes to the receive
+    // log too when `log`.
+    void HandOverText(const ReceiveChannel& ch, int view, bool showReceived, bool log);
 
     ModemSettings settings_;
     const SpectrumLevelSource* spectrum_ = nullptr;

@@ -36,6 +36,28 @@ ReceiveChannel::ReceiveChannel(int index, int sampleRate)
     weak_.SetCharacterOutput(&sink_);
 }
 
+void ReceiveChannel::AddSentCharacter(std::uint8_t code) {
+    const std::size_t at = decodedText.size();
+    if (!sentRuns.empty() && sentRuns.back().second == at) {
+        ++sentRuns.back().second;
+    } else {
+        sentRuns.emplace_back(at, at + 1);
+    }
+    decodedText.push_back(static_cast<char>(code));
+}
+
+void ReceiveChannel::MarkLineBreak() {
+    if (lineBreaks.empty() || lineBreaks.back() != decodedText.size()) {
+        lineBreaks.push_back(decodedText.size());
+    }
+}
+
+void ReceiveChannel::ClearText() {
+    decodedText.clear();
+    sentRuns.clear();
+    lineBreaks.clear();
+}
+
 Demodulator* ReceiveChannel::DemodulatorFor(ModemMode mode) {
     switch (mode) {
         case ModemMode::Bpsk31:

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "modem/BpskDecoder.h"
 #include "modem/ChannelTextSink.h"
@@ -82,6 +84,18 @@ public:
 
     // Decoded characters not yet shown (any byte, 0 included, in order).
     std::string decodedText;
+    // Marks in decodedText, as offsets in ascending order: where the
+    // transmitter's echo runs ([first, second)) and where the view is to
+    // start a new line (before the character at the offset).
+    std::vector<std::pair<std::size_t, std::size_t>> sentRuns;
+    std::vector<std::size_t> lineBreaks;
+
+    // Appends the echo of a character this station sent.
+    void AddSentCharacter(std::uint8_t code);
+    // The text decoded from here on starts a new line in the view.
+    void MarkLineBreak();
+    // Empties the text waiting for the view, marks included.
+    void ClearText();
     float channelFrequency = 0.0f;
     bool squelchOpen = false;
     int squelchHold = 0;

@@ -2,10 +2,17 @@
 
 #include <cctype>
 
+#include "base/AirText.h"
+
 namespace varkona {
 
+bool IsPrintableAirByte(std::uint8_t c) {
+    const char32_t cp = AirCodePoint(c);
+    return cp >= 0x20 && !(cp >= 0x7F && cp <= 0x9F);
+}
+
 RxAppend ClassifyRxChar(std::uint8_t previous, std::uint8_t c) {
-    if ((c >= 1 && c <= 7) || c == 11 || c == 12 || (c >= 14 && c <= 31)) {
+    if (c != '\t' && c != '\n' && c != '\r' && c != '\b' && !IsPrintableAirByte(c)) {
         return RxAppend::Drop;
     }
     if ((previous == 10 && c == 13) || (previous == 13 && c == 10)) {

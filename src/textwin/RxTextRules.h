@@ -13,10 +13,16 @@ enum class RxAppend {
     Swallow,    // second half of a CR LF or LF CR pair: already one line break
     Backspace,  // delete the last character shown
     LineBreak,  // start a new line
-    Insert,     // show the character (tab, line feed alone, printable Latin-1)
+    Insert,     // show the character (tab, line feed alone, a printable character)
 };
 
+// True for a byte on the air that draws a visible character: not a control
+// code (C0, DEL, or one of the bytes Windows-1252 leaves undefined).
+bool IsPrintableAirByte(std::uint8_t c);
+
 // Decides how character c is shown given the character handed in before it.
+// Tab, line feed, carriage return and backspace keep their meaning; every
+// other unprintable code (noise decodes them) is dropped.
 RxAppend ClassifyRxChar(std::uint8_t previous, std::uint8_t c);
 
 // A receive view keeps at most this many lines; past it the oldest lines go.

@@ -20,9 +20,17 @@ public:
     void AppendToView(int view, std::uint8_t code) override {
         shown[view].push_back(static_cast<char>(code));
     }
+    void AppendSentToView(int view, std::uint8_t code) override {
+        shown[view].push_back(static_cast<char>(code));
+        marked[view] += std::string("^") + static_cast<char>(code);
+    }
+    void BreakViewLine(int view) override { marked[view].push_back('|'); }
     void WriteReceiveLog(std::uint8_t code) override { log.push_back(static_cast<char>(code)); }
     std::array<bool, 2> focus{};
     std::array<std::string, 2> shown;
+    // Per view: line breaks as '|', sent characters after '^', and the
+    // received characters (AppendToView) left out.
+    std::array<std::string, 2> marked;
     std::string log;
 };
 
@@ -237,6 +245,55 @@ TEST(ModemEngine, TransferHoldsFocusedViewsAndStopsAtCodeZero) {
     e.TransferDecodedText(TransferEvent::CaptureBlock);
     EXPECT_EQ(rig.views.shown[0], "held then moreB");
     EXPECT_EQ(rig.views.shown[1], "b1A");
+}
+
+TEST(ModemEngine, EchoAndLineBreaksKeepTheirPlaceInTheText) {
+    struct Case {
+        const char* what;
+        bool squelchOpen;
+        std::string shown;   // every character the view got
+        std::string marked;  // breaks and sent characters
+        std::string log;
+    } cases[] = {
+        {"open squelch", true, "abcd", "|^c|", "abcd"},
+        // The echo and the breaks pass a closed squelch; received text does not.
+        {"closed squelch", false, "c", "|^c|", "c"},
+    };
+    for (const auto& c : cases) {
+        ModemSettings s;
+        s.squelch = true;
+        EngineRig rig(s);
+        ModemEngine& e = rig.engine;
+        e.Channel(0).squelchOpen = c.squelchOpen;
+        e.Channel(0).squelchHold = 5;
+        ReceiveChannel& ch = e.Channel(0);
+        ch.decodedText = "ab";  // decoded just before the transmission
+        e.MarkLineBreak(0);
+        ch.AddSentCharacter('c');
+        e.MarkLineBreak(0);
+        e.MarkLineBreak(0);  // one break however often it is asked for
+        ch.decodedText += "d";
+        e.TransferDecodedText(TransferEvent::CaptureBlock);
+        EXPECT_EQ(rig.views.shown[0], c.shown) << c.what;
+        EXPECT_EQ(rig.views.marked[0], c.marked) << c.what;
+        EXPECT_EQ(rig.views.log, c.log) << c.what;
+        EXPECT_TRUE(ch.sentRuns.empty() && ch.lineBreaks.empty()) << c.what;
+    }
+}
+
+TEST(ModemEngine, RetuneStartsANewLineAfterTheOldSignalsText) {
+    EngineRig rig;
+    ModemEngine& e = rig.engine;
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    rig.views.marked[0].clear();
+    e.Channel(0).decodedText = std::string("old\0noise", 9);
+    e.SetChannelFrequency(0, 1200.0f, kTuneReceive | kTuneTransmit);
+    e.Channel(0).decodedText += "new";
+    e.RunAfc();  // an AFC step is no retune
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    // Code 0 ends the old signal's text; the new signal's text still comes.
+    EXPECT_EQ(rig.views.shown[0], "oldnew");
+    EXPECT_EQ(rig.views.marked[0], "|");
 }
 
 TEST(ModemEngine, TextHoldAfterScanLetsOnlyTheOtherChannelThrough) {

@@ -50,6 +50,7 @@
 #include "modem/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
+#include "textwin/ui/CRxPane.h"
 #include "textwin/ui/CRxView.h"
 
 namespace varkona {
@@ -201,9 +202,10 @@ void CMainFrame::BuildViews() {
     s2_->setObjectName("S2");
     s3_->setObjectName("S3");
     for (int i = 0; i < 2; ++i) {
-        rx_[i] = new CRxView(s3_);
+        rxPane_[i] = new CRxPane(s3_);
+        rxPane_[i]->setObjectName(i == 0 ? "RxPaneA" : "RxPaneB");
+        rx_[i] = rxPane_[i]->view();
         rx_[i]->setObjectName(i == 0 ? "RxViewA" : "RxViewB");
-        rx_[i]->SetTransmittingQuery([this] { return SoundState() == kTransmit; });
         rx_[i]->SetCaptureHandler(
             [this](QsoField f, const std::string& w, bool add) { Capture(f, w, add); });
         // "Search in log..." starts from the selected word, else the call.
@@ -215,7 +217,7 @@ void CMainFrame::BuildViews() {
                 logbook_->Search(word.empty() ? logbook_->Qso().call : word);
             },
             [this] { return logbook_ != nullptr && logbook_->SearchAction()->isEnabled(); });
-        s3_->addWidget(rx_[i]);
+        s3_->addWidget(rxPane_[i]);
     }
     kbd_ = new CKbdBufferView(s2_);
     for (CRxView* rx : rx_) {
@@ -339,7 +341,7 @@ void CMainFrame::RecalcLayout() {
 
 void CMainFrame::ApplySecondChannelLayout() {
     const bool dual = logic_->Modem().Dual();
-    rx_[1]->setVisible(dual);
+    rxPane_[1]->setVisible(dual);
     const int extent = s3_->orientation() == Qt::Horizontal ? s3_->width() : s3_->height();
     if (dual) {
         s3_->setSizes({std::max(extent * 5 / 10, 5), std::max(extent * 5 / 10, 5)});
@@ -505,6 +507,7 @@ void CMainFrame::UpdateStatusBar() {
     if (statusBar_ != nullptr) {
         statusBar_->Refresh();
     }
+    RefreshPaneHeaders();
 }
 
 // --- window events ---

@@ -39,6 +39,7 @@ class ReceivePrinter;
 class CVarkonaStatusBar;
 
 class CKbdBufferView;
+class CRxPane;
 class CRxView;
 class CSpectrumView;
 class WaterfallLevelControls;
@@ -87,6 +88,8 @@ public:
     QComboBox* spanBox() const { return spanBox_; }
     WaterfallLevelControls* levelControls() const { return levelControls_; }
     CRxView* rxView(int index) const { return rx_[index & 1]; }
+    // A receive view with its header.
+    CRxPane* rxPane(int index) const { return rxPane_[index & 1]; }
     LogbookWindows* logbook() const { return logbook_; }
     CKbdBufferView* kbdView() const { return kbd_; }
     QSplitter* splitter(int n) const;
@@ -146,6 +149,8 @@ public:
     void DrawTransmitSeparator() override;
     bool ViewHasFocus(int view) const override;
     void AppendToView(int view, std::uint8_t code) override;
+    void AppendSentToView(int view, std::uint8_t code) override;
+    void BreakViewLine(int view) override;
     void ServicePendingEvents() override;
 
     // SpectrumHost
@@ -228,6 +233,8 @@ private:
     void OnIdle();
     void ServiceSoundNow();
     void ApplyColours();
+    // The receive panes' headers follow their channels' frequency and mode.
+    void RefreshPaneHeaders();
     // Fonts, colours and personal data (MainFrameAppearance.cpp).
     void BuildAppearance();
     void AddPersonalDataCommand(QMenu* menu);
@@ -278,6 +285,7 @@ private:
     QSplitter* s2_ = nullptr;
     QSplitter* s3_ = nullptr;
     CRxView* rx_[2] = {nullptr, nullptr};
+    CRxPane* rxPane_[2] = {nullptr, nullptr};
     CKbdBufferView* kbd_ = nullptr;
     CSpectrumView* spectrum_ = nullptr;
     QComboBox* spanBox_ = nullptr;

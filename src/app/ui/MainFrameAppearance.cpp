@@ -24,6 +24,8 @@ namespace {
 
 constexpr double kMinPoints = 1.0;
 constexpr double kMaxPoints = 400.0;
+// The text views' size until the operator chooses a font.
+constexpr double kDefaultTextPoints = 11.0;
 
 // The colour commands, in menu order.
 struct ColourItem {
@@ -126,8 +128,10 @@ void CMainFrame::BuildAppearance() {
     if (!keys.faceName.empty()) {
         SetTextFont(FontFromKeys(keys, rx_[0]->font()));
     } else {
-        // Without a chosen font the views show the desktop's fixed-pitch font.
-        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        // Without a chosen font the views show the desktop's fixed-pitch font,
+        // at a size that reads easily beside the waterfall.
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPointSizeF(kDefaultTextPoints);
         for (CRxView* v : rx_) {
             v->setFont(fixed);
         }
@@ -145,7 +149,9 @@ void CMainFrame::ApplyTextColours(bool toExisting) {
         return;
     }
     MainSettings& s = logic_->Settings();
-    const ViewColourSet v = TextColoursFor(ColoursOf(s), TransmitSwapped(), SoundState());
+    // Received text keeps its channel's colour while transmitting too: the
+    // echo of sent text takes the sent colour as it comes.
+    const ViewColourSet v = TextColoursFor(ColoursOf(s), TransmitSwapped(), kSoundReceive);
     rx_[0]->SetReceiveColour(v.first, toExisting);
     rx_[1]->SetReceiveColour(v.second, toExisting);
     for (CRxView* r : rx_) {

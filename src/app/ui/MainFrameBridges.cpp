@@ -6,12 +6,14 @@
 
 #include <ctime>
 
+#include "app/ReceivePaneHeader.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WaterfallLevelControls.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
+#include "textwin/ui/CRxPane.h"
 #include "textwin/ui/CRxView.h"
 
 namespace varkona {
@@ -223,9 +225,8 @@ void CMainFrame::TransmitSideChanged(bool all) {
 
 void CMainFrame::SwapReceiveViews() {
     // Each channel's text moves with it to the other view.
-    const QString first = rx_[0]->toHtml();
-    rx_[0]->setHtml(rx_[1]->toHtml());
-    rx_[1]->setHtml(first);
+    rx_[0]->SwapText(*rx_[1]);
+    RefreshPaneHeaders();
 }
 
 void CMainFrame::ClearTransmitBuffer() {
@@ -244,6 +245,7 @@ void CMainFrame::BandChanged() {
 
 void CMainFrame::ChannelFrequenciesChanged() {
     spectrum_->update();
+    RefreshPaneHeaders();
 }
 
 void CMainFrame::InvalidateWaterfall() {
@@ -260,6 +262,34 @@ bool CMainFrame::ViewHasFocus(int view) const {
 
 void CMainFrame::AppendToView(int view, std::uint8_t code) {
     rx_[view & 1]->AppendChar(code);
+}
+
+void CMainFrame::AppendSentToView(int view, std::uint8_t code) {
+    rx_[view & 1]->AppendChar(code, RxOrigin::Sent);
+}
+
+void CMainFrame::BreakViewLine(int view) {
+    rx_[view & 1]->BreakLine();
+}
+
+void CMainFrame::RefreshPaneHeaders() {
+    if (rxPane_[0] == nullptr) {
+        return;
+    }
+    const ModemEngine& m = logic_->Modem();
+    for (int view = 0; view < 2; ++view) {
+        // Swapped cursors put channel B's text in the first view.
+        const int channel = (view == 0) == !m.CursorsSwapped() ? 0 : 1;
+        ReceivePaneState st;
+        st.channel = channel;
+        st.audioHz = m.Channel(channel).channelFrequency;
+        st.freqMode = m.Settings().frequencyMode;
+        st.bandStartKhz = rig_->BandStartKhz();
+        st.mode = m.Mode();
+        st.inverted = m.Inverted();
+        st.transmitting = m.Dual() && channel == m.TransmitChannel();
+        rxPane_[view]->SetHeaderText(QString::fromStdString(ReceivePaneHeaderText(st)));
+    }
 }
 
 void CMainFrame::ServicePendingEvents() {

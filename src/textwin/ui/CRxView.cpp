@@ -68,46 +68,50 @@ void CRxView::SetBackgroundColour(int rgb) {
     setPalette(p);
 }
 
-void CRxView::AppendText(std::string_view text) {
+void CRxView::AppendText(std::string_view text, RxOrigin origin) {
     for (char c : text) {
-        AppendChar(static_cast<std::uint8_t>(c));
+        AppendChar(static_cast<std::uint8_t>(c), origin);
     }
 }
 
-void CRxView::AppendChar(std::uint8_t c) {
-    const RxAppend action = ClassifyRxChar(last_, c);
-    if (action == RxAppend::Drop) {
+void CRxView::AppendChar(std::uint8_t c, RxOrigin origin) {
+    // The operator may be selecting here: nothing is added meanwhile (the
+    // frame holds the text back until the focus leaves).
+    if (hasFocus()) {
         return;
     }
-    // The operator may be selecting or editing here: nothing is added meanwhile.
-    if (action != RxAppend::Swallow && !hasFocus()) {
-        QScrollBar* bar = verticalScrollBar();
-        const bool atBottom = bar->value() >= bar->maximum() - 2;
-        switch (action) {
-            case RxAppend::Backspace: {
-                QTextCursor cur(document());
-                cur.movePosition(QTextCursor::End);
-                cur.deletePreviousChar();
-                break;
-            }
-            case RxAppend::LineBreak:
-                InsertAtEnd(QStringLiteral("\n"), false);
-                break;
-            default:
-                InsertAtEnd(c == '\n' ? QStringLiteral("\n") : QString(AirToQChar(c)), true);
-                break;
-        }
-        if (atBottom) {
-            bar->setValue(bar->maximum());
-        }
-        if (c == 13) {
-            TrimIfLong();
-        }
+    const RxStep step = flow_.Feed(c, origin);
+    if (step.action == RxAppend::Drop || step.action == RxAppend::Swallow) {
+        return;
     }
-    last_ = c;
+    QScrollBar* bar = verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum() - 2;
+    if (step.newLineFirst) {
+        InsertAtEnd(QStringLiteral("\n"), std::nullopt);
+    }
+    switch (step.action) {
+        case RxAppend::Backspace: {
+            QTextCursor cur(document());
+            cur.movePosition(QTextCursor::End);
+            cur.deletePreviousChar();
+            break;
+        }
+        case RxAppend::LineBreak:
+            InsertAtEnd(QStringLiteral("\n"), std::nullopt);
+            break;
+        default:
+            InsertAtEnd(c == '\n' ? QStringLiteral("\n") : QString(AirToQChar(c)), step.colour);
+            break;
+    }
+    if (atBottom) {
+        bar->setValue(bar->maximum());
+    }
+    if (step.newLineFirst || c == 13) {
+        TrimIfLong();
+    }
 }
 
-void CRxView::InsertAtEnd(const QString& text, bool colour) {
+void CRxView::InsertAtEnd(const QString& text, std::optional<RxOrigin> colour) {
     // Text goes at the end, never over a selection the operator left behind.
     QTextCursor cur(document());
     cur.movePosition(QTextCursor::End);
@@ -117,8 +121,7 @@ void CRxView::InsertAtEnd(const QString& text, bool colour) {
         fmt.setForeground(cur.charFormat().foreground());
     }
     if (colour) {
-        const bool sending = transmitting_ && transmitting_();
-        fmt.setForeground(ColourFromInt(sending ? sentColour_ : receiveColour_));
+        fmt.setForeground(ColourFromInt(*colour == RxOrigin::Sent ? sentColour_ : receiveColour_));
     }
     cur.insertText(text, fmt);
 }
@@ -137,7 +140,14 @@ void CRxView::TrimIfLong() {
 
 void CRxView::ClearView() {
     clear();
-    last_ = 0;
+    flow_.Reset();
+}
+
+void CRxView::SwapText(CRxView& other) {
+    const QString mine = toHtml();
+    setHtml(other.toHtml());
+    other.setHtml(mine);
+    std::swap(flow_, other.flow_);
 }
 
 std::string CRxView::SelectedWord() const {

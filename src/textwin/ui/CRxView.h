@@ -4,15 +4,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "textwin/RxTextFlow.h"
 #include "textwin/RxTextRules.h"
 
 class QMenu;
 
 namespace varkona {
 
-// A receive view: shows one channel's decoded text, sent text in its own colour,
+// A receive view: shows one channel's decoded text, the echo of sent text in its own colour,
 // keeps the last few hundred lines, and hands words picked by double-click or
 // context menu to the contact being entered.
 class CRxView : public QTextEdit {
@@ -20,11 +22,17 @@ class CRxView : public QTextEdit {
 public:
     explicit CRxView(QWidget* parent = nullptr);
 
-    // Shows one character from the modem (or a line break of the transmitter).
-    void AppendChar(std::uint8_t c);
-    void AppendText(std::string_view text);
+    // Shows one character from the modem, or the echo of one this station
+    // sent (drawn in the sent colour).
+    void AppendChar(std::uint8_t c, RxOrigin origin = RxOrigin::Received);
+    void AppendText(std::string_view text, RxOrigin origin = RxOrigin::Received);
+    // The text that follows belongs elsewhere (a retune, a transmission's
+    // start or end): it starts on a new line.
+    void BreakLine() { flow_.BreakLine(); }
     // Empties the view.
     void ClearView();
+    // Trades text and line state with another view (the channels swapped views).
+    void SwapText(CRxView& other);
 
     // Colours as red + 256 * green + 65536 * blue.
     // The colour for new text; with `toExisting`, all text shown takes it too.
@@ -32,9 +40,6 @@ public:
     void SetSentColour(int rgb);
     void SetBackgroundColour(int rgb);
     int receiveColour() const { return receiveColour_; }
-
-    // Asked whether the program is transmitting (sent text gets the sent colour).
-    void SetTransmittingQuery(std::function<bool()> query) { transmitting_ = std::move(query); }
 
     // A captured word: its field, its cleaned text, and whether "Add call" asked for it.
     using CaptureHandler = std::function<void(QsoField, const std::string&, bool addCall)>;
@@ -72,13 +77,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void InsertAtEnd(const QString& text, bool colour);
+    void InsertAtEnd(const QString& text, std::optional<RxOrigin> colour);
     void TrimIfLong();
 
-    std::uint8_t last_ = 0;
+    RxTextFlow flow_;
     int receiveColour_ = 0;
     int sentColour_ = 0x004000;
-    std::function<bool()> transmitting_;
     CaptureHandler capture_;
     std::function<void(const std::string&)> searchText_;
     std::function<void()> logSearch_;

@@ -232,7 +232,7 @@ TEST_F(AppearanceTest, ConfigureMenuOffersTheCommands) {
                      "Passive RX window background...", "TX font...", "TX background..."}));
 }
 
-TEST_F(AppearanceTest, TransmittingChannelWritesInTheTransmitColour) {
+TEST_F(AppearanceTest, SentTextTakesTheTransmitColourReceivedTextKeepsItsOwn) {
     Open("[Station]\nCall=VK0TST\n[Font]\nRxFontColorT=" + std::to_string(kRed) +
          "\nRxFontColorB=" + std::to_string(kBlue) + "\nTxFontColor=" + std::to_string(kGreen) +
          "\n");
@@ -245,24 +245,28 @@ TEST_F(AppearanceTest, TransmittingChannelWritesInTheTransmitColour) {
 
     frame_->Perform(CommandId::Tx);
     ASSERT_EQ(frame_->SoundState(), 2);
-    EXPECT_EQ(a->receiveColour(), kGreen);
+    // Text decoded before the switch still arrives in the channel's colour;
+    // the echo of what is sent comes in the transmit colour.
+    EXPECT_EQ(a->receiveColour(), kRed);
     EXPECT_EQ(b->receiveColour(), kBlue);
-    a->AppendText("tx ");
+    a->AppendText("late ");
+    a->AppendText("tx ", RxOrigin::Sent);
     frame_->Perform(CommandId::Rx);
     ASSERT_EQ(frame_->SoundState(), 1);
     EXPECT_EQ(a->receiveColour(), kRed);
     a->AppendText("rx");
     const QString text = a->toPlainText();
     EXPECT_EQ(At(a, text.indexOf("rx ")), QColor(255, 0, 0));
+    EXPECT_EQ(At(a, text.indexOf("late")), QColor(255, 0, 0));
     EXPECT_EQ(At(a, text.indexOf("tx")), QColor(0, 255, 0));  // shown text keeps its colour
     EXPECT_EQ(At(a, text.lastIndexOf("rx")), QColor(255, 0, 0));
 
-    // Transmitting on B: the second view takes the transmit colour.
+    // Transmitting on B: neither view's own colour changes.
     frame_->Perform(CommandId::DualChannel);
     frame_->Perform(CommandId::TransmitB);
     frame_->Perform(CommandId::Tx);
     EXPECT_EQ(a->receiveColour(), kRed);
-    EXPECT_EQ(b->receiveColour(), kGreen);
+    EXPECT_EQ(b->receiveColour(), kBlue);
     frame_->Perform(CommandId::Rx);
     EXPECT_EQ(b->receiveColour(), kBlue);
 }

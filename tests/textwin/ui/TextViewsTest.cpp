@@ -28,16 +28,23 @@ QColor ColourAt(QTextEdit& v, int pos) {
 
 TEST(CRxView, ShowsTextWithColoursAndLineBreaks) {
     CRxView v;
-    bool sending = false;
-    v.SetTransmittingQuery([&] { return sending; });
     v.SetReceiveColour(0x0000ff);  // red
     v.SetSentColour(0x004000);
     v.AppendText("ab\r\ncd\x07\n\re");
-    sending = true;
-    v.AppendText("fx\bg");
+    v.AppendText("fx\bg", RxOrigin::Sent);
     EXPECT_EQ(v.toPlainText(), "ab\ncd\nefg");
     EXPECT_EQ(ColourAt(v, 0), QColor(255, 0, 0));
     EXPECT_EQ(ColourAt(v, 8), QColor(0, 64, 0));
+
+    // A retune or the end of a transmission starts a new line; received text
+    // keeps its colour whatever comes before or after it.
+    v.BreakLine();
+    v.AppendText("hi");
+    v.BreakLine();
+    v.BreakLine();
+    v.AppendText("\x01\x7f\x9dyo", RxOrigin::Received);
+    EXPECT_EQ(v.toPlainText(), "ab\ncd\nefg\nhi\nyo");
+    EXPECT_EQ(ColourAt(v, v.toPlainText().indexOf("hi")), QColor(255, 0, 0));
 }
 
 TEST(CRxView, TrimsOldLinesAndKeepsTextAwayWhileFocused) {

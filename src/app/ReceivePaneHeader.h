@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace varkona {
+
+// What the small header above a receive pane says about the channel whose
+// text the pane shows.
+struct ReceivePaneState {
+    int channel = 0;            // 0 channel A, 1 channel B
+    double audioHz = 0.0;       // the channel's frequency in the audio band
+    int freqMode = 0;           // 0 audio only, 1 dial = start + audio, 2 dial = start - audio
+    double bandStartKhz = 0.0;  // the band's start (the rig's dial), kHz
+    int mode = 0;               // modem mode number
+    bool inverted = false;      // QPSK sideband inverted
+    bool transmitting = false;  // the channel the transmitter uses
+};
+
+// "Channel A · 1500.0 Hz · BPSK31", with the dial frequency in kHz after the
+// audio frequency when the band gives one, and " · TX" on the transmitting
+// channel. Numbers ignore the locale (a dot, as on the rig's dial).
+std::string ReceivePaneHeaderText(const ReceivePaneState& state);
+
+// The mode as operators name it ("BPSK31", "QPSK31", "QPSK31 inverted",
+// "BPSK63", "FSK31", "FSK63", "PACTOR").
+std::string OperatorModeName(int mode, bool inverted);
+
+}  // namespace varkona
