@@ -3,12 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-
 #include "app/ui/CMainFrame.h"
-#include "audio/BufferedSoundDevice.h"
+#include "support/MainWindowHarness.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxPane.h"
 #include "textwin/ui/CRxView.h"
@@ -16,54 +12,15 @@
 namespace varkona {
 namespace {
 
-// A capture device fed by hand, with no playback.
-class HandDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"hand"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {}; }
-
-protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return false; }
-    void OnClosePlayback() override {}
-};
-
-class ReceivePanesTest : public ::testing::Test {
+class ReceivePanesTest : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varkona-panes-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::ofstream(dir_ / "Varkona.ini")
-            << "[Station]\nCall=VK0TST\n[Font]\nRxFontColorT=255\nTxFontColor=16711680\n";
-        MainWindowOptions o;
-        o.frame.settingsFile = dir_ / "Varkona.ini";
-        o.frame.dataDir = dir_;
-        o.device = std::make_unique<HandDevice>();
-        o.manualTimer = true;
-        o.rig.catProgram = "/nonexistent/kamrig";
-        o.rig.socketPath = dir_ / "link.sock";
-        o.messageHook = [](const std::string&) {};
-        frame_ = std::make_unique<CMainFrame>(std::move(o));
-        frame_->resize(900, 650);
-        frame_->show();
-        frame_->Start();
-        frame_->TickNow();
-        QApplication::processEvents();
+        WriteIni("[Station]\nCall=VK0TST\n[Font]\nRxFontColorT=255\nTxFontColor=16711680\n");
+        OpenWindow(nullptr, {}, QSize(900, 650));
         frame_->kbdView()->setFocus();
-    }
-    void TearDown() override {
-        frame_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     QString Header(int view) const { return frame_->rxPane(view)->header()->text(); }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(ReceivePanesTest, HeadersFollowChannelFrequencyAndMode) {
