@@ -21,11 +21,11 @@ std::string Fixed(double value, int decimals) {
 
 }  // namespace
 
-std::string OperatorModeName(int mode, bool inverted) {
+std::string OperatorModeName(ModemMode mode, bool inverted) {
     switch (mode) {
-        case ModemEngine::kBpsk31:
+        case ModemMode::Bpsk31:
             return "BPSK31";
-        case ModemEngine::kQpsk31:
+        case ModemMode::Qpsk31:
             return inverted ? "QPSK31 inverted" : "QPSK31";
         default:
             return std::string(ModemEngine::ModeName(mode, inverted));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/ModemMode.h"
+
 namespace varkona {
 
 // What the small header above a receive pane says about the channel whose
@@ -11,7 +13,7 @@ struct ReceivePaneState {
     double audioHz = 0.0;       // the channel's frequency in the audio band
     int freqMode = 0;           // 0 audio only, 1 dial = start + audio, 2 dial = start - audio
     double bandStartKhz = 0.0;  // the band's start (the rig's dial), kHz
-    int mode = 0;               // modem mode number
+    ModemMode mode = ModemMode::Bpsk31;
     bool inverted = false;      // QPSK sideband inverted
     bool transmitting = false;  // the channel the transmitter uses
 };
@@ -23,6 +25,6 @@ std::string ReceivePaneHeaderText(const ReceivePaneState& state);
 
 // The mode as operators name it ("BPSK31", "QPSK31", "QPSK31 inverted",
 // "BPSK63", "FSK31", "FSK63", "PACTOR").
-std::string OperatorModeName(int mode, bool inverted);
+std::string OperatorModeName(ModemMode mode, bool inverted);
 
 }  // namespace varkona
