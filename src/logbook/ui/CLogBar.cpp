@@ -175,8 +175,8 @@ QSize CLogBar::sizeHint() const {
 
 void CLogBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // A bar that holds the bar (a tool bar) asks only for the size hint: when
-    // the new width needs another number of rows, say so.
+    // The tool bar holding this bar asks only for the size hint, never for
+    // heightForWidth: when the new width needs another number of rows, say so.
     if (layout_->heightForWidth(width()) != height()) {
         updateGeometry();
     }
