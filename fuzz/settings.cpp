@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         m.squelchThreshold = settings.sqThreshold;
         m.lastFrequency = settings.lastFq;
         m.transmitOffset = settings.offset;
-        m.frequencyMode = settings.freqMode;
+        m.frequencyMode = FrequencyModeFromNumber(settings.freqMode);
         store.ReadRaw("Text", "F1Text");
         store.ReadInt("Misc", "Mode", 0);
     }

@@ -19,17 +19,17 @@ std::string Key(const char* stem, int i) {
 
 const std::array<Band, BandTable::kBandCount>& BandTable::Defaults() {
     static const std::array<Band, kBandCount> kDefaults = {{
-        {"160m", 1838.0f, 0},
-        {"80m", 3580.0f, 0},
-        {"40m", 7070.0f, 0},
-        {"30m", 10139.0f, 0},
-        {"20m", 14070.0f, 0},
-        {"17m", 18109.0f, 0},
-        {"15m", 21070.0f, 0},
-        {"12m", 24919.0f, 0},
-        {"10m", 28120.0f, 0},
-        {"6m", 50000.0f, 0},
-        {"2m", 144000.0f, 0},
+        {"160m", 1838.0f, FrequencyMode::Tone},
+        {"80m", 3580.0f, FrequencyMode::Tone},
+        {"40m", 7070.0f, FrequencyMode::Tone},
+        {"30m", 10139.0f, FrequencyMode::Tone},
+        {"20m", 14070.0f, FrequencyMode::Tone},
+        {"17m", 18109.0f, FrequencyMode::Tone},
+        {"15m", 21070.0f, FrequencyMode::Tone},
+        {"12m", 24919.0f, FrequencyMode::Tone},
+        {"10m", 28120.0f, FrequencyMode::Tone},
+        {"6m", 50000.0f, FrequencyMode::Tone},
+        {"2m", 144000.0f, FrequencyMode::Tone},
     }};
     return kDefaults;
 }
@@ -44,7 +44,8 @@ void BandTable::Load(SettingsStore& store) {
         const auto fq = store.ReadRaw(kSection, Key("Fq", i));
         band.spectrumStart =
             fq ? static_cast<float>(SettingReal::ParseLeading(*fq)) : def.spectrumStart;
-        band.spectrumOption = store.ReadInt(kSection, Key("SpectrumOption", i), 0);
+        band.spectrumOption =
+            FrequencyModeFromNumber(store.ReadInt(kSection, Key("SpectrumOption", i), 0));
     }
 }
 
@@ -54,7 +55,8 @@ bool BandTable::Save(SettingsStore& store) const {
         const Band& band = bands_[static_cast<std::size_t>(i)];
         store.WriteString(kSection, Key("Name", i), band.name);
         store.WriteString(kSection, Key("Fq", i), FormatBandStart(band.spectrumStart));
-        store.WriteString(kSection, Key("SpectrumOption", i), std::to_string(band.spectrumOption));
+        store.WriteString(kSection, Key("SpectrumOption", i),
+                          std::to_string(FrequencyModeNumber(band.spectrumOption)));
     }
     return batch.Finish();
 }
@@ -103,8 +105,8 @@ BandApplyResult ComputeBandApply(const BandTable& table, int fourband, int bandI
     return result;
 }
 
-float BandStartOffset(const BandTable& table, int bandIndex, int freqMode) {
-    return freqMode != kSpectrumTone ? table.At(bandIndex).spectrumStart : 0.0f;
+float BandStartOffset(const BandTable& table, int bandIndex, FrequencyMode freqMode) {
+    return freqMode != FrequencyMode::Tone ? table.At(bandIndex).spectrumStart : 0.0f;
 }
 
 BandSwitchState ToggleFourBandSwitch(BandSwitchState state) {

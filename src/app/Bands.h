@@ -5,21 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/FrequencyMode.h"
 #include "base/SettingsStore.h"
 
 namespace varkona {
 
-// How an audio frequency maps to a radio frequency on a band.
-enum SpectrumOption : int {
-    kSpectrumTone = 0,  // the scale shows audio frequencies
-    kSpectrumUsb = 1,   // radio = spectrum start + audio
-    kSpectrumLsb = 2,   // radio = spectrum start - audio
-};
-
 struct Band {
     std::string name;
     float spectrumStart = 0.0f;  // kilohertz: the radio's dial frequency on this band
-    int spectrumOption = kSpectrumTone;
+    FrequencyMode spectrumOption = FrequencyMode::Tone;  // how audio maps to the radio here
 };
 
 // The eleven bands (section "Pages": "Name%i", "Fq%i", "SpectrumOption%i").
@@ -58,14 +52,14 @@ int BandPositionOfIndex(int fourband, int bandIndex);
 struct BandApplyResult {
     std::vector<std::string> listNames;  // the band list's entries
     int position = 0;                    // the selected entry, also the band code on the lines
-    int freqMode = kSpectrumTone;        // the new "FreqMode"
-    float spectrumStart = 0.0f;          // kilohertz, for CI-V
+    FrequencyMode freqMode = FrequencyMode::Tone;  // the new "FreqMode"
+    float spectrumStart = 0.0f;                    // kilohertz, for CI-V
 };
 BandApplyResult ComputeBandApply(const BandTable& table, int fourband, int bandIndex);
 
 // The band start offset of the scale and seek: the spectrum start when
 // freqMode is not Tone, else 0.
-float BandStartOffset(const BandTable& table, int bandIndex, int freqMode);
+float BandStartOffset(const BandTable& table, int bandIndex, FrequencyMode freqMode);
 
 // "Fourband" and "BandIndex" after the band-switch toggles (Ctrl+Alt+4 and
 // Ctrl+Alt+2).

@@ -114,11 +114,11 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
         case CommandId::UnlockTx:
             return Enable(s.txLocked);
         case CommandId::DisplaySoundFq:
-            return Check(s.freqMode == 0);
+            return Check(s.freqMode == FrequencyMode::Tone);
         case CommandId::StartPlusSoundFq:
-            return Check(s.freqMode == 1);
+            return Check(s.freqMode == FrequencyMode::UpperSideband);
         case CommandId::StartMinusSoundFq:
-            return Check(s.freqMode == 2);
+            return Check(s.freqMode == FrequencyMode::LowerSideband);
         case CommandId::SeekLeft:
         case CommandId::SeekRight:
             return Enable(!s.seeking && !pactor);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/CommandId.h"
+#include "base/FrequencyMode.h"
 #include "base/ModemMode.h"
 
 namespace varkona {
@@ -34,7 +35,7 @@ struct CommandSnapshot {
     bool flashingTx = false;
     bool showSoundFq = false;
     bool underlineSent = false;
-    int freqMode = 0;          // 0 tone, 1 start + tone, 2 start - tone
+    FrequencyMode freqMode = FrequencyMode::Tone;
     bool selectable[12] = {};  // modes this build can run, by ModeNumber()
 };
 

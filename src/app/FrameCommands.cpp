@@ -112,13 +112,13 @@ bool FrameCommands::Perform(CommandId id) {
             SwitchBands(false);
             return true;
         case CommandId::DisplaySoundFq:
-            SetFreqMode(kSpectrumTone);
+            SetFreqMode(FrequencyMode::Tone);
             return true;
         case CommandId::StartPlusSoundFq:
-            SetFreqMode(kSpectrumUsb);
+            SetFreqMode(FrequencyMode::UpperSideband);
             return true;
         case CommandId::StartMinusSoundFq:
-            SetFreqMode(kSpectrumLsb);
+            SetFreqMode(FrequencyMode::LowerSideband);
             return true;
         case CommandId::ToggleTxRx:
             ToggleTxRx();
@@ -330,7 +330,7 @@ void FrameCommands::Nudge(int step, bool down, bool replay) {
     ModemEngine& m = frame_.Modem();
     const int channel = m.TransmitChannel();
     const double f = m.Channel(channel).channelFrequency;
-    const bool lsb = m.Settings().frequencyMode == kSpectrumLsb;
+    const bool lsb = m.Settings().frequencyMode == FrequencyMode::LowerSideband;
     const double g = (down != lsb) ? std::max(f - step, 50.0) : std::min(f + step, 5000.0);
     m.SetChannelFrequency(channel, static_cast<float>(std::trunc(g)), kTuneTransmit | kTuneReceive,
                           replay);
@@ -435,11 +435,11 @@ std::string FrameCommands::ScanMark(double frequencyHz, long long utc) const {
         mark += buf;
     }
     if (s.scanMarkFq == 1) {
-        const int freqMode = frame_.Modem().Settings().frequencyMode;
+        const FrequencyMode freqMode = frame_.Modem().Settings().frequencyMode;
         const double start = frame_.Peripherals().BandStartKhz();
-        if (freqMode == kSpectrumUsb) {
+        if (freqMode == FrequencyMode::UpperSideband) {
             std::snprintf(buf, sizeof buf, "[%11.3f kHz]", frequencyHz / 1000.0 + start);
-        } else if (freqMode == kSpectrumLsb) {
+        } else if (freqMode == FrequencyMode::LowerSideband) {
             std::snprintf(buf, sizeof buf, "[%11.3f kHz]", start - frequencyHz / 1000.0);
         } else {
             std::snprintf(buf, sizeof buf, "[%4.0f Hz]", frequencyHz);
@@ -522,7 +522,7 @@ void FrameCommands::ToggleShowBookmarks() {
     ui_.InvalidateWaterfall();
 }
 
-void FrameCommands::SetFreqMode(int freqMode) {
+void FrameCommands::SetFreqMode(FrequencyMode freqMode) {
     ModemEngine& m = frame_.Modem();
     m.SetFrequencyMode(freqMode);
     ui_.InvalidateWaterfall();

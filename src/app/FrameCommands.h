@@ -60,7 +60,7 @@ public:
     void SeekStep();
     // The spectrum's frequency scale: 0 tone, 1 start + tone, 2 start - tone.
     // The transmit frequency follows (the offset changes sides).
-    void SetFreqMode(int freqMode);
+    void SetFreqMode(FrequencyMode freqMode);
 
     // --- scan ---
     // Scan state: 0 off, 1 scanning, 2 stopped on a signal.

@@ -68,7 +68,7 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     ms.squelchThreshold = s.sqThreshold;
     ms.lastFrequency = s.lastFq;
     ms.transmitOffset = s.offset;
-    ms.frequencyMode = s.freqMode;
+    ms.frequencyMode = FrequencyModeFromNumber(s.freqMode);
     ms.sampleRate = sampleRate_;
     ms.useCwId = s.useCwId != 0;
     ms.cwId = s.cwId.Get();
@@ -532,7 +532,7 @@ void MainFrameLogic::CopyEngineStateToSettings() {
     s.sqThreshold = ms.squelchThreshold;
     s.lastFq = static_cast<float>(ms.lastFrequency);
     s.offset = static_cast<float>(ms.transmitOffset);
-    s.freqMode = ms.frequencyMode;
+    s.freqMode = FrequencyModeNumber(ms.frequencyMode);
     s.receiver = ms.pskReceiver == PskReceiverKind::Weak ? 1 : 0;
 }
 

@@ -168,7 +168,9 @@ void ModemEngine::SetInverted(bool inverted) {
 
 void ModemEngine::SetTransmitFrequencyFrom(double channelHz) {
     const double offset = settings_.transmitOffset;
-    modulator_.SetFrequency(settings_.frequencyMode == 2 ? channelHz - offset : channelHz + offset);
+    modulator_.SetFrequency(settings_.frequencyMode == FrequencyMode::LowerSideband
+                                ? channelHz - offset
+                                : channelHz + offset);
 }
 
 void ModemEngine::SetChannelFrequency(int channel, float hz, unsigned flags, bool replay) {
@@ -192,7 +194,7 @@ void ModemEngine::SetChannelFrequency(int channel, float hz, unsigned flags, boo
     }
 }
 
-void ModemEngine::SetFrequencyMode(int freqMode) {
+void ModemEngine::SetFrequencyMode(FrequencyMode freqMode) {
     settings_.frequencyMode = freqMode;
     if (!txLocked_) {
         SetTransmitFrequencyFrom(channels_[TransmitChannel()]->channelFrequency);

@@ -74,10 +74,9 @@ public:
     // the sound history again at the new frequency.
     void SetChannelFrequency(int channel, float hz, unsigned flags, bool replay = false);
 
-    // The frequency scale: 0 tone, 1 start + tone, 2 start - tone (lower
-    // sideband: the transmit offset is subtracted). An unlocked transmit
-    // frequency follows at once.
-    void SetFrequencyMode(int freqMode);
+    // The frequency scale (in lower sideband the transmit offset is
+    // subtracted). An unlocked transmit frequency follows at once.
+    void SetFrequencyMode(FrequencyMode freqMode);
 
     // One AFC step for both channels.
     void RunAfc();

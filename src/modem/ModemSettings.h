@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/FrequencyMode.h"
 #include "base/ModemMode.h"
 
 namespace varkona {
@@ -25,11 +26,12 @@ struct ModemSettings {
     int squelchThreshold = 20;           // "SqThreshold"
     double lastFrequency = 1000.0;       // "LastFq": transmit channel's last frequency, Hz
     double transmitOffset = 0.0;         // "Offset": transmit frequency minus channel frequency, Hz
-    int frequencyMode = 0;               // "FreqMode": 2 subtracts the offset instead
-    int sampleRate = 11025;              // "SoundSampleRate", Hz
-    bool useCwId = false;                // "UseCWID"
-    std::string cwId;                    // "CWID": text of the CW identification
-    int fastCwId = 0;                    // "FastCwId": 0 one-symbol dots, 1 two-symbol dots
+    // "FreqMode": lower sideband subtracts the offset instead.
+    FrequencyMode frequencyMode = FrequencyMode::Tone;
+    int sampleRate = 11025;  // "SoundSampleRate", Hz
+    bool useCwId = false;    // "UseCWID"
+    std::string cwId;        // "CWID": text of the CW identification
+    int fastCwId = 0;        // "FastCwId": 0 one-symbol dots, 1 two-symbol dots
     PskReceiverKind pskReceiver = PskReceiverKind::Standard;  // "Receiver": 0 standard, 1 weak
 };
 

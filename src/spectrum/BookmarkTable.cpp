@@ -125,8 +125,8 @@ void BookmarkTable::Sort() {
     }
 }
 
-void BookmarkTable::LayoutLabels(int sampleRate, int freqMode, int clientWidth) {
-    LayoutAt(freqMode == 2,
+void BookmarkTable::LayoutLabels(int sampleRate, FrequencyMode freqMode, int clientWidth) {
+    LayoutAt(freqMode == FrequencyMode::LowerSideband,
              [&](double hz) { return FreqToColumn(hz, sampleRate, freqMode, clientWidth); });
 }
 

@@ -42,8 +42,8 @@ public:
 
     // The tags' columns on a view `clientWidth` wide: each at its
     // frequency's column, kept at least 12 pixels from the previous tag
-    // (to the left of it on a mirrored display, freqMode 2).
-    void LayoutLabels(int sampleRate, int freqMode, int clientWidth);
+    // (to the left of it on a mirrored display, lower sideband).
+    void LayoutLabels(int sampleRate, FrequencyMode freqMode, int clientWidth);
     // The same on a waterfall showing a span.
     void LayoutLabels(const WaterfallSpan& span);
     // The slot whose tag (from the last layout) lies under (x, y) of a view

@@ -122,13 +122,13 @@ void LevelHistory::Clear() {
     writeOffset_ = 0;
 }
 
-int FreqToColumn(double frequencyHz, int sampleRate, int freqMode, int clientWidth) {
+int FreqToColumn(double frequencyHz, int sampleRate, FrequencyMode freqMode, int clientWidth) {
     const int column = Rnd(frequencyHz * kSpectrumFrameSize / sampleRate);
-    return freqMode == 2 ? clientWidth - column : column;
+    return freqMode == FrequencyMode::LowerSideband ? clientWidth - column : column;
 }
 
-double ColumnToFreq(int column, int sampleRate, int freqMode, int clientWidth) {
-    const int c = freqMode == 2 ? clientWidth - column : column;
+double ColumnToFreq(int column, int sampleRate, FrequencyMode freqMode, int clientWidth) {
+    const int c = freqMode == FrequencyMode::LowerSideband ? clientWidth - column : column;
     return static_cast<double>(c) * sampleRate / kSpectrumFrameSize;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "base/FrequencyMode.h"
 #include "spectrum/SpectrumAnalyser.h"
 
 namespace varkona {
@@ -61,12 +62,12 @@ private:
 };
 
 // Column of an audio frequency on the waterfall: round(f * 2048 / rate),
-// mirrored as (clientWidth - column) in frequency mode 2.
-int FreqToColumn(double frequencyHz, int sampleRate, int freqMode, int clientWidth);
+// mirrored as (clientWidth - column) in lower sideband.
+int FreqToColumn(double frequencyHz, int sampleRate, FrequencyMode freqMode, int clientWidth);
 
-// Audio frequency of a waterfall column; in frequency mode 2 the column is
+// Audio frequency of a waterfall column; in lower sideband the column is
 // first mirrored as (clientWidth - column).
-double ColumnToFreq(int column, int sampleRate, int freqMode, int clientWidth);
+double ColumnToFreq(int column, int sampleRate, FrequencyMode freqMode, int clientWidth);
 
 // FFT bin nearest to an audio frequency: trunc(f * 2048 / rate + 0.5).
 int FreqToBin(double frequencyHz, int sampleRate);

@@ -12,7 +12,7 @@ int MouseTuning::BinAt(int column, int clientWidth) const {
     if (span_) {
         return FreqToBin(span_->ColumnToFreq(column), host_.SampleRate());
     }
-    return host_.FreqMode() == 2 ? clientWidth - column : column;
+    return host_.FreqMode() == FrequencyMode::LowerSideband ? clientWidth - column : column;
 }
 
 double MouseTuning::FrequencyAt(int column, int clientWidth) const {

@@ -173,9 +173,9 @@ void Seeker::Start(int direction, double transmitFrequency, int sampleRate) {
     direction_ = direction;
 }
 
-void Seeker::Advance(int freqMode) {
+void Seeker::Advance(FrequencyMode freqMode) {
     const int move = direction_ * stepSize_;
-    position_ += freqMode == 2 ? -move : move;
+    position_ += freqMode == FrequencyMode::LowerSideband ? -move : move;
     stepSize_ = 1;
 }
 

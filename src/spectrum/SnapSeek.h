@@ -48,7 +48,7 @@ public:
     struct StepContext {
         const LevelHistory* history = nullptr;
         int sampleRate = 11025;
-        int freqMode = 0;
+        FrequencyMode freqMode = FrequencyMode::Tone;
         int clientWidth = 1024;
         bool continuous = false;  // "SeekAnimation"
         int animationSpeed = 40;  // bins per line in continuous seek
@@ -77,7 +77,7 @@ public:
     const SeekSums& sums() const { return sums_; }
 
 private:
-    void Advance(int freqMode);
+    void Advance(FrequencyMode freqMode);
 
     int direction_ = 0;
     int position_ = 0;

@@ -27,7 +27,7 @@ public:
     virtual bool Bpsk63() const = 0;
     virtual bool SnapOn() const = 0;
     virtual int SampleRate() const = 0;
-    virtual int FreqMode() const = 0;
+    virtual FrequencyMode FreqMode() const = 0;
     virtual double ChannelFrequency(int channel) const = 0;
     virtual double TransmitFrequency() const = 0;
     virtual bool Seeking() const = 0;

@@ -16,9 +16,9 @@ CursorMark Box(int x) {
 
 }  // namespace
 
-int OverlayColumn(double hz, int sampleRate, int freqMode, int clientWidth) {
+int OverlayColumn(double hz, int sampleRate, FrequencyMode freqMode, int clientWidth) {
     const int c = Rnd(hz * 2048.0 / sampleRate);
-    return freqMode == 2 ? clientWidth - c : c;
+    return freqMode == FrequencyMode::LowerSideband ? clientWidth - c : c;
 }
 
 Overlay ComputeOverlay(const OverlayInput& in) {
@@ -63,30 +63,34 @@ Overlay ComputeOverlay(const OverlayInput& in) {
     return o;
 }
 
-std::vector<ScaleTick> ComputeScale(int sampleRate, int freqMode, int clientWidth,
+std::vector<ScaleTick> ComputeScale(int sampleRate, FrequencyMode freqMode, int clientWidth,
                                     double bandStartKHz) {
-    const long long dial = freqMode == 0 ? 0 : static_cast<long long>(Rnd(bandStartKHz * 10)) * 100;
+    const long long dial =
+        freqMode == FrequencyMode::Tone ? 0 : static_cast<long long>(Rnd(bandStartKHz * 10)) * 100;
     std::vector<ScaleTick> ticks;
     ticks.reserve(55);
     for (int k = 1; k <= 55; ++k) {
         const int a = 100 * k;
         ScaleTick t;
         t.x = OverlayColumn(a, sampleRate, freqMode, clientWidth);
-        const long long v = freqMode == 2 ? dial - a : dial + a;
+        const long long v = freqMode == FrequencyMode::LowerSideband ? dial - a : dial + a;
         t.top = v % 500 == 0 ? 13 : 16;
         if (v % 1000 == 0) {
             t.labelled = true;
-            t.label = freqMode == 0   ? a
-                      : freqMode == 1 ? static_cast<int>((dial + a) / 1000)
-                                      : static_cast<int>((dial - a) / 1000);
+            t.label = freqMode == FrequencyMode::Tone ? a
+                      : freqMode == FrequencyMode::UpperSideband
+                          ? static_cast<int>((dial + a) / 1000)
+                          : static_cast<int>((dial - a) / 1000);
         }
         ticks.push_back(t);
     }
     return ticks;
 }
 
-std::vector<ScaleTick> ComputeScale(const WaterfallSpan& span, int freqMode, double bandStartKHz) {
-    const long long dial = freqMode == 0 ? 0 : static_cast<long long>(Rnd(bandStartKHz * 10)) * 100;
+std::vector<ScaleTick> ComputeScale(const WaterfallSpan& span, FrequencyMode freqMode,
+                                    double bandStartKHz) {
+    const long long dial =
+        freqMode == FrequencyMode::Tone ? 0 : static_cast<long long>(Rnd(bandStartKHz * 10)) * 100;
     const bool narrow = span.highHz() - span.lowHz() < 1500.0;
     std::vector<ScaleTick> ticks;
     for (int a = 100; a <= 5500; a += 100) {
@@ -95,11 +99,11 @@ std::vector<ScaleTick> ComputeScale(const WaterfallSpan& span, int freqMode, dou
         }
         ScaleTick t;
         t.x = span.FreqToColumn(a);
-        const long long v = freqMode == 2 ? dial - a : dial + a;
+        const long long v = freqMode == FrequencyMode::LowerSideband ? dial - a : dial + a;
         t.top = v % 500 == 0 ? 13 : 16;
-        if (v % 1000 == 0 || (narrow && freqMode == 0 && v % 500 == 0)) {
+        if (v % 1000 == 0 || (narrow && freqMode == FrequencyMode::Tone && v % 500 == 0)) {
             t.labelled = true;
-            t.label = freqMode == 0 ? a : static_cast<int>(v / 1000);
+            t.label = freqMode == FrequencyMode::Tone ? a : static_cast<int>(v / 1000);
         }
         ticks.push_back(t);
     }

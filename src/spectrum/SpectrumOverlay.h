@@ -41,7 +41,7 @@ struct OverlayInput {
     bool scanning = false;
     bool txLocked = false;
     int sampleRate = 11025;
-    int freqMode = 0;
+    FrequencyMode freqMode = FrequencyMode::Tone;
     int clientWidth = 0;
     // The span shown; null: one column per bin.
     const WaterfallSpan* span = nullptr;
@@ -70,12 +70,13 @@ struct ScaleTick {
 // Ticks every 100 Hz of audio from 100 to 5500 Hz, long ones every 500 Hz of the
 // dial and labels every 1000 Hz: audio hertz in mode 0, dial kilohertz from the
 // band's spectrum start in mode 1 (upper sideband) and 2 (lower sideband).
-std::vector<ScaleTick> ComputeScale(int sampleRate, int freqMode, int clientWidth,
+std::vector<ScaleTick> ComputeScale(int sampleRate, FrequencyMode freqMode, int clientWidth,
                                     double bandStartKHz);
 // The same ticks for a span; a span narrower than 1500 Hz labels every 500 Hz.
-std::vector<ScaleTick> ComputeScale(const WaterfallSpan& span, int freqMode, double bandStartKHz);
+std::vector<ScaleTick> ComputeScale(const WaterfallSpan& span, FrequencyMode freqMode,
+                                    double bandStartKHz);
 
-// Column of an audio frequency: round(f * 2048 / rate), mirrored when freqMode is 2.
-int OverlayColumn(double hz, int sampleRate, int freqMode, int clientWidth);
+// Column of an audio frequency: round(f * 2048 / rate), mirrored in lower sideband.
+int OverlayColumn(double hz, int sampleRate, FrequencyMode freqMode, int clientWidth);
 
 }  // namespace varkona

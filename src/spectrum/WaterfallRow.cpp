@@ -48,7 +48,7 @@ void ComputeWaterfallRow(const WaterfallPalette& palette, const WaterfallRowInpu
         }
         return;
     }
-    const bool mirrored = in.freqMode == 2;
+    const bool mirrored = in.freqMode == FrequencyMode::LowerSideband;
     const int bins = std::min(width, kSpectrumBins);
     auto column = [&](int x) { return mirrored ? width - x : x; };
     const std::uint32_t green = palette.Argb(WaterfallPalette::kGreen);

@@ -19,7 +19,8 @@ struct WaterfallRowInput {
     bool separator = false;            // transmit separator: green and black dots
     std::span<const double> markers;   // marker frequencies in Hz; 0 or below: none
     int sampleRate = 11025;
-    int freqMode = 0;  // 2 mirrors the display: frequency 0 at the right edge
+    // Lower sideband mirrors the display: frequency 0 at the right edge.
+    FrequencyMode freqMode = FrequencyMode::Tone;
     // The markers' colour (0xffRRGGBB); 0: the palette's red.
     std::uint32_t markerColour = 0;
     // The span shown across the row; null: one column per bin from column 0.

@@ -7,12 +7,12 @@
 
 namespace varkona {
 
-WaterfallSpan WaterfallSpan::Make(SpanKind kind, int sampleRate, int width, int freqMode,
+WaterfallSpan WaterfallSpan::Make(SpanKind kind, int sampleRate, int width, FrequencyMode freqMode,
                                   double centreHz) {
     WaterfallSpan s;
     s.kind_ = kind;
     s.width_ = std::max(width, 1);
-    s.mirrored_ = freqMode == 2;
+    s.mirrored_ = freqMode == FrequencyMode::LowerSideband;
     s.binHz_ = static_cast<double>(sampleRate) / kSpectrumFrameSize;
     const double band = s.binHz_ * kSpectrumBins;  // half the sample rate
     double span = band;

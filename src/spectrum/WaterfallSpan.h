@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/FrequencyMode.h"
+
 namespace varkona {
 
 // What part of the audio band the waterfall shows across its width.
@@ -17,13 +19,13 @@ enum class SpanKind : int {
 // The mapping between waterfall columns and audio frequencies for one span,
 // width and display direction. Every column shows an equal slice of the band;
 // a column's frequency is the middle of its slice, so FreqToColumn of
-// ColumnToFreq(x) is x again at every span. In frequency mode 2 (lower
-// sideband) frequency rises from right to left.
+// ColumnToFreq(x) is x again at every span. In lower sideband frequency
+// rises from right to left.
 class WaterfallSpan {
 public:
     // `centreHz` places the zoomed spans (kept inside the band); the others
     // ignore it.
-    static WaterfallSpan Make(SpanKind kind, int sampleRate, int width, int freqMode,
+    static WaterfallSpan Make(SpanKind kind, int sampleRate, int width, FrequencyMode freqMode,
                               double centreHz = 0);
 
     SpanKind kind() const { return kind_; }

@@ -20,7 +20,7 @@ TEST(BandsTest, LoadTakesDefaultsAndReadsGarbageAsZero) {
     EXPECT_FLOAT_EQ(table.At(0).spectrumStart, 1838.0f);
     EXPECT_EQ(table.At(3).name, "30 metres");
     EXPECT_FLOAT_EQ(table.At(3).spectrumStart, 10142.25f);
-    EXPECT_EQ(table.At(3).spectrumOption, kSpectrumUsb);
+    EXPECT_EQ(table.At(3).spectrumOption, FrequencyMode::UpperSideband);
     EXPECT_EQ(table.At(4).spectrumStart, 0.0f);  // "abc": no CI-V frame will go out
     EXPECT_EQ(table.At(10).name, "2m");
     EXPECT_EQ(&table.At(42), &table.At(0));
@@ -31,7 +31,7 @@ TEST(BandsTest, SaveWritesSixDecimalsAndReadsBack) {
     const auto file = dir.Path() / "Varkona.ini";
     BandTable table;
     table.At(2).spectrumStart = 7040.5f;
-    table.At(2).spectrumOption = kSpectrumLsb;
+    table.At(2).spectrumOption = FrequencyMode::LowerSideband;
     {
         SettingsStore store(file);
         ASSERT_TRUE(table.Save(store));
@@ -43,7 +43,7 @@ TEST(BandsTest, SaveWritesSixDecimalsAndReadsBack) {
     BandTable loaded;
     loaded.Load(again);
     EXPECT_FLOAT_EQ(loaded.At(2).spectrumStart, 7040.5f);
-    EXPECT_EQ(loaded.At(2).spectrumOption, kSpectrumLsb);
+    EXPECT_EQ(loaded.At(2).spectrumOption, FrequencyMode::LowerSideband);
 }
 
 TEST(BandsTest, ListPositionsFollowTheBandSwitchMode) {
@@ -64,15 +64,15 @@ TEST(BandsTest, ListPositionsFollowTheBandSwitchMode) {
 
 TEST(BandsTest, ApplyInFourBandModeKeepsAnUnlistedBandIndex) {
     BandTable table;
-    table.At(2).spectrumOption = kSpectrumUsb;
+    table.At(2).spectrumOption = FrequencyMode::UpperSideband;
     const auto r = ComputeBandApply(table, 1, 2);
     EXPECT_EQ(r.listNames, (std::vector<std::string>{"80m", "20m", "15m", "10m"}));
     EXPECT_EQ(r.position, 0);  // 80m shown selected; the band itself stays 40m
-    EXPECT_EQ(r.freqMode, kSpectrumUsb);
+    EXPECT_EQ(r.freqMode, FrequencyMode::UpperSideband);
     EXPECT_FLOAT_EQ(r.spectrumStart, 7070.0f);
     EXPECT_EQ(ComputeBandApply(table, 0, 10).listNames.size(), 11u);
-    EXPECT_FLOAT_EQ(BandStartOffset(table, 2, kSpectrumLsb), 7070.0f);
-    EXPECT_FLOAT_EQ(BandStartOffset(table, 2, kSpectrumTone), 0.0f);
+    EXPECT_FLOAT_EQ(BandStartOffset(table, 2, FrequencyMode::LowerSideband), 7070.0f);
+    EXPECT_FLOAT_EQ(BandStartOffset(table, 2, FrequencyMode::Tone), 0.0f);
 }
 
 TEST(BandsTest, BandSwitchTogglesMoveToAListedBand) {

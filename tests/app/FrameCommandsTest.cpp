@@ -71,7 +71,7 @@ public:
     std::optional<BandApplyResult> ApplyBand() override {
         BandApplyResult r;
         r.listNames = {"80m"};
-        r.freqMode = kSpectrumLsb;
+        r.freqMode = FrequencyMode::LowerSideband;
         return r;
     }
 };
@@ -83,7 +83,7 @@ TEST(FrameCommands, LowerSidebandPutsTheOffsetBelowAndIsSaved) {
         EXPECT_DOUBLE_EQ(f.TransmitHz(), 1100.0);
         f.Commands().BandApply();
         EXPECT_DOUBLE_EQ(f.TransmitHz(), 900.0);
-        EXPECT_EQ(f.Commands().Snapshot().freqMode, kSpectrumLsb);
+        EXPECT_EQ(f.Commands().Snapshot().freqMode, FrequencyMode::LowerSideband);
         f.Commands().Perform(CommandId::StartPlusSoundFq);
         EXPECT_DOUBLE_EQ(f.TransmitHz(), 1100.0);
         f.Commands().Perform(CommandId::StartMinusSoundFq);
@@ -297,7 +297,7 @@ TEST(CommandRules, EnableAndCheckFollowTheState) {
     s.soundHistorySeconds = 30;
     EXPECT_EQ(CommandRule(CommandId::SaveLastSeconds, s).text, "Save last 30 s&econds...");
     EXPECT_FALSE(CommandRule(CommandId::SaveLastSeconds, s).enabled);
-    s.freqMode = 2;
+    s.freqMode = FrequencyMode::LowerSideband;
     EXPECT_EQ(CommandRule(CommandId::StartMinusSoundFq, s).checked, true);
     EXPECT_FALSE(CommandRule(CommandId::About, s).checked.has_value());
 }

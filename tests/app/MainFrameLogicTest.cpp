@@ -89,10 +89,10 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
     }
 }
 
-// The mode is stored as its number: a settings file from an earlier run
-// starts the modem in the same mode and is written back byte for byte, the
-// numbers no mode answers to included.
-TEST(MainFrameLogic, StoredModeReadsBackAndTheFileIsUnchanged) {
+// The mode and the frequency mode are stored as their numbers: a settings
+// file from an earlier run starts the modem the same way and is written back
+// byte for byte, numbers no value answers to included.
+TEST(MainFrameLogic, StoredModesReadBackAndTheFileIsUnchanged) {
     TempDir tmp;
     RecordingUi ui;
     FakeSoundDevice device;
@@ -104,29 +104,44 @@ TEST(MainFrameLogic, StoredModeReadsBackAndTheFileIsUnchanged) {
     const std::size_t scope = written.find("\nPhaseScope=1\n");
     ASSERT_NE(scope, std::string::npos) << written;
     written.replace(scope, 14, "\nPhaseScope=0\n");
-    const std::size_t at = written.find("\nMode=0\n");
-    ASSERT_NE(at, std::string::npos) << written;
     struct Case {
+        std::string key;  // its value is 0 in the written file
         int number;
         ModemMode mode;
+        FrequencyMode freqMode;
     };
+    constexpr FrequencyMode kTone = FrequencyMode::Tone;
     const Case cases[] = {
-        {0, ModemMode::Bpsk31}, {1, ModemMode::Qpsk31},  {2, ModemMode::Fsk31},
-        {4, ModemMode::Fsk63},  {10, ModemMode::Pactor}, {11, ModemMode::Bpsk63},
-        {3, ModemMode::Fsk31B}, {7, ModemMode::Mtty},    {99, ModeFromNumber(99)},
+        {"Mode", 0, ModemMode::Bpsk31, kTone},
+        {"Mode", 1, ModemMode::Qpsk31, kTone},
+        {"Mode", 2, ModemMode::Fsk31, kTone},
+        {"Mode", 4, ModemMode::Fsk63, kTone},
+        {"Mode", 10, ModemMode::Pactor, kTone},
+        {"Mode", 11, ModemMode::Bpsk63, kTone},
+        {"Mode", 3, ModemMode::Fsk31B, kTone},
+        {"Mode", 7, ModemMode::Mtty, kTone},
+        {"Mode", 99, ModeFromNumber(99), kTone},
+        {"FreqMode", 1, ModemMode::Bpsk31, FrequencyMode::UpperSideband},
+        {"FreqMode", 2, ModemMode::Bpsk31, FrequencyMode::LowerSideband},
+        {"FreqMode", 5, ModemMode::Bpsk31, FrequencyModeFromNumber(5)},
     };
     for (const Case& c : cases) {
+        const std::string stored = "\n" + c.key + "=0\n";
+        const std::size_t at = written.find(stored);
+        ASSERT_NE(at, std::string::npos) << c.key;
         std::string before = written;
-        before.replace(at, 8, "\nMode=" + std::to_string(c.number) + "\n");
+        before.replace(at, stored.size(), "\n" + c.key + "=" + std::to_string(c.number) + "\n");
         WriteFile(tmp / "Varkona.ini", before);
         {
             MainFrameLogic frame(ui, device, nullptr, Options(tmp));
             frame.StartSound();
             frame.Tick();  // the first tick applies the saved mode
             frame.Tick();
-            EXPECT_EQ(frame.Modem().Mode(), c.mode) << c.number;
+            EXPECT_EQ(frame.Modem().Mode(), c.mode) << c.key << "=" << c.number;
+            EXPECT_EQ(frame.Modem().Settings().frequencyMode, c.freqMode)
+                << c.key << "=" << c.number;
         }
-        EXPECT_EQ(ReadFile(tmp / "Varkona.ini"), before) << c.number;
+        EXPECT_EQ(ReadFile(tmp / "Varkona.ini"), before) << c.key << "=" << c.number;
     }
 }
 

@@ -212,9 +212,9 @@ TEST(Scan, MarksFollowTheFrequencyScale) {
     Fixture f("[Misc]\nScanMarkTime=1\nScanMarkFq=1\n", &band);
     const long long at = 12 * 3600 + 34 * 60 + 56;
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][1234 Hz]\r\n");
-    f.Commands().SetFreqMode(kSpectrumUsb);
+    f.Commands().SetFreqMode(FrequencyMode::UpperSideband);
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][  14071.234 kHz]\r\n");
-    f.Commands().SetFreqMode(kSpectrumLsb);
+    f.Commands().SetFreqMode(FrequencyMode::LowerSideband);
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][  14068.766 kHz]\r\n");
     f.frame->Settings().scanMarkTime = 0;
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[  14068.766 kHz]\r\n");

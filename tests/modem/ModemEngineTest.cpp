@@ -330,7 +330,7 @@ TEST(ModemEngine, TransmitFrequencyFollowsTheChannelUnlessLocked) {
     EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 1600.0);
     EXPECT_DOUBLE_EQ(e.Settings().lastFrequency, 1500.0);
 
-    e.Settings().frequencyMode = 2;  // the offset is subtracted
+    e.Settings().frequencyMode = FrequencyMode::LowerSideband;  // the offset is subtracted
     e.SetChannelFrequency(0, 1000.0f, kTuneTransmit);
     EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 900.0);
     EXPECT_FLOAT_EQ(e.Channel(0).channelFrequency, 1500.0f);  // receive side unchanged

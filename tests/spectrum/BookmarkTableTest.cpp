@@ -89,8 +89,8 @@ TEST(BookmarkTable, TagsKeepTwelvePixelsApartAndAreFoundUnderThePointer) {
     BookmarkTable t;
     t.AddBookmark(1000);
     t.AddBookmark(1005);  // within 60 Hz is allowed when added directly
-    t.LayoutLabels(11025, 0, 1024);
-    const int c0 = FreqToColumn(1000, 11025, 0, 1024);
+    t.LayoutLabels(11025, FrequencyMode::Tone, 1024);
+    const int c0 = FreqToColumn(1000, 11025, FrequencyMode::Tone, 1024);
     EXPECT_EQ(t.Slots()[8].column, c0);
     EXPECT_EQ(t.Slots()[9].column, c0 + 12);
     const int h = 120;
@@ -103,7 +103,7 @@ TEST(BookmarkTable, TagsKeepTwelvePixelsApartAndAreFoundUnderThePointer) {
     EXPECT_EQ(BookmarkTagRow(30), 25);
 
     // Mirrored: the second tag goes to the left of the first.
-    t.LayoutLabels(11025, 2, 1024);
+    t.LayoutLabels(11025, FrequencyMode::LowerSideband, 1024);
     EXPECT_EQ(t.Slots()[8].column, 1024 - c0);
     EXPECT_EQ(t.Slots()[9].column, 1024 - c0 - 12);
 }

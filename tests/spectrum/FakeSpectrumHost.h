@@ -17,7 +17,7 @@ public:
     bool Bpsk63() const override { return false; }
     bool SnapOn() const override { return true; }
     int SampleRate() const override { return 11025; }
-    int FreqMode() const override { return freqMode; }
+    FrequencyMode FreqMode() const override { return freqMode; }
     double ChannelFrequency(int ch) const override { return freq[ch]; }
     double TransmitFrequency() const override { return freq[txSwapped != swapped ? 1 : 0]; }
     bool Seeking() const override { return false; }
@@ -37,7 +37,8 @@ public:
         return markers;
     }
 
-    int sound = 1, freqMode = 0, tunes = 0, stops = 0, lastFlags = 0;
+    int sound = 1, tunes = 0, stops = 0, lastFlags = 0;
+    FrequencyMode freqMode = FrequencyMode::Tone;
     bool imd = false, swapped = false, txSwapped = false, dual = false, locked = false,
          lastReplay = false;
     double freq[2] = {1000, 1200};

@@ -58,7 +58,8 @@ TEST(SnapToSignal, StaysInsideTheBandAtAllRates) {
     }
 }
 
-Seeker::StepContext Ctx(const LevelHistory& h, bool continuous = false, int freqMode = 0) {
+Seeker::StepContext Ctx(const LevelHistory& h, bool continuous = false,
+                        FrequencyMode freqMode = FrequencyMode::Tone) {
     Seeker::StepContext c;
     c.history = &h;
     c.sampleRate = kRate;
@@ -88,7 +89,7 @@ TEST(Seeker, PlainSeekFindsNextSignalOrStops) {
 
     // Mirrored display: seek right goes down in frequency.
     s.Start(+1, 300 * kHzPerBin, kRate);
-    s.Step(Ctx(h, false, 2), tune);
+    s.Step(Ctx(h, false, FrequencyMode::LowerSideband), tune);
     ASSERT_EQ(tuned.size(), 1u);
     EXPECT_NEAR(tuned[0], 200.0, 0.3);
 }
@@ -130,7 +131,7 @@ public:
     bool Bpsk63() const override { return false; }
     bool SnapOn() const override { return true; }
     int SampleRate() const override { return kRate; }
-    int FreqMode() const override { return freqMode; }
+    FrequencyMode FreqMode() const override { return freqMode; }
     double ChannelFrequency(int ch) const override { return freq[ch]; }
     double TransmitFrequency() const override { return freq[0]; }
     bool Seeking() const override { return false; }
@@ -146,7 +147,8 @@ public:
     void SwitchDualOn() override { dual = true; }
     void NoteFrequency(int, bool) override {}
 
-    int sound = 1, freqMode = 0, tunes = 0, stops = 0, lastFlags = 0;
+    int sound = 1, tunes = 0, stops = 0, lastFlags = 0;
+    FrequencyMode freqMode = FrequencyMode::Tone;
     bool imd = false, swapped = false, dual = false, locked = false, lastReplay = false;
     double freq[2] = {1000, 1200};
 };
@@ -184,7 +186,7 @@ TEST(MouseTuning, ButtonsChannelsAndStates) {
     EXPECT_EQ(host.lastFlags, 2);
     host.sound = 1;
 
-    host.freqMode = 2;  // mirrored: column 500 is bin 300
+    host.freqMode = FrequencyMode::LowerSideband;  // mirrored: column 500 is bin 300
     m.LeftUp(500, 800, {});
     EXPECT_NEAR(host.freq[0] / kHzPerBin, 300.4, 0.3);
 

@@ -67,10 +67,10 @@ TEST(SpectrumAnalyser, ToneAtBinLandsInThatBinAndColumn) {
             const auto peak = std::max_element(line.begin(), line.end()) - line.begin();
             EXPECT_EQ(peak, k) << "window " << window;
             const double f = k * static_cast<double>(rate) / 2048.0;
-            EXPECT_EQ(FreqToColumn(f, rate, 0, 1024), k);
-            EXPECT_EQ(FreqToColumn(f, rate, 2, 900), 900 - k);
-            EXPECT_DOUBLE_EQ(ColumnToFreq(k, rate, 0, 1024), f);
-            EXPECT_DOUBLE_EQ(ColumnToFreq(900 - k, rate, 2, 900), f);
+            EXPECT_EQ(FreqToColumn(f, rate, FrequencyMode::Tone, 1024), k);
+            EXPECT_EQ(FreqToColumn(f, rate, FrequencyMode::LowerSideband, 900), 900 - k);
+            EXPECT_DOUBLE_EQ(ColumnToFreq(k, rate, FrequencyMode::Tone, 1024), f);
+            EXPECT_DOUBLE_EQ(ColumnToFreq(900 - k, rate, FrequencyMode::LowerSideband, 900), f);
         }
     }
 }

@@ -53,7 +53,7 @@ TEST(WaterfallRow, RowColumnsMirroringMarkersAndSeparator) {
     line[10] = 4.38f;  // hottest colour
     const double markers[] = {0.0, 1000.0, -5.0};
     std::vector<std::uint32_t> row(1100, 1u);
-    WaterfallRowInput in{line, false, markers, 11025, 0};
+    WaterfallRowInput in{line, false, markers, 11025, FrequencyMode::Tone};
     ComputeWaterfallRow(p, in, row);
     EXPECT_EQ(row[10], p.Argb(199));
     EXPECT_EQ(row[11], p.Argb(0));
@@ -63,13 +63,13 @@ TEST(WaterfallRow, RowColumnsMirroringMarkersAndSeparator) {
 
     // Mirrored: bin x at column width - x, markers too.
     std::vector<std::uint32_t> narrow(600, 1u);
-    in.freqMode = 2;
+    in.freqMode = FrequencyMode::LowerSideband;
     ComputeWaterfallRow(p, in, narrow);
     EXPECT_EQ(narrow[590], p.Argb(199));
     EXPECT_EQ(narrow[600 - 186], p.Argb(200));
 
     in.separator = true;
-    in.freqMode = 0;
+    in.freqMode = FrequencyMode::Tone;
     ComputeWaterfallRow(p, in, narrow);
     EXPECT_EQ(narrow[10], Argb(0, 255, 0));
     EXPECT_EQ(narrow[11], 0xff000000u);
@@ -121,7 +121,7 @@ TEST(SpectrumOverlay, CursorsAndMeasureBin) {
     in.frequencyA = 1000;
     in.frequencyB = 1500;
     in.cursorsSwapped = true;
-    in.freqMode = 2;
+    in.freqMode = FrequencyMode::LowerSideband;
     in.clientWidth = 800;
     o = ComputeOverlay(in);
     EXPECT_EQ(o.primary.x, 800 - 279);
@@ -136,7 +136,7 @@ TEST(SpectrumOverlay, ScaleTicksAndLabels) {
         }
         return ScaleTick{-1, -1, false, -1};
     };
-    auto audio = ComputeScale(11025, 0, 1024, 14070.0);
+    auto audio = ComputeScale(11025, FrequencyMode::Tone, 1024, 14070.0);
     ASSERT_EQ(audio.size(), 55u);
     EXPECT_EQ(audio[0].x, 19);  // 100 Hz
     EXPECT_EQ(audio[0].top, 16);
@@ -146,16 +146,16 @@ TEST(SpectrumOverlay, ScaleTicksAndLabels) {
     EXPECT_EQ(audio[9].label, 1000);
 
     // Upper sideband from 14.070 MHz: labels in dial kilohertz.
-    auto usb = ComputeScale(11025, 1, 1024, 14070.0);
+    auto usb = ComputeScale(11025, FrequencyMode::UpperSideband, 1024, 14070.0);
     EXPECT_EQ(find(usb, 186).label, 14071);
     // Dial starting at 14070.3 kHz: long ticks and labels fall on other audio tones.
-    auto odd = ComputeScale(11025, 1, 1024, 14070.3);
+    auto odd = ComputeScale(11025, FrequencyMode::UpperSideband, 1024, 14070.3);
     EXPECT_EQ(odd[6].top, 13);  // 700 Hz is 14071.0 kHz on the dial
     EXPECT_TRUE(odd[6].labelled);
     EXPECT_EQ(odd[6].label, 14071);
 
     // Lower sideband: mirrored and counting down.
-    auto lsb = ComputeScale(11025, 2, 1000, 7040.0);
+    auto lsb = ComputeScale(11025, FrequencyMode::LowerSideband, 1000, 7040.0);
     EXPECT_EQ(lsb[9].x, 1000 - 186);
     EXPECT_EQ(lsb[9].label, 7039);
 }

@@ -29,7 +29,7 @@ TEST(WaterfallSpan, ColumnsAndFrequenciesMapBothWays) {
         {SpanKind::PerBin, -kBinHz / 2, (width - 0.5) * kBinHz},
     };
     for (const Case& c : cases) {
-        for (int freqMode : {0, 2}) {
+        for (const FrequencyMode freqMode : {FrequencyMode::Tone, FrequencyMode::LowerSideband}) {
             const auto s = WaterfallSpan::Make(c.kind, kRate, width, freqMode, 1500.0);
             EXPECT_NEAR(s.lowHz(), c.low, 1e-9);
             EXPECT_NEAR(s.highHz(), c.high, 1e-6);
@@ -38,15 +38,15 @@ TEST(WaterfallSpan, ColumnsAndFrequenciesMapBothWays) {
             }
             // Frequency rises to the right, or to the left when mirrored.
             const bool rising = s.ColumnToFreq(10) > s.ColumnToFreq(9);
-            EXPECT_EQ(rising, freqMode != 2);
+            EXPECT_EQ(rising, freqMode != FrequencyMode::LowerSideband);
             // 1500 Hz is within half a column of the middle of its column.
             EXPECT_NEAR(s.ColumnToFreq(s.FreqToColumn(1500.0)), 1500.0, s.hzPerColumn() / 2 + 1e-9);
         }
     }
     // A zoom near a band edge stays inside the band.
-    const auto edge = WaterfallSpan::Make(SpanKind::Zoom4, kRate, 800, 0, 100.0);
+    const auto edge = WaterfallSpan::Make(SpanKind::Zoom4, kRate, 800, FrequencyMode::Tone, 100.0);
     EXPECT_DOUBLE_EQ(edge.lowHz(), 0.0);
-    const auto top = WaterfallSpan::Make(SpanKind::Zoom2, kRate, 800, 0, 5400.0);
+    const auto top = WaterfallSpan::Make(SpanKind::Zoom2, kRate, 800, FrequencyMode::Tone, 5400.0);
     EXPECT_NEAR(top.highHz(), kRate / 2.0, 1e-9);
 }
 
@@ -54,21 +54,22 @@ TEST(WaterfallSpan, ResampleKeepsPeaksWhenSqueezingAndRepeatsBinsWhenStretching)
     std::vector<float> bins(1024, 0.1f);
     bins[278] = 2.0f;  // a trace at about 1497 Hz
     // Squeezed: 1024 bins into 300 columns; the trace survives in one column.
-    const auto narrow = WaterfallSpan::Make(SpanKind::Full, kRate, 300, 0);
+    const auto narrow = WaterfallSpan::Make(SpanKind::Full, kRate, 300, FrequencyMode::Tone);
     std::vector<float> out(300);
     narrow.Resample(bins, out, -1.0f);
     EXPECT_EQ(std::count(out.begin(), out.end(), 2.0f), 1);
     EXPECT_EQ(out[static_cast<std::size_t>(narrow.FreqToColumn(278 * kBinHz))], 2.0f);
     // Stretched: zoom x4 on 1600 columns; the trace is several columns wide,
     // centred on its frequency.
-    const auto wide = WaterfallSpan::Make(SpanKind::Zoom4, kRate, 1600, 0, 1500.0);
+    const auto wide =
+        WaterfallSpan::Make(SpanKind::Zoom4, kRate, 1600, FrequencyMode::Tone, 1500.0);
     std::vector<float> stretched(1600);
     wide.Resample(bins, stretched, -1.0f);
     const auto hits = std::count(stretched.begin(), stretched.end(), 2.0f);
     EXPECT_NEAR(hits, kBinHz / wide.hzPerColumn(), 1.0);
     EXPECT_EQ(stretched[static_cast<std::size_t>(wide.FreqToColumn(278 * kBinHz))], 2.0f);
     // Beyond the band (one column per bin in a wide view): empty.
-    const auto perBin = WaterfallSpan::Make(SpanKind::PerBin, kRate, 1100, 0);
+    const auto perBin = WaterfallSpan::Make(SpanKind::PerBin, kRate, 1100, FrequencyMode::Tone);
     std::vector<float> beyond(1100);
     perBin.Resample(bins, beyond, -1.0f);
     EXPECT_EQ(beyond[1023], 0.1f);
@@ -79,7 +80,7 @@ TEST(WaterfallSpan, RowsOverlaysAndScaleFollowTheSpan) {
     WaterfallPalette palette;
     std::vector<float> bins(1024, 0.0f);
     bins[278] = 3.0f;
-    const auto s = WaterfallSpan::Make(SpanKind::To3kHz, kRate, 1000, 0);
+    const auto s = WaterfallSpan::Make(SpanKind::To3kHz, kRate, 1000, FrequencyMode::Tone);
     WaterfallRowInput in;
     in.levelLine = bins;
     in.span = &s;
@@ -95,7 +96,7 @@ TEST(WaterfallSpan, RowsOverlaysAndScaleFollowTheSpan) {
     oi.frequencyA = 1500.0;
     oi.span = &s;
     EXPECT_EQ(ComputeOverlay(oi).primary.x, s.FreqToColumn(1500.0));
-    const auto ticks = ComputeScale(s, 0, 0.0);
+    const auto ticks = ComputeScale(s, FrequencyMode::Tone, 0.0);
     ASSERT_EQ(ticks.size(), 29u);  // 100 .. 2900 Hz; 3000 Hz lies just beyond
     EXPECT_EQ(ticks[9].x, s.FreqToColumn(1000.0));
     EXPECT_TRUE(ticks[9].labelled);

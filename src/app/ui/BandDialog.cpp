@@ -57,7 +57,7 @@ BandDialog::BandDialog(const BandTable& table, int bandIndex, int fourband, QWid
         const char* names[] = {"Tone", "USB", "LSB"};
         for (int o = 0; o < 3; ++o) {
             auto* b = new QRadioButton(tr(names[o]), this);
-            b->setChecked(o == band.spectrumOption);
+            b->setChecked(o == FrequencyModeNumber(band.spectrumOption));
             r.options->addButton(b, o);
             cells[4 + o] = b;
         }
@@ -78,8 +78,9 @@ BandDialog::BandDialog(const BandTable& table, int bandIndex, int fourband, QWid
     layout->addWidget(buttons);
 }
 
-QRadioButton* BandDialog::OptionButton(int row, int option) const {
-    return qobject_cast<QRadioButton*>(rows_[Row(row)].options->button(option));
+QRadioButton* BandDialog::OptionButton(int row, FrequencyMode option) const {
+    return qobject_cast<QRadioButton*>(
+        rows_[Row(row)].options->button(FrequencyModeNumber(option)));
 }
 
 void BandDialog::accept() {
@@ -99,7 +100,7 @@ void BandDialog::accept() {
         Band& band = edited.At(i);
         band.name = r.name->text().toStdString();
         band.spectrumStart = static_cast<float>(khz);
-        band.spectrumOption = std::max(r.options->checkedId(), 0);
+        band.spectrumOption = FrequencyModeFromNumber(std::max(r.options->checkedId(), 0));
     }
     table_ = edited;
     if (activate_->checkedId() >= 0) {

@@ -28,7 +28,7 @@ public:
     QRadioButton* ActivateButton(int row) const { return rows_[Row(row)].activate; }
     QLineEdit* NameEdit(int row) const { return rows_[Row(row)].name; }
     QLineEdit* StartEdit(int row) const { return rows_[Row(row)].start; }
-    QRadioButton* OptionButton(int row, int option) const;
+    QRadioButton* OptionButton(int row, FrequencyMode option) const;
 
     void accept() override;
 

@@ -164,7 +164,7 @@ public:
     bool Bpsk63() const override;
     bool SnapOn() const override;
     int SampleRate() const override;
-    int FreqMode() const override;
+    FrequencyMode FreqMode() const override;
     double BandStartKHz() const override;
     double ChannelFrequency(int channel) const override;
     double TransmitFrequency() const override;

@@ -330,7 +330,7 @@ bool CMainFrame::SnapOn() const {
 int CMainFrame::SampleRate() const {
     return logic_->SampleRate();
 }
-int CMainFrame::FreqMode() const {
+FrequencyMode CMainFrame::FreqMode() const {
     return logic_->Modem().Settings().frequencyMode;
 }
 PhaseScope* CMainFrame::WaterfallScope() {

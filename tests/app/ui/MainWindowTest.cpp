@@ -685,7 +685,7 @@ TEST_F(MainWindowTest, BandsFollowTheListTheDialogAndTheSwitchKeys) {
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), "Band properties");
         dlg->StartEdit(3)->setText("10140.5");
-        dlg->OptionButton(3, kSpectrumLsb)->setChecked(true);
+        dlg->OptionButton(3, FrequencyMode::LowerSideband)->setChecked(true);
         dlg->ActivateButton(3)->setChecked(true);
         dlg->accept();
         edited = true;
@@ -693,13 +693,13 @@ TEST_F(MainWindowTest, BandsFollowTheListTheDialogAndTheSwitchKeys) {
     frame_->Perform(CommandId::Band);
     ASSERT_TRUE(edited);
     EXPECT_EQ(s.bandIndex, 3);
-    EXPECT_EQ(frame_->logic().Modem().Settings().frequencyMode, kSpectrumLsb);
+    EXPECT_EQ(frame_->logic().Modem().Settings().frequencyMode, FrequencyMode::LowerSideband);
     EXPECT_DOUBLE_EQ(frame_->BandStartKHz(), 10140.5);
     EXPECT_EQ(frame_->logic().Store().ReadString("Pages", "Fq3", ""), "10140.500000");
     frame_->UpdateCommandStates();
     EXPECT_TRUE(frame_->action(CommandId::StartMinusSoundFq)->isChecked());
     frame_->Perform(CommandId::DisplaySoundFq);
-    EXPECT_EQ(frame_->logic().Modem().Settings().frequencyMode, kSpectrumTone);
+    EXPECT_EQ(frame_->logic().Modem().Settings().frequencyMode, FrequencyMode::Tone);
 }
 
 // The transmitting channel's symbols show in the waterfall's corner; the
