@@ -35,9 +35,10 @@ std::string OperatorModeName(ModemMode mode, bool inverted) {
 std::string ReceivePaneHeaderText(const ReceivePaneState& s) {
     std::string text = s.channel == 0 ? "Channel A" : "Channel B";
     text += " \u00b7 " + Fixed(s.audioHz, 1) + " Hz";
-    if (s.freqMode == 1 || s.freqMode == 2) {
-        const double dial = s.freqMode == 1 ? s.bandStartKhz + s.audioHz / 1000.0
-                                            : s.bandStartKhz - s.audioHz / 1000.0;
+    if (s.freqMode == FrequencyMode::UpperSideband || s.freqMode == FrequencyMode::LowerSideband) {
+        const double dial = s.freqMode == FrequencyMode::UpperSideband
+                                ? s.bandStartKhz + s.audioHz / 1000.0
+                                : s.bandStartKhz - s.audioHz / 1000.0;
         text += " (" + Fixed(dial, 3) + " kHz)";
     }
     text += " \u00b7 " + OperatorModeName(s.mode, s.inverted);

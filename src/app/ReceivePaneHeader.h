@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/FrequencyMode.h"
 #include "base/ModemMode.h"
 
 namespace varkona {
@@ -9,10 +10,10 @@ namespace varkona {
 // What the small header above a receive pane says about the channel whose
 // text the pane shows.
 struct ReceivePaneState {
-    int channel = 0;            // 0 channel A, 1 channel B
-    double audioHz = 0.0;       // the channel's frequency in the audio band
-    int freqMode = 0;           // 0 audio only, 1 dial = start + audio, 2 dial = start - audio
-    double bandStartKhz = 0.0;  // the band's start (the rig's dial), kHz
+    int channel = 0;                               // 0 channel A, 1 channel B
+    double audioHz = 0.0;                          // the channel's frequency in the audio band
+    FrequencyMode freqMode = FrequencyMode::Tone;  // the sidebands also show the dial
+    double bandStartKhz = 0.0;                     // the band's start (the rig's dial), kHz
     ModemMode mode = ModemMode::Bpsk31;
     bool inverted = false;      // QPSK sideband inverted
     bool transmitting = false;  // the channel the transmitter uses
