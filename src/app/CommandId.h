@@ -95,6 +95,8 @@ enum class CommandId : int {
     StartPlusSoundFq = 32796,
     StartMinusSoundFq = 32797,
     // Help
+    UserGuide = 33140,
+    KeyboardShortcuts = 33141,
     About = 57664,
     // Keys and macros only
     ToggleTxRx = 33032,

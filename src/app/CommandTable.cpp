@@ -35,13 +35,13 @@ constexpr CommandEntry kTable[] = {
     {CommandId::Bpsk31, MenuId::Mode, "&BPSK31", ""},
     {CommandId::Qpsk31, MenuId::Mode, "&QPSK31", ""},
     {CommandId::Fsk31, MenuId::Mode, "&FSK31", ""},
-    {CommandId::Bpsk63, MenuId::Mode, "BPSK63", ""},
+    {CommandId::Fsk63, MenuId::Mode, "FSK&63", ""},
+    {CommandId::Bpsk63, MenuId::Mode, "BPSK6&3", ""},
     {CommandId::Pactor, MenuId::Mode, "&PACTOR RX", ""},
-    {CommandId::Fsk63, MenuId::None, "FSK63", ""},
     {CommandId::None, MenuId::Mode, nullptr, ""},
     {CommandId::Inverted, MenuId::Mode, "In&verted", ""},
     {CommandId::None, MenuId::Mode, nullptr, ""},
-    {CommandId::Tune, MenuId::Mode, "&Tune..", ""},
+    {CommandId::Tune, MenuId::Mode, "&Tune", ""},
     {CommandId::Imd, MenuId::Mode, "IMD &Measurement", ""},
 
     {CommandId::Afc, MenuId::Options, "&AFC", ""},
@@ -59,7 +59,7 @@ constexpr CommandEntry kTable[] = {
     {CommandId::WeakSignalReceiver, MenuId::Options, "&Weak-signal receiver", ""},
     {CommandId::StartScan, MenuId::Options, "&Start Scan", ""},
     {CommandId::StopScan, MenuId::Options, "St&op Scan", ""},
-    {CommandId::ScanProperties, MenuId::Options, "Scan &properties", ""},
+    {CommandId::ScanProperties, MenuId::Options, "Scan &properties...", ""},
 
     {CommandId::None, MenuId::View, "@log-bar", ""},
     {CommandId::None, MenuId::View, "@band-activity", ""},
@@ -96,6 +96,9 @@ constexpr CommandEntry kTable[] = {
     {CommandId::StartPlusSoundFq, MenuId::None, "Start + sound frequency", ""},
     {CommandId::StartMinusSoundFq, MenuId::None, "Start - sound frequency", ""},
 
+    {CommandId::UserGuide, MenuId::Help, "&User guide", ""},
+    {CommandId::KeyboardShortcuts, MenuId::Help, "&Keyboard shortcuts", ""},
+    {CommandId::None, MenuId::Help, nullptr, ""},
     {CommandId::About, MenuId::Help, "&About Varkona...", ""},
 
     {CommandId::ToggleTxRx, MenuId::None, "TX/RX", "Alt+X;Pause"},
@@ -121,6 +124,95 @@ constexpr CommandEntry kTable[] = {
 
 std::span<const CommandEntry> CommandTable() {
     return kTable;
+}
+
+ChoiceGroup ChoiceGroupOf(CommandId id) {
+    switch (id) {
+        case CommandId::Bpsk31:
+        case CommandId::Qpsk31:
+        case CommandId::Fsk31:
+        case CommandId::Fsk63:
+        case CommandId::Bpsk63:
+        case CommandId::Pactor:
+            return ChoiceGroup::Mode;
+        case CommandId::SingleChannel:
+        case CommandId::DualChannel:
+            return ChoiceGroup::Channels;
+        case CommandId::TransmitA:
+        case CommandId::TransmitB:
+            return ChoiceGroup::TransmitSide;
+        case CommandId::Rx:
+        case CommandId::Tx:
+        case CommandId::SoundOff:
+            return ChoiceGroup::SoundState;
+        default:
+            return ChoiceGroup::None;
+    }
+}
+
+bool OpensDialog(CommandId id) {
+    switch (id) {
+        case CommandId::Print:
+        case CommandId::PrintSetup:
+        case CommandId::OpenRxLog:
+        case CommandId::SaveLastSeconds:
+        case CommandId::SquelchThreshold:
+        case CommandId::ScanProperties:
+        case CommandId::PersonalData:
+        case CommandId::WaterfallDrive:
+        case CommandId::TransmitterDrive:
+        case CommandId::SoundCard:
+        case CommandId::SerialPort:
+        case CommandId::Font:
+        case CommandId::ChannelAFont:
+        case CommandId::ChannelBFont:
+        case CommandId::ActiveRxBackground:
+        case CommandId::PassiveRxBackground:
+        case CommandId::TxFont:
+        case CommandId::TxBackground:
+        case CommandId::WaterfallColours:
+        case CommandId::Band:
+        case CommandId::MarkersDialog:
+        case CommandId::SoundHistory:
+        case CommandId::About:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string PlainCommandText(std::string_view text) {
+    text = text.substr(0, text.find('\t'));
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;  // "&x" shows x; "&&" shows one '&'
+        }
+        out.push_back(text[i]);
+    }
+    if (out.size() >= 3 && out.compare(out.size() - 3, 3, "...") == 0) {
+        out.resize(out.size() - 3);
+    }
+    return out;
+}
+
+std::vector<ShortcutLine> KeyboardShortcuts() {
+    std::vector<ShortcutLine> out;
+    for (const CommandEntry& e : kTable) {
+        if (e.text == nullptr || e.text[0] == '@') {
+            continue;
+        }
+        std::string_view keys(e.keys);
+        while (!keys.empty()) {
+            const std::size_t end = keys.find(';');
+            const std::string_view key = keys.substr(0, end);
+            if (!key.empty()) {
+                out.push_back({std::string(key), PlainCommandText(e.text)});
+            }
+            keys = end == std::string_view::npos ? std::string_view() : keys.substr(end + 1);
+        }
+    }
+    return out;
 }
 
 const CommandEntry* FindCommand(CommandId id) {

@@ -67,7 +67,7 @@ public:
     virtual bool CwIdReady() const = 0;
 
     virtual std::string Qso(QsoValue field) const = 0;
-    // Asks for the RST to send (title "Input Box", prompt "RST to send",
+    // Asks for the RST to send (title "Report to send", prompt "RST to send",
     // "599" preset and selected); nullopt on Cancel.
     virtual std::optional<std::string> AskRstToSend() = 0;
     // Stores the RST sent in the contact, shows it in the log bar and

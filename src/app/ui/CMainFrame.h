@@ -275,6 +275,10 @@ private:
     void ScanPropertiesDialog();
     void WaterfallColoursDialog();
     void AboutBox();
+    // Help > "User guide" and "Keyboard shortcuts": windows that stay open
+    // beside the main window (MainFrameHelp.cpp).
+    void ShowUserGuide();
+    void ShowKeyboardShortcuts();
     void Capture(QsoField field, const std::string& word, bool addCall);
 
     std::unique_ptr<SoundDevice> device_;

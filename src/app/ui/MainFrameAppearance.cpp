@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 
@@ -31,19 +32,23 @@ constexpr double kDefaultTextPoints = 11.0;
 struct ColourItem {
     CommandId id;
     const char* text;
+    const char* title;  // the colour dialog's title: what the colour is for
     SettingInt MainSettings::*setting;
     bool textColour;  // else a background
 };
 
 constexpr ColourItem kColourItems[] = {
-    {CommandId::ChannelAFont, "Channel A font...", &MainSettings::rxFontColorT, true},
-    {CommandId::ChannelBFont, "Channel B font...", &MainSettings::rxFontColorB, true},
-    {CommandId::ActiveRxBackground, "Active RX window background...", &MainSettings::rxBgColor,
-     false},
-    {CommandId::PassiveRxBackground, "Passive RX window background...", &MainSettings::rx2BgColor,
-     false},
-    {CommandId::TxFont, "TX font...", &MainSettings::txFontColor, true},
-    {CommandId::TxBackground, "TX background...", &MainSettings::txBgColor, false},
+    {CommandId::ChannelAFont, "Channel A font...", "Text colour of channel A",
+     &MainSettings::rxFontColorT, true},
+    {CommandId::ChannelBFont, "Channel B font...", "Text colour of channel B",
+     &MainSettings::rxFontColorB, true},
+    {CommandId::ActiveRxBackground, "Active RX window background...",
+     "Background of the transmitting channel's receive pane", &MainSettings::rxBgColor, false},
+    {CommandId::PassiveRxBackground, "Passive RX window background...",
+     "Background of the other receive pane", &MainSettings::rx2BgColor, false},
+    {CommandId::TxFont, "TX font...", "Colour of sent text", &MainSettings::txFontColor, true},
+    {CommandId::TxBackground, "TX background...", "Background of the transmit pane",
+     &MainSettings::txBgColor, false},
 };
 
 QFont::StyleHint HintForFamily(std::int32_t pitchAndFamily) {
@@ -237,10 +242,20 @@ void CMainFrame::FontCommand() {
     initial.setFamily(QFontInfo(initial).family());
     QFontDialog dlg(initial, this);
     dlg.setWindowTitle(tr("Font"));
-    // Underline and strike-out have no place in the text views.
+    // Underline and strike-out have no place in the text views. The sample
+    // shows text as the panes do; the dialog's own sample depends on the
+    // writing system it guesses and can stay empty.
+    const QString sampleText = QStringLiteral("CQ CQ de DL1ABC 599 AaBbYyZz 0123456789");
     for (QGroupBox* box : dlg.findChildren<QGroupBox*>()) {
         if (!box->findChildren<QCheckBox*>().isEmpty()) {
             box->hide();
+        } else if (auto* sample = box->findChild<QLineEdit*>()) {
+            sample->setText(sampleText);
+            connect(&dlg, &QFontDialog::currentFontChanged, sample, [sample, sampleText] {
+                if (sample->text().isEmpty()) {
+                    sample->setText(sampleText);
+                }
+            });
         }
     }
     if (!RunDialog(dlg)) {
@@ -264,7 +279,7 @@ void CMainFrame::ColourCommand(CommandId id) {
     }
     SettingInt& setting = logic_->Settings().*(item->setting);
     QColorDialog dlg(ColourFromInt(setting), this);
-    dlg.setWindowTitle(tr(item->text).remove(QStringLiteral("...")));
+    dlg.setWindowTitle(tr(item->title));
     if (!RunDialog(dlg)) {
         return;
     }

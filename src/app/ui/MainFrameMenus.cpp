@@ -2,6 +2,7 @@
 #include "banddecoder/ui/BandActivityPanel.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -211,6 +212,10 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
             return [this] { WaterfallColoursDialog(); };
         case CommandId::About:
             return [this] { AboutBox(); };
+        case CommandId::UserGuide:
+            return [this] { ShowUserGuide(); };
+        case CommandId::KeyboardShortcuts:
+            return [this] { ShowKeyboardShortcuts(); };
         case CommandId::FocusNext:
             return [this] { FocusKey(false); };
         case CommandId::FocusPrevious:
@@ -241,6 +246,7 @@ void CMainFrame::BuildMenus() {
     }
     menus_ = {menus[MenuId::File], menus[MenuId::View], menus[MenuId::Configure]};
     const CommandSnapshot snapshot = logic_->Commands().Snapshot();
+    std::map<ChoiceGroup, QActionGroup*> groups;
     for (const CommandEntry& e : CommandTable()) {
         QMenu* menu = e.menu == MenuId::None ? nullptr : menus[e.menu];
         if (e.text == nullptr) {
@@ -293,8 +299,24 @@ void CMainFrame::BuildMenus() {
         QAction* a = AddCommand(menu, e.id, tr(e.text), KeysOf(e.keys), WindowHandler(e.id),
                                 std::move(rule));
         a->setCheckable(IsCheckItem(e.id, snapshot));
+        // One of many: radio items of one exclusive group.
+        if (const ChoiceGroup g = ChoiceGroupOf(e.id); g != ChoiceGroup::None) {
+            QActionGroup*& group = groups[g];
+            if (group == nullptr) {
+                group = new QActionGroup(this);
+                group->setExclusive(true);
+            }
+            a->setCheckable(true);
+            group->addAction(a);
+        }
     }
     commands_[CommandId::StopSeek].action->setStatusTip(tr("Stops the cursor"));
+    commands_[CommandId::Imd].action->setStatusTip(
+        tr("Keeps receiving while you transmit and measures your signal's IMD on channel B "
+           "(dual-channel mode turns on); the reading shows in the status bar's IMD pane while "
+           "the signal idles"));
+    commands_[CommandId::Tune].action->setStatusTip(
+        tr("Transmits an unmodulated carrier for tuning the transmitter"));
 
     for (QMenu* m : menuBar()->findChildren<QMenu*>()) {
         connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);

@@ -205,10 +205,11 @@ std::optional<std::string> WindowMacroHost::AskRstToSend() {
         return askRst();
     }
     QInputDialog dlg(&frame_);
-    dlg.setWindowTitle(QStringLiteral("Input Box"));
+    dlg.setWindowTitle(QStringLiteral("Report to send"));
     dlg.setLabelText(QStringLiteral("RST to send"));
     dlg.setTextValue(QStringLiteral("599"));
-    // The box opens where it was last closed.
+    // The box opens where it was last closed (stored under its old name, so
+    // existing settings files keep the place).
     SettingsStore& store = frame_.logic().Store();
     const int left = store.ReadInt("Input Box", "Left", 0);
     const int top = store.ReadInt("Input Box", "Top", 0);

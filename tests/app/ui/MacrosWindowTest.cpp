@@ -270,7 +270,7 @@ TEST_F(MacrosWindowTest, RstBoxAsksOnceAndKeepsItsPlace) {
         box->accept();
     });
     frame_->Perform(FMacroCommand(5));
-    EXPECT_EQ(title, "Input Box");
+    EXPECT_EQ(title, "Report to send");
     EXPECT_EQ(prompt, "RST to send");
     EXPECT_EQ(selected, "599");
     EXPECT_EQ(TxText(), "559/559");

@@ -42,7 +42,7 @@ TEST_F(WaterfallCommandsTest, ScanAndBookmarkCommandsHaveTheirTextsAndRules) {
     };
     for (const Item& i :
          {Item{CommandId::StartScan, "&Start Scan"}, Item{CommandId::StopScan, "St&op Scan"},
-          Item{CommandId::ScanProperties, "Scan &properties"},
+          Item{CommandId::ScanProperties, "Scan &properties..."},
           Item{CommandId::Bookmarks, "&Bookmarks"},
           Item{CommandId::WaterfallColours, "&Waterfall..."}}) {
         QAction* a = frame_->action(i.id);

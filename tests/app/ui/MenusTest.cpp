@@ -1,0 +1,145 @@
+#include <QActionGroup>
+#include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/CommandRules.h"
+#include "app/CommandTable.h"
+#include "app/ui/CMainFrame.h"
+#include "support/MainWindowHarness.h"
+
+namespace varkona {
+namespace {
+
+class MenusTest : public test::MainWindowFixture {
+protected:
+    QMenu* Menu(const QString& title) const {
+        for (QAction* a : frame_->menuBar()->actions()) {
+            if (a->menu() != nullptr && a->text() == title) {
+                return a->menu();
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(MenusTest, ModesAreRadioItemsOfOneGroupFsk63Included) {
+    OpenWindow();
+    QMenu* modes = Menu("&Mode");
+    ASSERT_NE(modes, nullptr);
+    QActionGroup* group = nullptr;
+    for (const CommandEntry& e : CommandTable()) {
+        if (!ModeOfCommand(e.id) || !ModemEngine::IsSelectableMode(*ModeOfCommand(e.id))) {
+            continue;
+        }
+        QAction* a = frame_->action(e.id);
+        ASSERT_NE(a, nullptr) << e.text;
+        EXPECT_TRUE(modes->actions().contains(a)) << e.text;
+        EXPECT_TRUE(a->isCheckable()) << e.text;
+        ASSERT_NE(a->actionGroup(), nullptr) << e.text;
+        if (group == nullptr) {
+            group = a->actionGroup();
+        }
+        EXPECT_EQ(a->actionGroup(), group) << e.text;
+    }
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->isExclusive());
+    // Every item of the group is a mode.
+    for (QAction* a : group->actions()) {
+        EXPECT_TRUE(ModeOfCommand(static_cast<CommandId>(a->data().toInt())))
+            << a->text().toStdString();
+    }
+
+    frame_->Perform(CommandId::Fsk63);
+    frame_->UpdateCommandStates();
+    EXPECT_EQ(frame_->logic().Modem().Mode(), ModemMode::Fsk63);
+    EXPECT_EQ(group->checkedAction(), frame_->action(CommandId::Fsk63));
+    frame_->Perform(CommandId::Bpsk31);
+    frame_->UpdateCommandStates();
+    EXPECT_EQ(group->checkedAction(), frame_->action(CommandId::Bpsk31));
+}
+
+TEST_F(MenusTest, DialogCommandsEndInAnEllipsisAndNameTheirDialogs) {
+    QString colourTitle, sample;
+    OpenWindow(nullptr, [&](QDialog& d) {
+        if (auto* c = qobject_cast<QColorDialog*>(&d)) {
+            colourTitle = c->windowTitle();
+        }
+        if (auto* f = qobject_cast<QFontDialog*>(&d)) {
+            for (QGroupBox* box : f->findChildren<QGroupBox*>()) {
+                if (box->isVisibleTo(f)) {
+                    for (QLineEdit* e : box->findChildren<QLineEdit*>()) {
+                        sample += e->text();
+                    }
+                }
+            }
+        }
+        return false;
+    });
+    for (int raw :
+         {ToInt(CommandId::PersonalData), ToInt(CommandId::Font), ToInt(CommandId::ChannelAFont),
+          ToInt(CommandId::TxBackground), ToInt(CommandId::ScanProperties),
+          ToInt(CommandId::SoundCard), ToInt(CommandId::About)}) {
+        QAction* a = frame_->action(raw);
+        ASSERT_NE(a, nullptr) << raw;
+        EXPECT_TRUE(a->text().endsWith("...")) << a->text().toStdString();
+        EXPECT_TRUE(OpensDialog(static_cast<CommandId>(raw))) << raw;
+    }
+    EXPECT_EQ(frame_->action(CommandId::Tune)->text(), "&Tune");
+
+    frame_->Perform(CommandId::ChannelAFont);
+    EXPECT_EQ(colourTitle, "Text colour of channel A");
+    frame_->Perform(CommandId::Font);
+    EXPECT_TRUE(sample.startsWith("CQ CQ de")) << sample.toStdString();
+}
+
+TEST_F(MenusTest, HelpOpensTheGuideAndAKeyListTakenFromTheCommandTable) {
+    OpenWindow();
+    QMenu* help = Menu("&Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->actions().contains(frame_->action(CommandId::UserGuide)));
+    EXPECT_TRUE(help->actions().contains(frame_->action(CommandId::KeyboardShortcuts)));
+
+    frame_->Perform(CommandId::UserGuide);
+    auto* guide = frame_->findChild<QDialog*>("UserGuide");
+    ASSERT_NE(guide, nullptr) << (messages_.empty() ? "" : messages_.back());
+    auto* text = guide->findChild<QTextBrowser*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains("user guide", Qt::CaseInsensitive));
+    EXPECT_TRUE(text->toPlainText().contains("Receive panes"));
+
+    frame_->Perform(CommandId::KeyboardShortcuts);
+    auto* keys = frame_->findChild<QDialog*>("KeyboardShortcuts");
+    ASSERT_NE(keys, nullptr);
+    auto* table = keys->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    std::set<std::string> listed;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        listed.insert(table->item(row, 0)->data(Qt::UserRole).toString().toStdString());
+        EXPECT_FALSE(table->item(row, 1)->text().isEmpty());
+    }
+    // Each key of each action the window has is in the list.
+    for (const CommandEntry& e : CommandTable()) {
+        QAction* a = frame_->action(e.id);
+        if (a == nullptr || e.text == nullptr || e.text[0] == '@') {
+            continue;
+        }
+        for (const QKeySequence& k : a->shortcuts()) {
+            EXPECT_TRUE(listed.count(k.toString(QKeySequence::PortableText).toStdString()))
+                << k.toString().toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace varkona
