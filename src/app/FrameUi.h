@@ -93,6 +93,11 @@ public:
     // The text that follows in `view` starts on a new line.
     virtual void BreakViewLine(int /*view*/) {}
 
+    // The recording being decoded in place of a sound card has been played
+    // to its end (`name`: its file name). Said once per playing; the window
+    // offers MainFrameLogic::PlayInputAgain.
+    virtual void InputEnded(std::string_view /*name*/) {}
+
     // Runs waiting timer and paint events, never capture blocks or
     // commands, between the chunks of a history replay.
     virtual void ServicePendingEvents() {}

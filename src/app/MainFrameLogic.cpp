@@ -255,6 +255,7 @@ void MainFrameLogic::Tick() {
     modem_->UpdateSquelch();
     commands_->ScanTick();
     sound_->OnTimerTick();
+    CheckInputEnd();
     ui_.UpdateStatusBar();
 
     if (startupQuietTicks_ == 0) {
@@ -280,7 +281,25 @@ void MainFrameLogic::Tick() {
 }
 
 bool MainFrameLogic::ServiceSound(int maxCaptureBlocks) {
-    return sound_->ServiceDevice(maxCaptureBlocks);
+    const bool more = sound_->ServiceDevice(maxCaptureBlocks);
+    CheckInputEnd();
+    return more;
+}
+
+void MainFrameLogic::CheckInputEnd() {
+    SoundDevice& device = sound_->Device();
+    if (sound_->State() != kSoundReceive || !device.CaptureOpen() || !device.CaptureFinished() ||
+        device.CaptureBlockWaiting()) {
+        return;
+    }
+    // Once per playing: a transmission resumes capture at the end, which
+    // delivers nothing new and is not reported again.
+    if (inputEndReportedAt_ == capturedSamples_) {
+        return;
+    }
+    inputEndReportedAt_ = capturedSamples_;
+    const auto names = device.InputDeviceNames();
+    ui_.InputEnded(names.empty() ? std::string_view() : std::string_view(names.front()));
 }
 
 bool MainFrameLogic::IdleDue() {

@@ -119,6 +119,11 @@ public:
     // a waterfall is shown, so AFC, seek and the measures never depend on painting.
     void SpectrumStep();
 
+    // A recording decoded in place of a sound card that has ended (reported
+    // through FrameUi::InputEnded) plays again from its beginning. False for
+    // a live sound card.
+    bool PlayInputAgain() { return sound_->RestartRecording(); }
+
     // Retunes channel `channel` (0 A, 1 B) as a mouse click does (receive and
     // transmit); with `replay`, the sound history is decoded again there.
     void TuneChannel(int channel, double frequencyHz, bool replay = false);
@@ -230,6 +235,9 @@ private:
     void NoteAfcFrequencies();
 
     void FirstTick();
+    // Tells the window once when a recording used as input has been decoded
+    // to its end.
+    void CheckInputEnd();
     // Once per tick: more than 20 idle bits in a row on the measured
     // channel start the busy countdown again.
     void ImdIdleStep();
@@ -269,6 +277,8 @@ private:
     std::uint64_t clockTenths_ = 0;  // tenths of samples towards the next audio-clock tick
     bool inTick_ = false;
     bool soundStopped_ = false;
+    // capturedSamples_ when the end of the input was last reported.
+    std::optional<std::uint64_t> inputEndReportedAt_;
 };
 
 }  // namespace varkona

@@ -93,6 +93,10 @@ public:
 
     // True once a capture source has no more audio (a file's end).
     virtual bool CaptureFinished() const { return false; }
+    // A recording: the next capture start reads it from its beginning again
+    // (call while capture is stopped). False for a live source, which has no
+    // beginning to go back to.
+    virtual bool RewindCapture() { return false; }
     // True when an open capture or playback stream has lost its device (the
     // card was unplugged, the sound server went away). Cleared when a
     // stream opens again.

@@ -83,6 +83,37 @@ bool SoundEngine::OpenPlayback() {
     outputDevice_ = *id;
     return device_.OpenPlayback(*id, sampleRate_);
 }
+std::string SoundEngine::PlaybackFailureText() {
+    std::string device;
+    if (!outputName_.empty()) {
+        device = outputName_;
+        for (const auto& entry : device_.OutputDevices()) {
+            if (entry.name == outputName_) {
+                device = entry.description;
+            }
+        }
+    } else if (outputDevice_ >= 0) {
+        const auto list = device_.OutputDevices();
+        if (static_cast<std::size_t>(outputDevice_) < list.size()) {
+            device = list[static_cast<std::size_t>(outputDevice_)].description;
+        }
+    } else {
+        device = kPreferredSoundcardText;
+    }
+    std::string text = kSoundOutputErrorText;
+    if (device_.OutputDevices().empty()) {
+        text += " (there is no output device)";
+    } else if (!device.empty()) {
+        text += " (" + device + ")";
+    }
+    const std::string reason = device_.LastError();
+    if (!reason.empty()) {
+        text += ": " + reason;
+    }
+    text += ".\nNothing was sent. Choose a working output in the Sound card dialog.";
+    return text;
+}
+
 void SoundEngine::ClosePlayback() {
     device_.ClosePlayback();
 }
@@ -182,7 +213,13 @@ void SoundEngine::OnTimerTick() {
     if (watchdog_ == 1) {
         ClosePlayback();
         host_.ResetFinalBufferMarker();
-        OpenPlayback();
+        if (!OpenPlayback()) {
+            // The output went away for good: unkey and say so rather than
+            // transmit nothing until the operator notices.
+            EndTransmission(false);
+            host_.ShowError(PlaybackFailureText(), "Error");
+            return;
+        }
         watchdog_ = kWatchdogTicks;
         RefillFirstBuffers();
     }
@@ -271,10 +308,21 @@ void SoundEngine::Transmit() {
     }
     host_.StopSeekAndScan();
     host_.PrepareTransmission();
-    if (!host_.ImdMeasuring() && state_ == kSoundReceive) {
+    const bool stopCapture = !host_.ImdMeasuring() && state_ == kSoundReceive;
+    if (stopCapture) {
         StopCapture();
     }
-    OpenPlayback();
+    if (!OpenPlayback()) {
+        // Nothing could be sent: the radio is never keyed and receive goes on.
+        if (stopCapture) {
+            StartCapture();
+            state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
+        }
+        host_.SetPtt(false);
+        host_.RestoreReceiveSide();
+        host_.ShowError(PlaybackFailureText(), "Error");
+        return;
+    }
     state_ = kSoundTransmit;
     host_.MarkTransmitBoundary();
     host_.SetPtt(true);
@@ -301,6 +349,27 @@ void SoundEngine::Toggle() {
     } else if (state_ == kSoundTransmit) {
         Receive();
     }
+}
+
+bool SoundEngine::RestartRecording() {
+    if (!device_.CaptureFinished()) {
+        return false;  // a live card, or a recording still playing: left alone
+    }
+    const bool running = device_.CaptureOpen();
+    if (running) {
+        StopCapture();
+    }
+    const bool rewound = device_.RewindCapture();
+    if (state_ == kSoundOff && rewound) {
+        Receive();
+    } else if (running) {
+        StartCapture();
+        if (state_ == kSoundReceive && !device_.CaptureOpen()) {
+            state_ = kSoundOff;
+            host_.ShowError(kSoundCardErrorText, "Error");
+        }
+    }
+    return rewound;
 }
 
 void SoundEngine::ApplySoundCard(int sampleRate, int inputDevice, int outputDevice) {

@@ -18,6 +18,8 @@ class SpectrumAnalyser;
 enum SoundState : int { kSoundOff = 0, kSoundReceive = 1, kSoundTransmit = 2 };
 
 inline constexpr const char* kSoundCardErrorText = "Sound card is already in use or does not exist";
+// A transmission that cannot start or go on because the output does not open.
+inline constexpr const char* kSoundOutputErrorText = "The sound output could not be opened";
 inline constexpr const char* kPreferredSoundcardText = "Preferred soundcard";
 inline constexpr int kMinSampleRate = 7000;
 inline constexpr int kMaxSampleRate = 12000;
@@ -81,10 +83,19 @@ public:
     void OnTimerTick();
 
     // The "&RX", "&TX", "SB o&ff" and transmit/receive toggle commands.
+    // A transmission whose output does not open (at the start, or when the
+    // watchdog opens it again) keys nothing, stays in (or returns to)
+    // receive and reports kSoundOutputErrorText with the device and reason.
     void Receive();
     void Transmit();
     void SoundOff();
     void Toggle();
+
+    // A recording that ended is captured again from its beginning: in
+    // receive (or with sound off) capture starts over at once; while
+    // transmitting, receive resumes from the beginning. False, changing
+    // nothing, for a live source or a recording still playing.
+    bool RestartRecording();
 
     // The Sound card dialog's OK: sound off, new rate and devices, modem
     // re-initialised, history recreated empty, then receive. The devices'
@@ -103,6 +114,9 @@ private:
     bool StartCapture();
     void StopCapture();
     bool OpenPlayback();
+    // Why the output did not open, for the operator: the device, the
+    // device's own reason, what to do.
+    std::string PlaybackFailureText();
     void ClosePlayback();
     void Refill(int bufferIndex);
     // Current id of the named device, its id when unnamed; nullopt when the

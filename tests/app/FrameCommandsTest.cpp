@@ -141,6 +141,46 @@ TEST(FrameCommands, PlaybackWatchdogRestartsTheTransmissionFromItsLeadIn) {
     EXPECT_NEAR(f.frame->Modem().GetTransmitter().Counter(), started, 1);
 }
 
+TEST(FrameCommands, ATransmissionWithNoWorkingOutputIsReportedAndTheFrameKeepsReceiving) {
+    struct Case {
+        const char* name;
+        bool failAtStart;  // else the output goes away during the transmission
+    };
+    for (const Case& c : {Case{"at the start", true}, Case{"during it", false}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.device.failPlayback = c.failAtStart;
+        f.ui.ptt.clear();
+        f.Commands().Transmit();
+        if (!c.failAtStart) {
+            ASSERT_EQ(f.frame->SoundState(), kSoundTransmit);
+            f.device.failPlayback = true;
+            for (int i = 0; i < 12 && f.frame->SoundState() == kSoundTransmit; ++i) {
+                f.frame->Tick();
+            }
+        }
+        EXPECT_EQ(f.frame->SoundState(), kSoundReceive);
+        EXPECT_TRUE(f.device.CaptureOpen());
+        ASSERT_FALSE(f.ui.ptt.empty());
+        EXPECT_FALSE(f.ui.ptt.back());
+        if (c.failAtStart) {
+            EXPECT_EQ(std::count(f.ui.ptt.begin(), f.ui.ptt.end(), true), 0);  // never keyed
+        }
+        ASSERT_EQ(f.ui.messages.size(), 1u);
+        EXPECT_EQ(f.ui.messages[0].icon, MessageIcon::Error);
+        EXPECT_EQ(f.ui.messages[0].text.rfind(kSoundOutputErrorText, 0), 0u);
+        // Receive goes on: the capture stream reaches the modem again.
+        const auto before = f.frame->CapturedSamples();
+        Feed(*f.frame, f.device, testing::Noise(4 * kCaptureBlockSamples, 300.0, 5));
+        EXPECT_EQ(f.frame->CapturedSamples(), before + 4 * kCaptureBlockSamples);
+        // Once the output works, the next transmission goes out.
+        f.device.failPlayback = false;
+        f.Commands().Transmit();
+        EXPECT_EQ(f.frame->SoundState(), kSoundTransmit);
+        f.Commands().Receive();
+    }
+}
+
 TEST(FrameCommands, ReceiveCutsThePlaybackAtOnce) {
     Fixture f;
     f.Commands().Transmit();

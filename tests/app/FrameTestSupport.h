@@ -30,6 +30,7 @@ public:
     std::function<void()> pendingEvents;  // runs between the chunks of a replay
     bool restoredMinimized = false, restoredMaximized = false;
     bool focus[2] = {false, false};
+    std::vector<std::string> inputEnded;  // each end of a recording, by name
 
     void ShowMessage(std::string_view t, std::string_view c, MessageIcon i) override {
         messages.push_back({std::string(t), std::string(c), i});
@@ -47,6 +48,7 @@ public:
     void SpectrumLine(const float*, int) override { ++spectrumLines; }
     void ResetWaterfall() override { ++waterfallResets; }
     void SwapReceiveViews() override { ++viewSwaps; }
+    void InputEnded(std::string_view name) override { inputEnded.emplace_back(name); }
     void ServicePendingEvents() override {
         if (pendingEvents) {
             pendingEvents();

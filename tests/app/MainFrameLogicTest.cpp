@@ -40,6 +40,59 @@ void Feed(MainFrameLogic& frame, FakeSoundDevice& device, const std::vector<std:
     }
 }
 
+TEST(MainFrameLogic, TheEndOfARecordingIsSaidOnceAndItCanPlayAgain) {
+    TempDir tmp;
+    WriteFile(tmp / "Varkona.ini", "[Station]\nCall=N0CALL\n");
+    RecordingUi ui;
+    FakeSoundDevice device;
+    device.recording = true;
+    device.inputs = {"contest.wav"};
+    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    frame.StartSound();
+    frame.Tick();
+    const auto noise = testing::Noise(4 * kCaptureBlockSamples, 300.0, 3);
+    Feed(frame, device, noise);
+    frame.Tick();
+    EXPECT_TRUE(ui.inputEnded.empty());  // still playing
+
+    device.finished = true;
+    frame.ServiceSound();
+    EXPECT_EQ(ui.inputEnded, std::vector<std::string>{"contest.wav"});
+    frame.Tick();
+    frame.ServiceSound();
+    EXPECT_EQ(ui.inputEnded.size(), 1u);
+    // A transmission in between resumes capture at the end: nothing new to say.
+    frame.Commands().Transmit();
+    frame.Commands().Receive();
+    frame.Tick();
+    EXPECT_EQ(ui.inputEnded.size(), 1u);
+
+    ASSERT_TRUE(frame.PlayInputAgain());
+    EXPECT_EQ(device.rewinds, 1);
+    EXPECT_TRUE(device.CaptureOpen());
+    EXPECT_EQ(frame.SoundState(), kSoundReceive);
+    frame.Tick();
+    EXPECT_EQ(ui.inputEnded.size(), 1u);
+    Feed(frame, device, noise);
+    device.finished = true;
+    frame.Tick();
+    EXPECT_EQ(ui.inputEnded.size(), 2u);
+}
+
+TEST(MainFrameLogic, ASoundCardHasNoEndAndDoesNotPlayAgain) {
+    TempDir tmp;
+    RecordingUi ui;
+    FakeSoundDevice device;
+    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    frame.StartSound();
+    Feed(frame, device, testing::Noise(4 * kCaptureBlockSamples, 300.0, 4));
+    frame.Tick();
+    EXPECT_FALSE(frame.PlayInputAgain());
+    EXPECT_TRUE(device.CaptureOpen());
+    EXPECT_EQ(device.captureStarts, 1);
+    EXPECT_TRUE(ui.inputEnded.empty());
+}
+
 TEST(MainFrameLogic, FirstStartWithoutSettings) {
     TempDir tmp;
     RecordingUi ui;

@@ -89,6 +89,32 @@ TEST(FileSoundDevice, CaptureStartedAgainResumesTheRecording) {
     std::filesystem::remove(in);
 }
 
+TEST(FileSoundDevice, ARewoundRecordingPlaysAgainFromItsStart) {
+    std::vector<std::int16_t> ramp(512 * 3 + 100);
+    std::iota(ramp.begin(), ramp.end(), std::int16_t{1});
+    const auto in = TempPath("again.wav");
+    ASSERT_EQ(WriteWavFile(ramp.data(), 11025, ramp.size(), in.string(), 0), 0);
+    FileSoundDevice device({in.string(), "", false});
+    ASSERT_TRUE(device.StartCapture(kPreferredSoundDevice, 11025));
+    CaptureAll(device);
+    EXPECT_FALSE(device.RewindCapture());  // not while capturing
+    device.StopCapture();
+    ASSERT_TRUE(device.StartCapture(kPreferredSoundDevice, 11025));
+    EXPECT_TRUE(CaptureAll(device).empty());  // started again at the end: nothing more
+    device.StopCapture();
+
+    ASSERT_TRUE(device.RewindCapture());
+    ASSERT_TRUE(device.StartCapture(kPreferredSoundDevice, 11025));
+    std::vector<std::int16_t> joined;
+    for (const auto& b : CaptureAll(device)) {
+        joined.insert(joined.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(joined, ramp);
+    device.StopCapture();
+    EXPECT_FALSE(FileSoundDevice({"", "", false}).RewindCapture());  // no recording
+    std::filesystem::remove(in);
+}
+
 TEST(FileSoundDevice, ConvertsAnotherSampleRate) {
     const int fileRate = 22050;
     std::vector<std::int16_t> tone(static_cast<std::size_t>(fileRate));

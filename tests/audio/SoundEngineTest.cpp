@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -229,6 +230,93 @@ TEST_F(EngineFixture, WatchdogReopensPlaybackEveryTenTicksWhileNothingReturns) {
         engine.OnTimerTick();
     }
     EXPECT_EQ(device.playbackOpens, 3);
+}
+
+TEST_F(EngineFixture, AnOutputThatDoesNotOpenKeysNothingAndReceiveGoesOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> outputs;
+        const char* says;
+    };
+    for (const Case& c : {Case{"the device refuses", {"Speakers"}, " (Preferred soundcard): busy."},
+                          Case{"no device at all", {}, " (there is no output device): busy."}}) {
+        SCOPED_TRACE(c.name);
+        FakeSoundDevice dev;
+        RecordingHost h;
+        SoundEngine e{dev, h, nullptr, nullptr, 11025};
+        dev.outputs = c.outputs;
+        dev.failPlayback = true;
+        dev.lastError = "busy";
+        e.Start();
+        h.log.clear();
+        e.Transmit();
+        EXPECT_EQ(e.State(), kSoundReceive);
+        EXPECT_TRUE(dev.CaptureOpen());
+        EXPECT_EQ(e.PlaybackWatchdog(), 0);
+        EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "ptt on"), 0);
+        EXPECT_FALSE(h.ptt);
+        EXPECT_EQ(h.refills, 0);
+        ASSERT_EQ(h.errors.size(), 1u);
+        EXPECT_EQ(h.errors[0].rfind(std::string("Error: ") + kSoundOutputErrorText + c.says, 0), 0u)
+            << h.errors[0];
+        EXPECT_NE(h.errors[0].find("Nothing was sent"), std::string::npos);
+    }
+    // The chosen card by name: the message names it.
+    device.outputNames = {"alsa_output.pci", "alsa_output.usb"};
+    device.outputs = {"Built-in Audio", "USB Audio CODEC"};
+    engine.SetDeviceNames("", "alsa_output.usb");
+    device.failPlayback = true;
+    engine.Start();
+    engine.Transmit();
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors[0].find("(USB Audio CODEC)"), std::string::npos) << host.errors[0];
+}
+
+TEST_F(EngineFixture, AnOutputLostDuringATransmissionEndsItWithAMessage) {
+    engine.Start();
+    engine.Transmit();
+    ASSERT_EQ(engine.State(), kSoundTransmit);
+    device.failPlayback = true;  // the watchdog's reopen fails
+    for (int tick = 1; tick <= 10; ++tick) {
+        engine.OnTimerTick();
+    }
+    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_TRUE(device.CaptureOpen());
+    EXPECT_FALSE(host.ptt);
+    EXPECT_EQ(engine.PlaybackWatchdog(), 0);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors[0].find(kSoundOutputErrorText), std::string::npos);
+    for (int tick = 1; tick <= 20; ++tick) {
+        engine.OnTimerTick();  // nothing left to retry
+    }
+    EXPECT_EQ(host.errors.size(), 1u);
+}
+
+TEST_F(EngineFixture, ARecordingRestartsFromItsBeginningALiveCardDoesNot) {
+    engine.Start();
+    EXPECT_FALSE(engine.RestartRecording());
+    EXPECT_TRUE(device.CaptureOpen());  // a live card keeps capturing
+
+    device.recording = true;
+    device.finished = true;
+    const int starts = device.captureStarts;
+    EXPECT_TRUE(engine.RestartRecording());
+    EXPECT_EQ(device.rewinds, 1);
+    EXPECT_EQ(device.captureStarts, starts + 1);
+    EXPECT_EQ(engine.State(), kSoundReceive);
+
+    engine.SoundOff();
+    device.finished = true;
+    EXPECT_TRUE(engine.RestartRecording());  // sound off: receive starts with it
+    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_TRUE(device.CaptureOpen());
+
+    EXPECT_FALSE(engine.RestartRecording());  // still playing
+    engine.Transmit();
+    device.finished = true;
+    EXPECT_TRUE(engine.RestartRecording());  // takes effect when receive resumes
+    EXPECT_EQ(engine.State(), kSoundTransmit);
+    EXPECT_FALSE(device.CaptureOpen());
 }
 
 TEST_F(EngineFixture, TransmitFromSoundOffAndImdModeKeepCaptureAsItWas) {

@@ -28,6 +28,12 @@ public:
     std::vector<std::string> inputNames;
     std::vector<std::string> outputNames;
     bool lost = false;  // the card went away under an open stream
+    // A recording instead of a card: `finished` once its end is reached;
+    // it can be rewound (counted in `rewinds`).
+    bool recording = false;
+    bool finished = false;
+    int rewinds = 0;
+    std::string lastError;
 
     void Capture(const std::vector<std::int16_t>& s) { PushCaptureSamples(s.data(), s.size()); }
     void Flush() { FlushCapture(); }
@@ -42,6 +48,16 @@ public:
     std::vector<SoundDeviceEntry> InputDevices() override { return Named(inputs, inputNames); }
     std::vector<SoundDeviceEntry> OutputDevices() override { return Named(outputs, outputNames); }
     bool DeviceLost() const override { return lost; }
+    bool CaptureFinished() const override { return finished; }
+    bool RewindCapture() override {
+        if (!recording || CaptureOpen()) {
+            return false;
+        }
+        ++rewinds;
+        finished = false;
+        return true;
+    }
+    std::string LastError() const override { return lastError; }
 
 protected:
     static std::vector<SoundDeviceEntry> Named(const std::vector<std::string>& descriptions,

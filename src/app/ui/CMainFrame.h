@@ -105,6 +105,8 @@ public:
     void TickNow();
     // The last error box while it is open (errors never block the window).
     QMessageBox* errorBox() const;
+    // "The recording ... has ended" with "Play again", while it is open.
+    QMessageBox* inputEndBox() const;
     // The floating tuning-indicator bar ("OldPhaseScope" 1), else null.
     TuningIndicatorBar* tuningBar() const { return tuningBar_; }
     // The squelch-threshold box while it is open.
@@ -152,6 +154,7 @@ public:
     void AppendSentToView(int view, std::uint8_t code) override;
     void BreakViewLine(int view) override;
     void ServicePendingEvents() override;
+    void InputEnded(std::string_view name) override;
 
     // SpectrumHost
     int SoundState() const override;
@@ -326,6 +329,7 @@ private:
     PhaseScope scope_;  // the transmitting channel's last symbols
     TuningIndicatorBar* tuningBar_ = nullptr;
     QPointer<SquelchBox> squelchBox_;
+    QPointer<QMessageBox> inputEndBox_;
     QPointer<QMessageBox> errorBox_;  // the error shown last, while it is open
     std::unique_ptr<WindowMacroHost> macros_;
 };

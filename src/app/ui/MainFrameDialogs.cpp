@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 
 #include "app/MixerProgram.h"
@@ -81,6 +82,36 @@ void CMainFrame::StartMixer(bool recording) {
     if (!QProcess::startDetached(QString::fromStdString(command->program), arguments)) {
         ShowMessage("Cannot start " + command->program, "", MessageIcon::Exclamation);
     }
+}
+
+QMessageBox* CMainFrame::inputEndBox() const {
+    return inputEndBox_.data();
+}
+
+void CMainFrame::InputEnded(std::string_view name) {
+    if (inputEndBox_ != nullptr) {
+        inputEndBox_->raise();
+        return;
+    }
+    // Not modal: the window, the waterfall's history and the logbook stay usable.
+    auto* box = new QMessageBox(
+        QMessageBox::Information, QStringLiteral("Varkona"),
+        tr("The recording %1 has ended.")
+            .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
+        QMessageBox::NoButton, this);
+    box->setInformativeText(tr("Everything in it has been decoded. Play it again from the start?"));
+    QPushButton* again = box->addButton(tr("&Play again"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Close);
+    box->setDefaultButton(again);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    connect(again, &QPushButton::clicked, this, [this] {
+        if (!logic_->PlayInputAgain()) {
+            ShowMessage("The recording could not be started again.", "", MessageIcon::Error);
+        }
+    });
+    inputEndBox_ = box;
+    box->show();
 }
 
 void CMainFrame::BandDialog() {

@@ -124,6 +124,14 @@ void FileSoundDevice::CaptureLoop(void* handle, int channels, int fileRate, int 
     Wake();
 }
 
+bool FileSoundDevice::RewindCapture() {
+    if (options_.inputPath.empty() || CaptureOpen()) {
+        return false;
+    }
+    resumeAt_ = 0;
+    return true;
+}
+
 void FileSoundDevice::OnStopCapture() {
     captureRunning_.store(false, std::memory_order_release);
     if (captureThread_.joinable()) {
@@ -133,7 +141,7 @@ void FileSoundDevice::OnStopCapture() {
 
 bool FileSoundDevice::OnOpenPlayback(int deviceId, int sampleRate) {
     if (options_.outputPath.empty() || deviceId > 0) {
-        lastError_ = "no output file";
+        lastError_ = "no output file was given (--output FILE.wav)";
         return false;
     }
     const int rc = writer_.Open(options_.outputPath, sampleRate);

@@ -33,6 +33,7 @@ public:
     std::vector<std::string> OutputDeviceNames() override;
     bool CaptureFinished() const override { return finished_.load(std::memory_order_acquire); }
     std::string LastError() const override { return lastError_; }
+    bool RewindCapture() override;
 
     // Samples written to the output file so far (valid after ClosePlayback).
     std::size_t SamplesPlayed() const { return samplesPlayed_; }

@@ -22,6 +22,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/PersonalDataDialog.h"
 #include "rig/LinkClient.h"
+#include "support/FakeSoundDevice.h"
 #include "support/MainWindowHarness.h"
 #include "support/TempDir.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -55,7 +56,8 @@ protected:
         if (!std::filesystem::exists(ini_)) {
             WriteIni(ini);
         }
-        OpenWindow(nullptr, [this](QDialog& d) {
+        // Playback opens (into nowhere): the tests transmit.
+        OpenWindow(test::HandDevice(true), [this](QDialog& d) {
             ++dialogs_;
             return answer_ ? answer_(d) : false;
         });

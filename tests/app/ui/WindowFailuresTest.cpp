@@ -1,0 +1,111 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/ui/CMainFrame.h"
+#include "audio/WavFileWriter.h"
+#include "audio/devices/FileSoundDevice.h"
+#include "support/FakeSoundDevice.h"
+#include "support/MainWindowHarness.h"
+
+// Failures the operator would otherwise only notice by what does not happen.
+
+namespace varkona {
+namespace {
+
+// A second of quiet hiss: something for the receivers to chew on.
+std::vector<std::int16_t> Hiss() {
+    std::vector<std::int16_t> s(11025);
+    std::uint32_t x = 12345;
+    for (auto& v : s) {
+        x = x * 1664525u + 1013904223u;
+        v = static_cast<std::int16_t>(static_cast<int>(x >> 22) - 512);
+    }
+    return s;
+}
+
+QAbstractButton* ButtonCalled(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* b : box.buttons()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+class WindowFailuresTest : public test::MainWindowFixture {
+protected:
+    // The window with its error boxes shown (not collected), as the operator sees them.
+    CMainFrame& Open(std::unique_ptr<SoundDevice> device) {
+        WriteIni("[Station]\nCall=VK0TST\n");
+        MainWindowOptions o = WindowOptions(std::move(device));
+        o.messageHook = nullptr;
+        o.manualTimer = true;
+        o.frame.skipWaits = true;
+        frame_ = std::make_unique<CMainFrame>(std::move(o));
+        frame_->show();
+        frame_->Start();
+        return *frame_;
+    }
+};
+
+TEST_F(WindowFailuresTest, ATransmissionThatCannotSoundIsReportedAndTheWindowReceives) {
+    auto device = test::HandDevice();
+    device->lastError = "Device or resource busy";
+    CMainFrame& frame = Open(std::move(device));
+    ASSERT_EQ(frame.logic().SoundState(), kSoundReceive);
+
+    frame.Perform(CommandId::Tx);
+    EXPECT_EQ(frame.logic().SoundState(), kSoundReceive);
+    ASSERT_NE(frame.errorBox(), nullptr);
+    EXPECT_TRUE(frame.errorBox()->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    const std::string text = frame.errorBox()->text().toStdString();
+    EXPECT_EQ(text.rfind(kSoundOutputErrorText, 0), 0u) << text;
+    EXPECT_NE(text.find("Device or resource busy"), std::string::npos) << text;
+    frame.errorBox()->close();
+}
+
+TEST_F(WindowFailuresTest, TheEndOfARecordingSaysSoAndPlaysItAgain) {
+    const auto noise = Hiss();
+    const auto wav = dir_ / "short.wav";
+    ASSERT_EQ(WriteWavFile(noise.data(), 11025, noise.size(), wav.string(), 0), 0);
+    CMainFrame& frame =
+        Open(std::make_unique<FileSoundDevice>(FileSoundDevice::Options{wav.string(), "", false}));
+
+    auto ended = [&] { return frame.inputEndBox() != nullptr; };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame.TickNow();
+            return ended();
+        },
+        10000));
+    QMessageBox* box = frame.inputEndBox();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the window stays usable
+    EXPECT_TRUE(box->text().contains("short.wav")) << box->text().toStdString();
+    const auto decoded = frame.logic().CapturedSamples();
+    EXPECT_GT(decoded, 0u);
+
+    QAbstractButton* again = ButtonCalled(*box, "&Play again");
+    ASSERT_NE(again, nullptr);
+    again->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ended(); }, 2000));
+    // The whole recording goes through once more and the end is said again.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame.TickNow();
+            return ended();
+        },
+        10000));
+    EXPECT_GE(frame.logic().CapturedSamples(), decoded + noise.size() - kCaptureBlockSamples);
+    frame.inputEndBox()->close();
+}
+
+}  // namespace
+}  // namespace varkona
