@@ -126,12 +126,29 @@ PersonalData ReadPersonalData(const MainSettings& s) {
 }
 
 void StorePersonalData(MainSettings& s, const PersonalData& d) {
-    s.call = d.call;
+    s.call = NormaliseCall(d.call);
     s.name = d.name;
     s.qth = d.qth;
     s.cwId = d.cwId;
     s.useCwId = d.useCwId ? 1 : 0;
     s.fastCwId = d.fastCwId == 1 ? 1 : 0;
+}
+
+std::string NormaliseCall(std::string_view call) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!call.empty() && blank(call.front())) {
+        call.remove_prefix(1);
+    }
+    while (!call.empty() && blank(call.back())) {
+        call.remove_suffix(1);
+    }
+    std::string out(call);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
 }
 
 std::string CwIdForCall(std::string_view call) {

@@ -111,7 +111,12 @@ struct PersonalData {
 };
 
 PersonalData ReadPersonalData(const MainSettings& settings);
+// Stores the data; the call sign as NormaliseCall gives it.
 void StorePersonalData(MainSettings& settings, const PersonalData& data);
+
+// A call sign as the program keeps it, shows it and sends it: blanks around
+// it dropped, letters in upper case, everything else as it is.
+std::string NormaliseCall(std::string_view call);
 
 // The CW identification that follows a call sign as it is typed.
 std::string CwIdForCall(std::string_view call);

@@ -49,6 +49,9 @@ public:
     // Shows or hides the second receive pane as "SecondRxChannel" says.
     virtual void ApplySecondChannelLayout() {}
     virtual void OpenPersonalData() {}
+    // The first start: the assistant that asks for the call, name, QTH, sound
+    // card and push-to-talk port.
+    virtual void OpenFirstStart() { OpenPersonalData(); }
     // Push-to-talk is switching (the sound state already says which way):
     // the receive views' colours for new text follow.
     virtual void PttSwitched(bool /*on*/) {}

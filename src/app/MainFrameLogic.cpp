@@ -7,6 +7,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/FirstStart.h"
 #include "app/SoundDeviceSettings.h"
 #include "base/AppPaths.h"
 #include "spectrum/SnapSeek.h"
@@ -233,7 +234,9 @@ void MainFrameLogic::FirstTick() {
     ui_.ClearReceiveViews();
     commands_->SecondChannelLayout();
     firstTickPending_ = false;
-    if (s.call.Get().empty()) {
+    if (FirstStartWanted(store_, s)) {
+        ui_.OpenFirstStart();
+    } else if (s.call.Get().empty()) {
         ui_.OpenPersonalData();
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/Appearance.h"
 #include "audio/SoundEngine.h"
 #include "spectrum/WaterfallLevel.h"
 
@@ -115,6 +116,10 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
                                               WaterfallLevel::kMaxRangeDb);
     lastFq = HeldTo(lastFq, 0.0f, kMaxSampleRate / 2.0f, 1000.0f);
     offset = HeldTo(offset, -kMaxSampleRate / 2.0f, kMaxSampleRate / 2.0f, 0.0f);
+    // The call shows and goes out in upper case, whoever wrote the file.
+    if (std::string own = NormaliseCall(call.Get()); own != call.Get()) {
+        call = own;
+    }
 }
 
 MainSettings::~MainSettings() {

@@ -21,6 +21,7 @@ public:
     std::vector<ModemMode> modes;
     std::string text[2];  // what each receive view was given
     int personalDataOpened = 0;
+    int firstStartOpened = 0;
     std::vector<bool> ptt;  // each push-to-talk switch
     int viewsCleared = 0;
     int layoutApplied = 0;
@@ -44,6 +45,7 @@ public:
     void ClearReceiveViews() override { ++viewsCleared; }
     void ApplySecondChannelLayout() override { ++layoutApplied; }
     void OpenPersonalData() override { ++personalDataOpened; }
+    void OpenFirstStart() override { ++firstStartOpened; }
     void PttSwitched(bool on) override { ptt.push_back(on); }
     void SpectrumLine(const float*, int) override { ++spectrumLines; }
     void ResetWaterfall() override { ++waterfallResets; }

@@ -126,7 +126,8 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
         frame.Tick();
         frame.Tick();
         EXPECT_EQ(ui.modes, std::vector<ModemMode>{ModemMode::Bpsk31});  // the saved mode, once
-        EXPECT_EQ(ui.personalDataOpened, 1);                             // no call sign yet
+        EXPECT_EQ(ui.firstStartOpened, 1);  // no call sign yet: the assistant
+        EXPECT_EQ(ui.personalDataOpened, 0);
         EXPECT_EQ(ui.viewsCleared, 1);
         EXPECT_EQ(ui.layoutApplied, 1);
         EXPECT_FALSE(frame.FirstTickPending());
