@@ -224,6 +224,42 @@ std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path) {
     return Utf8ToAir(ReplaceAll(raw, "\r\n", "\n"));
 }
 
+MissingOwnData FindMissingOwnData(std::string_view text, const MacroHost& host) {
+    const auto uses = [text](std::string_view tag) {
+        return text.find(tag) != std::string_view::npos;
+    };
+    MissingOwnData m;
+    m.call = uses("<MYCALL>") && host.MyCall().empty();
+    m.name = uses("<MYNAME>") && host.MyName().empty();
+    m.qth = uses("<MYQTH>") && host.MyQth().empty();
+    return m;
+}
+
+std::string MissingOwnDataText(const MissingOwnData& missing) {
+    std::vector<const char*> parts;
+    if (missing.call) {
+        parts.push_back("call sign");
+    }
+    if (missing.name) {
+        parts.push_back("name");
+    }
+    if (missing.qth) {
+        parts.push_back("QTH");
+    }
+    if (parts.empty()) {
+        return {};
+    }
+    std::string text = "This macro sends your ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == parts.size() ? " and " : ", ";
+        }
+        text += parts[i];
+    }
+    text += parts.size() == 1 ? ", which is not set yet." : ", which are not set yet.";
+    return text;
+}
+
 std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
     // Values put in for tags are data: they are never searched for tags.
     Work w(text);

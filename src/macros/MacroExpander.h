@@ -38,6 +38,22 @@ std::string ReplaceAll(std::string_view source, std::string_view find, std::stri
 // into the transmit buffer. `depth` counts nested "<FILE:path>" expansions.
 std::string ExpandMacro(std::string_view text, MacroHost& host, int depth = 0);
 
+// The operator's own data a macro text puts on the air but the host has
+// empty: "<MYCALL>", "<MYNAME>", "<MYQTH>" with nothing behind them would
+// send "CQ CQ DE  pse K". The caller asks for the personal data instead of
+// running such a macro.
+struct MissingOwnData {
+    bool call = false;
+    bool name = false;
+    bool qth = false;
+    bool Any() const { return call || name || qth; }
+    bool operator==(const MissingOwnData&) const = default;
+};
+MissingOwnData FindMissingOwnData(std::string_view text, const MacroHost& host);
+// Why the personal data are asked for ("This macro sends your call sign,
+// which is not set yet."); empty when nothing is missing.
+std::string MissingOwnDataText(const MissingOwnData& missing);
+
 // The text of a file to transmit: CR LF line ends become LF, a last line
 // without a line end is kept, UTF-8 becomes bytes on the air (anything else
 // is taken as such already) and at most kMaxMacroFileBytes are read. nullopt when

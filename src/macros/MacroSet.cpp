@@ -81,6 +81,16 @@ std::string MacroMenuText(bool ctrl, int key, std::string_view label) {
     return text;
 }
 
+std::string MacroButtonText(bool ctrl, int key, std::string_view label) {
+    std::string text = ctrl ? "^F" : "F";
+    text += std::to_string(key);
+    if (!label.empty()) {
+        text += ' ';
+        text += ReplaceAll(ReplaceAll(label, "&", "&&"), "\t", " ");
+    }
+    return text;
+}
+
 bool SaveMacroFile(const std::filesystem::path& path, const MacroSet& set) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {

@@ -64,6 +64,12 @@ void WriteMacro(const std::function<void(const std::string&, const std::string&)
 // the label is doubled so it shows; a tab in it becomes a space.
 std::string MacroMenuText(bool ctrl, int key, std::string_view label);
 
+// The text of macro `key`'s button on the macro bar: the key it runs on, a
+// space and the label ("F2 CQ"; "^F2 CQ" for the Ctrl set, as the bar's Ctrl
+// toggle is marked); only the key when the label is empty. An '&' in the
+// label is doubled so it shows; a tab becomes a space.
+std::string MacroButtonText(bool ctrl, int key, std::string_view label);
+
 // Macro files (".mac"): 48 lines, label and storage-form text of F1..F12 then
 // of Ctrl-F1..Ctrl-F12, each ended by CR LF.
 enum class MacroFileResult {

@@ -102,6 +102,60 @@ TEST(ExpandMacro, SubstitutesDataTags) {
     });
 }
 
+TEST(FindMissingOwnData, OnlyTagsTheMacroUsesAndTheHostHasEmpty) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char *call, *name, *qth;
+        MissingOwnData missing;
+    };
+    const Case cases[] = {
+        {"CQ without a call",
+         "CQ CQ CQ DE <MYCALL> pse K",
+         "",
+         "Ann",
+         "Oslo",
+         {true, false, false}},
+        {"CQ with a call", "CQ CQ CQ DE <MYCALL> pse K", "N0CALL", "", "", {}},
+        {"name and QTH empty", "name <MYNAME> qth <MYQTH>", "N0CALL", "", "", {false, true, true}},
+        {"only the QTH empty",
+         "<MYCALL> <MYNAME> <MYQTH>",
+         "N0CALL",
+         "Ann",
+         "",
+         {false, false, true}},
+        {"no own data used", "<CALL> de <CALL> <RX>", "", "", "", {}},
+        {"the contact's fields are not ours", "<NAME> <QTH>", "N0CALL", "", "", {}},
+        {"a tag in the wrong case is text", "<mycall>", "", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        FakeMacroHost h;
+        h.myCall = c.call;
+        h.myName = c.name;
+        h.myQth = c.qth;
+        const MissingOwnData m = FindMissingOwnData(c.text, h);
+        EXPECT_EQ(m, c.missing) << c.what;
+        EXPECT_EQ(m.Any(), c.missing.call || c.missing.name || c.missing.qth) << c.what;
+    }
+}
+
+TEST(FindMissingOwnData, TheReasonNamesWhatIsMissing) {
+    struct Case {
+        MissingOwnData missing;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{true, false, false}, "This macro sends your call sign, which is not set yet."},
+        {{false, true, true}, "This macro sends your name and QTH, which are not set yet."},
+        {{true, true, true},
+         "This macro sends your call sign, name and QTH, which are not set yet."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MissingOwnDataText(c.missing), c.text);
+    }
+}
+
 // Contact fields are filled from received text, ADIF files and the log:
 // whatever they hold, only the tags of the macro's own text run.
 TEST(ExpandMacro, SubstitutedValuesAreNeverSearchedForTags) {

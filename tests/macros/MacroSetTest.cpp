@@ -73,6 +73,23 @@ TEST(MacroSet, MenuTexts) {
     EXPECT_EQ(MacroMenuText(false, 2, "Q&A\tx"), "F&2\tQ&&A x");
 }
 
+TEST(MacroSet, ButtonTextsShowTheKey) {
+    struct Case {
+        bool ctrl;
+        int key;
+        const char* label;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 2, "CQ", "F2 CQ"},         {false, 12, "73", "F12 73"},
+        {true, 1, "80m", "^F1 80m"},       {false, 5, "", "F5"},
+        {false, 3, "Q&A\tx", "F3 Q&&A x"}, {true, 10, "Sp\xC3\xA4t", "^F10 Sp\xC3\xA4t"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MacroButtonText(c.ctrl, c.key, c.label), c.text) << c.label;
+    }
+}
+
 class MacroFiles : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -70,7 +70,17 @@ WindowMacroHost::WindowMacroHost(CMainFrame& frame) : frame_(frame) {
 }
 
 void WindowMacroHost::RunMacro(const std::string& text) {
-    const std::string result = ExpandMacro(ToAir(text), *this);
+    const std::string air = ToAir(text);
+    // "CQ CQ DE  pse K" never goes out: the operator is asked for the missing
+    // data first, and the macro runs once they are there.
+    if (const MissingOwnData missing = FindMissingOwnData(air, *this); missing.Any()) {
+        if (!frame_.AskPersonalData(MissingOwnDataText(missing) + " The macro runs after OK.") ||
+            FindMissingOwnData(air, *this).Any()) {
+            frame_.ActivateTransmitView();
+            return;
+        }
+    }
+    const std::string result = ExpandMacro(air, *this);
     frame_.ActivateTransmitView();
     if (!result.empty()) {
         frame_.kbdView()->InsertText(result);
@@ -82,8 +92,10 @@ std::optional<std::string> WindowMacroHost::ChooseFile(const std::string& title,
     if (chooseFile) {
         return chooseFile(title);
     }
-    QFileDialog dlg(&frame_, QString::fromStdString(title), QString(),
-                    QString::fromStdString(filter));
+    // Macro files live with the program's other files, not wherever it was started.
+    const QString folder =
+        filter == kMacroFilter ? QString::fromStdString(MacroFolder().string()) : QString();
+    QFileDialog dlg(&frame_, QString::fromStdString(title), folder, QString::fromStdString(filter));
     if (save) {
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("mac"));
@@ -103,6 +115,10 @@ std::optional<std::string> WindowMacroHost::ChooseFile(const std::string& title,
         return std::nullopt;
     }
     return dlg.selectedFiles().first().toStdString();
+}
+
+std::filesystem::path WindowMacroHost::MacroFolder() const {
+    return frame_.logic().ReceiveLogPath("Varkona.mac").parent_path();
 }
 
 void WindowMacroHost::LoadMacros() {
@@ -431,6 +447,8 @@ void CMainFrame::BuildMacros() {
 
     // The macro bar, above the log bar.
     auto* bar = new CMacroBar(macros_->Set(), this);
+    // "F2 CQ": the key beside the label, unless the operator chose the bare labels.
+    bar->SetShowKeys(logic_->Store().ReadInt("Misc", "MacroKeysOnButtons", 1) != 0);
     insertToolBar(logbook_->BarDock(), bar);
     // Each bar on its own row: side by side the log bar would be squeezed out of sight.
     insertToolBarBreak(logbook_->BarDock());

@@ -2,6 +2,7 @@
 
 #include "app/CommandId.h"
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,9 +35,11 @@ public:
     // caret; the transmit view becomes the active pane with the focus.
     void RunMacro(const std::string& text);
     void RunMacro(bool ctrl, int key) { RunMacro(set_.Text(ctrl, key)); }
-    // "&Load macros" and "&Save macros".
+    // "&Load macros" and "&Save macros". Their file dialogs open in MacroFolder().
     void LoadMacros();
     void SaveMacros();
+    // The data folder, where the program keeps its files.
+    std::filesystem::path MacroFolder() const;
     // The "Edit user macro" dialog for one macro; OK stores it in the settings.
     void EditMacro(bool ctrl, int key);
     // The macro bar showing the labels (set once the window has built it).

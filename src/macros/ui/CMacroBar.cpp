@@ -46,6 +46,11 @@ CMacroBar::~CMacroBar() {
     qApp->removeEventFilter(this);
 }
 
+void CMacroBar::SetShowKeys(bool show) {
+    showKeys_ = show;
+    Refresh();
+}
+
 bool CMacroBar::CtrlMode() const {
     return ctrlDown_ != toggle_->isChecked();
 }
@@ -55,8 +60,9 @@ void CMacroBar::Refresh() {
     for (int key = 1; key <= MacroSet::kKeys; ++key) {
         QPushButton* b = button(key);
         // A single '&' in a label is shown, not taken as a mnemonic.
-        b->setText(
-            QString::fromStdString(set_.Label(ctrl, key)).replace('&', QStringLiteral("&&")));
+        const std::string& label = set_.Label(ctrl, key);
+        b->setText(showKeys_ ? QString::fromStdString(MacroButtonText(ctrl, key, label))
+                             : QString::fromStdString(label).replace('&', QStringLiteral("&&")));
         b->setToolTip(ctrl ? tr("User macro (Ctrl-F%1). Right-click to edit.").arg(key)
                            : tr("User macro (F%1). Right-click to edit.").arg(key));
     }

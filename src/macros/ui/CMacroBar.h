@@ -22,6 +22,8 @@ public:
     bool CtrlMode() const;
     // Shows the labels of the set in use.
     void Refresh();
+    // Whether each button shows its key before the label ("F2 CQ"); on by default.
+    void SetShowKeys(bool show);
 
     QPushButton* button(int key) const { return buttons_[static_cast<std::size_t>(key - 1)]; }
     QPushButton* ctrlToggle() const { return toggle_; }
@@ -39,6 +41,7 @@ private:
     std::array<QPushButton*, MacroSet::kKeys> buttons_{};
     QPushButton* toggle_ = nullptr;
     bool ctrlDown_ = false;
+    bool showKeys_ = true;
 };
 
 }  // namespace varkona

@@ -184,7 +184,7 @@ TEST_F(MacrosWindowTest, EditorInsertsTagsAndStoresTheMacro) {
     EXPECT_EQ(prompt, "Label for F7:");
     EXPECT_EQ(frame_->macros().Set().Label(false, 7), "RX");
     EXPECT_EQ(frame_->macros().Set().Text(false, 7), "<RX>");
-    EXPECT_EQ(bar->button(7)->text(), "RX");
+    EXPECT_EQ(bar->button(7)->text(), "F7 RX");
     frame_->UpdateCommandStates();
     EXPECT_EQ(frame_->action(EditFMacroCommand(7))->text(), "F&7\tRX");
     EXPECT_EQ(frame_->action(EditFMacroCommand(10))->text(), "F10\tMark");
@@ -223,13 +223,13 @@ TEST_F(MacrosWindowTest, MacroBarRunsTheSetChosenByTheToggle) {
     Open();
     CMacroBar* bar = frame_->findChild<CMacroBar*>();
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->button(2)->text(), "CQ");
-    EXPECT_EQ(bar->button(11)->text(), "<<");
+    EXPECT_EQ(bar->button(2)->text(), "F2 CQ");
+    EXPECT_EQ(bar->button(11)->text(), "F11 <<");
     EXPECT_EQ(bar->button(2)->toolTip(), "User macro (F2). Right-click to edit.");
 
     bar->ctrlToggle()->click();
     EXPECT_TRUE(bar->CtrlMode());
-    EXPECT_EQ(bar->button(2)->text(), "20m");
+    EXPECT_EQ(bar->button(2)->text(), "^F2 20m");
     EXPECT_EQ(bar->button(2)->toolTip(), "User macro (Ctrl-F2). Right-click to edit.");
     bar->button(2)->click();
     EXPECT_EQ(frame_->logic().Settings().bandIndex, 4);
@@ -237,7 +237,7 @@ TEST_F(MacrosWindowTest, MacroBarRunsTheSetChosenByTheToggle) {
     // Holding Ctrl with the toggle on shows the F set.
     QTest::keyPress(frame_.get(), Qt::Key_Control);
     EXPECT_FALSE(bar->CtrlMode());
-    EXPECT_EQ(bar->button(2)->text(), "CQ");
+    EXPECT_EQ(bar->button(2)->text(), "F2 CQ");
     QTest::keyRelease(frame_.get(), Qt::Key_Control);
     EXPECT_TRUE(bar->CtrlMode());
 
