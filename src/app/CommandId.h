@@ -72,6 +72,7 @@ enum class CommandId : int {
     UnlockTx = 33042,
     // Configure
     PersonalData = 32816,
+    FirstStart = 33190,
     LoadMacros = 33030,
     SaveMacros = 33031,
     WaterfallDrive = 32826,

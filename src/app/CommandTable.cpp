@@ -81,6 +81,7 @@ constexpr CommandEntry kTable[] = {
     {CommandId::UnlockTx, MenuId::Lock, "&Unlock TX frequency", ""},
 
     {CommandId::None, MenuId::Configure, "@personal", ""},
+    {CommandId::FirstStart, MenuId::Configure, "First-start &assistant...", ""},
     {CommandId::WaterfallDrive, MenuId::Configure, "Waterfall dri&ve...", ""},
     {CommandId::TransmitterDrive, MenuId::Configure, "Tr&ansmitter drive...", ""},
     {CommandId::SoundCard, MenuId::Configure, "Sound ca&rd...", ""},

@@ -1,6 +1,7 @@
 #include "app/FirstStart.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "app/MainSettings.h"
@@ -187,6 +188,20 @@ std::optional<PttPlan> PttPlanFor(const FirstStartAnswers& answers,
         }
     }
     return plan;
+}
+
+PttDialogResult PttResultFor(const PttPlan& plan, const MainSettings& settings) {
+    PttDialogResult r;
+    r.portIndex = plan.portIndex;
+    r.useIcomCiv = settings.useIcomCiv != 0;
+    r.baudText = std::to_string(settings.serialSpeed.Get());
+    char address[8];
+    std::snprintf(address, sizeof address, "%02x",
+                  static_cast<unsigned>(settings.icomAddr.Get()) & 0xffu);
+    r.modelText = address;
+    r.rtsAsPtt = settings.rtsAsPtt != 0;
+    r.dtrAsPtt = settings.dtrAsPtt != 0;
+    return r;
 }
 
 }  // namespace varkona

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/Appearance.h"
+#include "rig/RigControl.h"
 
 namespace varkona {
 
@@ -77,5 +78,8 @@ struct PttPlan {
 };
 std::optional<PttPlan> PttPlanFor(const FirstStartAnswers& answers,
                                   const std::function<std::string(int slot)>& slotDevice);
+// What the PTT interface dialog's OK would hand over for that plan: the port,
+// with RTS, DTR, CI-V, its address and speed as the settings hold them.
+PttDialogResult PttResultFor(const PttPlan& plan, const MainSettings& settings);
 
 }  // namespace varkona

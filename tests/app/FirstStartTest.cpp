@@ -12,6 +12,7 @@
 #include "audio/FakeSoundDevice.h"
 #include "audio/SoundEngine.h"
 #include "base/SettingsStore.h"
+#include "rig/CivFrame.h"
 #include "rig/SerialDevices.h"
 
 namespace varkona {
@@ -273,6 +274,32 @@ TEST(FirstStart, ThePttDeviceGoesIntoTheSlotThatNamesItElseTheFirst) {
             EXPECT_EQ(plan->portIndex, c.plan->portIndex) << c.what;
             EXPECT_EQ(plan->device, c.plan->device) << c.what;
         }
+    }
+}
+
+TEST(FirstStart, ThePttStepKeepsTheOtherPortSettings) {
+    struct Case {
+        const char* ini;
+        int portIndex;
+    };
+    const Case cases[] = {
+        {"", 1},
+        {"[Port]\nRtsAsPtt=0\nDtrAsPtt=1\nUseIcomCIV=1\nIcomAddr=94\nSerialSpeed=19200\n", 3},
+        {"[Port]\nRtsAsPtt=1\nDtrAsPtt=0\nIcomAddr=0\nSerialSpeed=4800\n", 0},
+    };
+    for (const Case& c : cases) {
+        TempDir tmp;
+        WriteFile(tmp / "Varkona.ini", c.ini);
+        SettingsStore store(tmp / "Varkona.ini");
+        MainSettings s(store);
+        const PttDialogResult r = PttResultFor(PttPlan{c.portIndex, "/dev/ttyUSB0"}, s);
+        EXPECT_EQ(r.portIndex, c.portIndex) << c.ini;
+        EXPECT_EQ(r.rtsAsPtt, s.rtsAsPtt != 0) << c.ini;
+        EXPECT_EQ(r.dtrAsPtt, s.dtrAsPtt != 0) << c.ini;
+        EXPECT_EQ(r.useIcomCiv, s.useIcomCiv != 0) << c.ini;
+        // Read back the way the port applies the dialog's texts.
+        EXPECT_EQ(ParseBaudText(r.baudText), s.serialSpeed.Get()) << c.ini;
+        EXPECT_EQ(ParseCivAddress(r.modelText, -1), s.icomAddr.Get()) << c.ini;
     }
 }
 

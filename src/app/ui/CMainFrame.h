@@ -119,6 +119,8 @@ public:
     void ApplyPalette(const WaterfallPalette::Points& points);
     // The macro set and macro expansion.
     WindowMacroHost& macros() const { return *macros_; }
+    // The Personal data dialog with a line saying why it is asked; true on OK.
+    bool AskPersonalData(const std::string& reason);
 
     // FrameUi
     void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) override;
@@ -131,6 +133,7 @@ public:
     void RestoreWindowState(bool minimized, bool maximized) override;
     void ModeSelected(ModemMode mode) override;
     void OpenPersonalData() override;
+    void OpenFirstStart() override;
     void PttSwitched(bool on) override;
     void ClearReceiveViews() override;
     void ApplySecondChannelLayout() override;
@@ -245,7 +248,10 @@ private:
     void ApplyTextColours(bool toExisting);
     void ApplyBackgrounds();
     void SetTextFont(const QFont& font);
-    void PersonalDataCommand();
+    bool PersonalDataCommand(const QString& reason = {});
+    // The first-start assistant; Finish stores its answers, and it is not
+    // offered by itself again either way.
+    void FirstStartCommand();
     void FontCommand();
     void ColourCommand(CommandId id);
     bool RunDialog(QDialog& dialog);

@@ -14,8 +14,12 @@
 #include <algorithm>
 
 #include "app/Appearance.h"
+#include "app/FirstStart.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/FirstStartAssistant.h"
 #include "app/ui/PersonalDataDialog.h"
+#include "audio/SoundEngine.h"
+#include "rig/SerialPort.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
 
@@ -217,23 +221,83 @@ void CMainFrame::AddAppearanceCommands(QMenu* menu) {
 
 void CMainFrame::OpenPersonalData() {
     // After the timer step or the command that asked has finished.
-    QTimer::singleShot(0, this, [this] { PersonalDataCommand(); });
+    QTimer::singleShot(0, this, [this] {
+        PersonalDataCommand(
+            tr("Your call sign is not set yet. The macros send it, and nothing "
+               "is transmitted without it. Cancel to listen only."));
+    });
 }
 
-void CMainFrame::PersonalDataCommand() {
+bool CMainFrame::AskPersonalData(const std::string& reason) {
+    return PersonalDataCommand(QString::fromStdString(reason));
+}
+
+bool CMainFrame::PersonalDataCommand(const QString& reason) {
     if (personalDataOpen_) {
-        return;
+        return false;
     }
     personalDataOpen_ = true;
     MainSettings& s = logic_->Settings();
     varkona::PersonalDataDialog dlg(ReadPersonalData(s), isVisible() ? this : nullptr);
-    if (RunDialog(dlg)) {
+    dlg.SetReason(reason);
+    const bool ok = RunDialog(dlg);
+    if (ok) {
         const PersonalData d = dlg.Result();
         StorePersonalData(s, d);
         logic_->Modem().SetCwId(d.useCwId, d.cwId, d.fastCwId);
     }
     personalDataOpen_ = false;
     rig_->RefreshStation();
+    return ok;
+}
+
+void CMainFrame::OpenFirstStart() {
+    QTimer::singleShot(0, this, [this] { FirstStartCommand(); });
+}
+
+void CMainFrame::FirstStartCommand() {
+    if (personalDataOpen_) {
+        return;
+    }
+    personalDataOpen_ = true;
+    MainSettings& s = logic_->Settings();
+    SoundEngine& sound = logic_->Sound();
+    FirstStartChoices choices;
+    choices.personal = ReadPersonalData(s);
+    choices.inputs = sound.Device().InputDevices();
+    choices.outputs = sound.Device().OutputDevices();
+    choices.input = sound.InputDeviceName();
+    choices.output = sound.OutputDeviceName();
+    choices.serial = ListSerialDevices();
+    const int port = s.portNumber;
+    if (port >= 1 && port <= SerialPort::kMaxPort) {
+        choices.ptt = rig_->ComDevice(port);
+    }
+    FirstStartAssistant dlg(choices, isVisible() ? this : nullptr);
+    const bool ok = RunDialog(dlg);
+    personalDataOpen_ = false;
+    if (ok) {
+        const FirstStartAnswers answers = dlg.Answers();
+        const PersonalData d = PersonalDataAfter(ReadPersonalData(s), answers);
+        StorePersonalData(s, d);
+        logic_->Modem().SetCwId(d.useCwId, d.cwId, d.fastCwId);
+        rig_->RefreshStation();
+        ApplySoundAnswers(s, sound, answers);
+        if (const auto plan =
+                PttPlanFor(answers, [this](int slot) { return rig_->ComDevice(slot); })) {
+            if (plan->portIndex >= 1) {
+                rig_->SetComDevice(plan->portIndex, plan->device);
+            }
+            rig_->ApplyPttDialog(PttResultFor(*plan, s));
+            logic_->Commands().BandApply();
+        }
+    }
+    // Finished or cancelled, it is not offered again; what it stored is kept
+    // even if the program does not end in order.
+    auto& store = logic_->Store();
+    if (!MarkFirstStartDone(store) || !s.WriteBackAll()) {
+        ShowMessage("Cannot write the settings file: " + store.LastError(), "", MessageIcon::Error);
+    }
 }
 
 void CMainFrame::FontCommand() {

@@ -179,6 +179,8 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
             };
         case CommandId::TransmitterDrive:
             return [this] { StartMixer(false); };
+        case CommandId::FirstStart:
+            return [this] { FirstStartCommand(); };
         case CommandId::SoundCard:
             return [this] { SoundCardDialog(); };
         case CommandId::SerialPort:

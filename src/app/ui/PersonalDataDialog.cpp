@@ -23,6 +23,11 @@ PersonalDataDialog::PersonalDataDialog(const PersonalData& data, QWidget* parent
     : QDialog(parent) {
     setWindowTitle(tr("Personal data"));
     auto* layout = new QVBoxLayout(this);
+    reason_ = new QLabel(this);
+    reason_->setObjectName(QStringLiteral("Reason"));
+    reason_->setWordWrap(true);
+    reason_->hide();
+    layout->addWidget(reason_);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
 
@@ -76,6 +81,11 @@ void PersonalDataDialog::UpdateEnabled() {
                        static_cast<QWidget*>(fast_), static_cast<QWidget*>(slow_)}) {
         w->setEnabled(on);
     }
+}
+
+void PersonalDataDialog::SetReason(const QString& reason) {
+    reason_->setText(reason);
+    reason_->setVisible(!reason.isEmpty());
 }
 
 PersonalData PersonalDataDialog::Result() const {

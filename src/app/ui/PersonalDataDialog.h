@@ -20,6 +20,9 @@ public:
 
     // What the controls hold now.
     PersonalData Result() const;
+    // A line above the fields saying why the data are asked for now.
+    void SetReason(const QString& reason);
+    QLabel* ReasonLabel() const { return reason_; }
 
     QLineEdit* CallEdit() const { return call_; }
     QLineEdit* CwIdEdit() const { return cwId_; }
@@ -34,6 +37,7 @@ private:
     QCheckBox* useCwId_ = nullptr;
     QRadioButton* fast_ = nullptr;
     QRadioButton* slow_ = nullptr;
+    QLabel* reason_ = nullptr;
     QLabel* cwIdLabel_ = nullptr;
     QLineEdit* cwId_ = nullptr;
 };

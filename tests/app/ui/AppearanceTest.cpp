@@ -149,9 +149,13 @@ TEST_F(AppearanceTest, FirstTickAsksForTheCallAndOkStoresIt) {
         p.findChild<QLineEdit*>("Name")->setText("Ann");
         p.findChild<QLineEdit*>("Qth")->setText("Lyon");
         p.UseCwIdBox()->setChecked(true);
+        // Asked without being chosen from the menu: the box says why.
+        EXPECT_FALSE(p.ReasonLabel()->isHidden());
+        EXPECT_TRUE(p.ReasonLabel()->text().contains("call sign"));
         return true;
     };
-    Open("");
+    // A start after the first-start assistant was finished or cancelled.
+    Open("[Misc]\nFirstStartDone=1\n");
     EXPECT_EQ(dialogs_, 1);
     MainSettings& s = frame_->logic().Settings();
     EXPECT_EQ(s.call.Get(), "N0CALL");
@@ -180,7 +184,7 @@ TEST_F(AppearanceTest, CancelKeepsEverythingAndTransmitAsksAgain) {
         QTest::keyClicks(p.CallEdit(), "N0CALL");
         return false;
     };
-    Open("[Station]\nName=Bob\nCWID=de nobody sk\n");
+    Open("[Station]\nName=Bob\nCWID=de nobody sk\n[Misc]\nFirstStartDone=1\n");
     EXPECT_EQ(dialogs_, 1);
     EXPECT_EQ(frame_->logic().Settings().call.Get(), "");
     EXPECT_EQ(frame_->logic().Settings().cwId.Get(), "de nobody sk");
