@@ -8,21 +8,21 @@
 #include "FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "app/MainSettings.h"
-#include "app/TempDir.h"
-#include "audio/FakeSoundDevice.h"
 #include "audio/SoundEngine.h"
 #include "base/SettingsStore.h"
 #include "rig/CivFrame.h"
 #include "rig/SerialDevices.h"
+#include "support/FakeSoundDevice.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using testing::FakeSoundDevice;
-using testing::ReadFile;
+using test::FakeSoundDevice;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 using testing::RecordingUi;
-using testing::TempDir;
-using testing::WriteFile;
 
 MainFrameOptions Options(const TempDir& tmp) {
     MainFrameOptions o;

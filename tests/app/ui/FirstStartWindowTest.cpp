@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/TempDir.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/FirstStartAssistant.h"
 #include "app/ui/PersonalDataDialog.h"
 #include "app/ui/WindowMacroHost.h"
 #include "audio/BufferedSoundDevice.h"
 #include "macros/ui/CMacroBar.h"
+#include "support/TempDir.h"
 #include "textwin/ui/CKbdBufferView.h"
 
 namespace varkona {
@@ -80,10 +80,10 @@ protected:
         frame_->close();
         frame_.reset();
     }
-    std::string Ini() const { return testing::ReadFile(tmp_ / "Varkona.ini"); }
+    std::string Ini() const { return test::ReadFile(tmp_ / "Varkona.ini"); }
     std::string TxText() const { return frame_->kbdView()->toPlainText().toStdString(); }
 
-    testing::TempDir tmp_;
+    test::TempDir tmp_;
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::string> messages_;
     std::vector<std::string> reasons_;  // each Personal data box: why it was asked
