@@ -160,6 +160,7 @@ bool OpensDialog(CommandId id) {
         case CommandId::SquelchThreshold:
         case CommandId::ScanProperties:
         case CommandId::PersonalData:
+        case CommandId::FirstStart:
         case CommandId::WaterfallDrive:
         case CommandId::TransmitterDrive:
         case CommandId::SoundCard:
