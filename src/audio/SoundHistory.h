@@ -40,7 +40,8 @@ public:
     // The Sound history dialog's check of its value: up to 300 seconds are
     // accepted (negative values mean 0, no history); a larger value is
     // refused (nullopt) with kTooBigValueText and changes nothing.
-    static constexpr const char* kTooBigValueText = "Too big value";
+    static constexpr const char* kTooBigValueText =
+        "Too big value: enter 0 to 300 seconds (0: no sound history).";
     static std::optional<int> AcceptSeconds(int value);
 
     // Replaces the ring by a zero-filled one of seconds x sampleRate samples

@@ -119,6 +119,9 @@ TEST(SoundHistory, DialogAcceptsUpTo300Seconds) {
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(SoundHistory::AcceptSeconds(value), expected) << value;
     }
+    // The refusal names the limits.
+    EXPECT_NE(std::string(SoundHistory::kTooBigValueText).find("0 to 300 seconds"),
+              std::string::npos);
 }
 
 }  // namespace

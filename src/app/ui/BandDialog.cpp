@@ -92,7 +92,8 @@ void BandDialog::accept() {
         if (!ok || khz < 0 || khz > 1e7) {
             QMessageBox::warning(
                 this, windowTitle(),
-                tr("Please enter the spectrum start in kHz, for example 14070.0."));
+                tr("Please enter the spectrum start in kHz, from 0 to 10000000, for example "
+                   "14070.0."));
             r.start->setFocus();
             r.start->selectAll();
             return;

@@ -82,9 +82,14 @@ void EditQsoDialog::accept() {
         kilohertz = QLocale().toDouble(khzText, &ok);
     }
     // The log holds whole, positive hertz in 32 bits.
-    if (!ok || !std::isfinite(kilohertz) || kilohertz < 0.0 || kilohertz * 1000.0 > 2147483647.0) {
+    if (!ok || !std::isfinite(kilohertz)) {
         edits_[KilohertzField]->setFocus();
         showMessage_(tr("Please enter a number."));
+        return;
+    }
+    if (kilohertz < 0.0 || kilohertz * 1000.0 > 2147483647.0) {
+        edits_[KilohertzField]->setFocus();
+        showMessage_(tr("Please enter a frequency from 0 to 2147483 kHz."));
         return;
     }
     values_.start = *start;
