@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "BandRecording.h"
+#include "support/BandRecording.h"
 
 namespace varkona::bench {
 

@@ -1,4 +1,5 @@
 #include "base/AppPaths.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,18 +14,12 @@ namespace {
 
 class AppPathsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = std::filesystem::temp_directory_path() /
-               ("varkona-paths-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root);
-    }
     void TearDown() override {
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
-        std::filesystem::remove_all(root);
     }
-    std::filesystem::path root;
+    test::TempDir tmp_;
+    const std::filesystem::path root = tmp_.Path();
 };
 
 TEST_F(AppPathsTest, FollowsXdgVariablesAndCreatesPrivateFolders) {

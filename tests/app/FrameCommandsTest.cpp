@@ -12,8 +12,8 @@
 #include "FrameTestSupport.h"
 #include "app/CommandTable.h"
 #include "app/MainFrameLogic.h"
-#include "modem/PskTestSignal.h"
 #include "support/FakeSoundDevice.h"
+#include "support/PskTestSignal.h"
 #include "support/TempDir.h"
 #include "textwin/KbdBuffer.h"
 

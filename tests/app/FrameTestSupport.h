@@ -62,19 +62,4 @@ public:
     }
 };
 
-// Test signals: PSK audio with the carrier drifting at `driftHzPerSecond`.
-struct DriftingPsk {
-    int sampleRate = 11025;
-    double frequency = 1000.0;
-    double driftHzPerSecond = 0.0;
-    double baud = 31.25;
-    double amplitude = 8000.0;
-    double snrDb = 1000.0;  // in 3 kHz
-    unsigned seed = 1;
-};
-std::vector<std::int16_t> SynthesizeDrifting(const std::vector<int>& quarterTurns,
-                                             const DriftingPsk& options);
-// Seeded Gaussian noise with the given RMS.
-std::vector<std::int16_t> Noise(std::size_t samples, double rms, unsigned seed);
-
 }  // namespace varkona::testing

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "modem/PskTestSignal.h"
+#include "support/PskTestSignal.h"
 #include "support/TempDir.h"
 
 namespace varkona {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FrameTestSupport.h"
-#include "modem/PskTestSignal.h"
 #include "support/FakeSoundDevice.h"
+#include "support/PskTestSignal.h"
 #include "support/TempDir.h"
 
 namespace varkona {
@@ -429,11 +429,11 @@ TEST(FrameDecoding, DriftingBpsk63StaysDecoded) {
     while (text.size() < 480) {  // about 70 s at 62.5 baud
         text += kText;
     }
-    testing::DriftingPsk sig;
+    test::PskSignalOptions sig;
     sig.baud = 62.5;
     sig.driftHzPerSecond = 20.0 / 60.0;
     sig.snrDb = 20.0;
-    const auto audio = testing::SynthesizeDrifting(test::BpskPhases(text), sig);
+    const auto audio = test::SynthesizePsk(test::BpskPhases(text), sig);
     const double seconds = static_cast<double>(audio.size()) / 11025.0;
     Feed(*frame, device, audio);
     const double finalFrequency = 1000.0 + sig.driftHzPerSecond * seconds;
@@ -449,7 +449,7 @@ TEST(FrameDecoding, SquelchHoldsNoiseBackAndOpensOnASignal) {
     RecordingUi ui;
     FakeSoundDevice device;
     auto frame = MakeFrame(tmp, ui, device, {0, 1000.0, true, true, 20});
-    Feed(*frame, device, testing::Noise(11025 * 10, 1000.0, 7));
+    Feed(*frame, device, test::GaussianNoise(11025 * 10, 1000.0, 7));
     EXPECT_EQ(ui.text[0], "");
     test::PskSignalOptions sig;
     sig.snrDb = 25.0;

@@ -11,9 +11,9 @@
 #include "FrameTestSupport.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
-#include "modem/PskTestSignal.h"
 #include "modem/TransmitTextSource.h"
 #include "support/FakeSoundDevice.h"
+#include "support/PskTestSignal.h"
 #include "support/TempDir.h"
 
 // Scan and bookmarks through the real headless frame.
@@ -85,7 +85,7 @@ std::vector<std::int16_t> ThreeStations(double seconds, std::array<double, 3> en
             mix[n] = static_cast<std::int16_t>(mix[n] + one[n]);
         }
     }
-    const auto noise = testing::Noise(mix.size(), 300.0, 7);
+    const auto noise = test::GaussianNoise(mix.size(), 300.0, 7);
     for (std::size_t n = 0; n < mix.size(); ++n) {
         mix[n] = static_cast<std::int16_t>(std::clamp(mix[n] + noise[n], -32767, 32767));
     }
@@ -254,7 +254,7 @@ TEST(Bookmarks, AutomaticBookmarksFollowADriftingStation) {
     f.Commands().NoteFrequency(1000, false);  // a click on the station
     f.Commands().NoteFrequency(1600, true);   // a drag adds nothing
     ASSERT_EQ(f.Commands().Bookmarks().Count(), 1);
-    testing::DriftingPsk sig;
+    test::PskSignalOptions sig;
     sig.frequency = 1000.0;
     sig.driftHzPerSecond = 3.0;
     sig.snrDb = 30.0;
@@ -262,7 +262,7 @@ TEST(Bookmarks, AutomaticBookmarksFollowADriftingStation) {
     for (int i = 0; i < 3; ++i) {
         text += kText;
     }
-    const auto audio = testing::SynthesizeDrifting(test::BpskPhases(text), sig);
+    const auto audio = test::SynthesizePsk(test::BpskPhases(text), sig);
     f.Feed(audio);
     const double moved = f.frame->ChannelFrequency(0);
     ASSERT_GT(moved, 1020.0) << "the AFC followed the drift";

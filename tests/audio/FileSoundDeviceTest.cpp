@@ -15,13 +15,15 @@
 
 #include "audio/WavFileWriter.h"
 #include "spectrum/SpectrumAnalyser.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
+// A file in the test program's private temporary folder.
 std::filesystem::path TempPath(const std::string& name) {
-    return std::filesystem::temp_directory_path() /
-           ("varkona-fd-" + std::to_string(::getpid()) + "-" + name);
+    static const test::TempDir dir;
+    return dir / name;
 }
 
 // Takes every block the device captures until its input ends.

@@ -12,6 +12,7 @@
 
 #include "audio/AlsaMixer.h"
 #include "audio/SoundDeviceParametersLogic.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
@@ -70,8 +71,8 @@ public:
 class TempFile {
 public:
     TempFile() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("varkona-mixer-" + std::to_string(::getpid()) + "-" + std::to_string(++count_));
+        static const test::TempDir dir;
+        path_ = dir / ("mixer-" + std::to_string(++count_));
     }
     ~TempFile() { std::filesystem::remove(path_); }
     const std::filesystem::path& Path() const { return path_; }

@@ -16,6 +16,7 @@
 #include "audio/devices/AlsaSimpleMixer.h"
 #include "audio/devices/PulseSoundDevice.h"
 #include "audio/devices/SoundSystem.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
@@ -51,8 +52,8 @@ TEST_P(PulseMixerTest, DialogLevelsReachTheChosenCardOnTheServer) {
     PulseSoundDevice device;
     ASSERT_TRUE(device.Available());
     const auto mixer = MakeMixer(device, rig.Monitor(), rig.Name());
-    const auto report = std::filesystem::temp_directory_path() /
-                        ("varkona-mixerdmp-" + std::to_string(::getpid()) + ".txt");
+    const test::TempDir tmp;
+    const auto report = tmp / "mixerdmp.txt";
     SoundDeviceParametersLogic logic(
         [&](const MixerLevels& l) { return ApplyMixerSettings(l, *mixer, report); });
 

@@ -1,4 +1,5 @@
 #include "audio/WavFileWriter.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,10 @@ std::vector<unsigned char> ReadAll(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A file in the test program's private temporary folder.
 std::filesystem::path TempPath(const char* name) {
-    return std::filesystem::temp_directory_path() /
-           (std::string("varkona-") + std::to_string(::getpid()) + "-" + name);
+    static const test::TempDir dir;
+    return dir / name;
 }
 
 TEST(WriteWavFile, WritesTheExactHeaderAndTheRingOldestFirst) {

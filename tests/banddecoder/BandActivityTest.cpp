@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "BandRecording.h"
+#include "support/BandRecording.h"
 
 namespace varkona {
 namespace {

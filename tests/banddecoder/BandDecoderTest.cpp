@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "BandRecording.h"
+#include "support/BandRecording.h"
+#include "support/CharacterErrors.h"
 
 namespace varkona {
 namespace {
@@ -60,25 +61,6 @@ void Decode(BandDecoder& decoder, const std::vector<std::int16_t>& audio) {
     decoder.Finish();
 }
 
-// Character error rate of `got` against `sent`: edits over the sent text's length, with
-// `got` aligned where it fits best (what comes before or after the transmission - noise decoded
-// while the squelch closes - is not counted here; the noise tests look at that).
-double Cer(const std::string& sent, const std::string& got) {
-    std::vector<std::size_t> row(got.size() + 1, 0);
-    for (std::size_t i = 1; i <= sent.size(); ++i) {
-        std::size_t diag = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= got.size(); ++j) {
-            const std::size_t up = row[j];
-            row[j] = std::min(
-                {row[j] + 1, row[j - 1] + 1, diag + (sent[i - 1] == got[j - 1] ? 0u : 1u)});
-            diag = up;
-        }
-    }
-    return static_cast<double>(*std::min_element(row.begin(), row.end())) /
-           static_cast<double>(std::max<std::size_t>(sent.size(), 1));
-}
-
 const char* const kTexts[] = {
     "CQ CQ CQ de K1ABC K1ABC pse k\n",     "W1AW de DL2XYZ tnx for the call, name is Hans\n",
     "CQ CQ de 9A1AA 9A1AA 9A1AA k\n",      "VK2ABC de G4XYZ rst 599 599 qth London\n",
@@ -113,7 +95,7 @@ TEST(BandDecoder, OneSignalOfEachMode) {
         EXPECT_EQ(sig.last.mode, c.mode);
         EXPECT_EQ(sig.last.inverted, c.inverted);
         EXPECT_NEAR(sig.last.frequency, 1234.0, 2.0);
-        EXPECT_LE(Cer(s.text, sig.text), 0.02) << sig.text;
+        EXPECT_LE(test::CharacterErrorRate(s.text, sig.text), 0.02) << sig.text;
     }
 }
 
@@ -176,7 +158,7 @@ TEST(BandDecoder, BusyBandEverySignalFoundWithItsModeAndText) {
         if (s.mode == BandMode::Qpsk31) {
             EXPECT_EQ(sig->last.inverted, s.inverted);
         }
-        EXPECT_LE(Cer(s.text, sig->text), 0.02) << sig->text;
+        EXPECT_LE(test::CharacterErrorRate(s.text, sig->text), 0.02) << sig->text;
         EXPECT_NEAR(sig->last.snrDb, s.snrDb, 3.0);
     }
     // Nothing else.
@@ -231,7 +213,7 @@ TEST(BandDecoder, SignalsAHundredHertzApartAreTwo) {
     for (const BandSignalSpec& s : specs) {
         const Collected::Signal* sig = got.Near(s.frequency, 5.0);
         ASSERT_NE(sig, nullptr);
-        EXPECT_LE(Cer(s.text, sig->text), 0.02) << sig->text;
+        EXPECT_LE(test::CharacterErrorRate(s.text, sig->text), 0.02) << sig->text;
     }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "BandRecording.h"
 #include "CliRunner.h"
+#include "support/BandRecording.h"
 
 namespace varkona {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "macros/FakeMacroHost.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
@@ -336,20 +337,13 @@ TEST(ExpandMacro, ImdTimeAndDate) {
 
 class ExpandFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("varkona-macros-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string Write(const std::string& name, const std::string& content) {
         const auto path = dir_ / name;
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
-    std::filesystem::path dir_;
+    test::TempDir tmp_;
+    const std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(ExpandFiles, PickedFile) {

@@ -1,4 +1,5 @@
 #include "macros/MacroSet.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -92,20 +93,14 @@ TEST(MacroSet, ButtonTextsShowTheKey) {
 
 class MacroFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varkona-macfile-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     static std::string Slurp(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
-    std::filesystem::path dir_;
+    test::TempDir tmp_;
+    const std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(MacroFiles, SaveAndLoadRoundTrip) {

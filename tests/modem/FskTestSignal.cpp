@@ -81,24 +81,4 @@ std::vector<std::int16_t> AddNoise(const std::vector<std::int16_t>& signal, doub
     return out;
 }
 
-double CharacterErrorRate(std::string_view sent, std::string_view received) {
-    // row[j]: errors of the first i sent characters ending at received[j - 1]; free start.
-    std::vector<std::size_t> row(received.size() + 1, 0);
-    for (std::size_t i = 1; i <= sent.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= received.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min(
-                {row[j] + 1, row[j - 1] + 1, diagonal + (sent[i - 1] == received[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    if (sent.empty()) {
-        return 0.0;
-    }
-    const std::size_t best = *std::min_element(row.begin(), row.end());
-    return static_cast<double>(best) / static_cast<double>(sent.size());
-}
-
 }  // namespace varkona::test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ModemMode.h"
+#include "support/CharacterErrors.h"
 
 namespace varkona::test {
 
@@ -23,10 +24,5 @@ std::vector<std::int16_t> TransmitFskSwapped(ModemMode mode, std::string_view te
 // in a 3 kHz bandwidth against the average power of the scaled signal.
 std::vector<std::int16_t> AddNoise(const std::vector<std::int16_t>& signal, double gain,
                                    double snrDb, unsigned seed, int sampleRate = 11025);
-
-// Character error rate of `sent` found in `received`: the smallest edit distance between `sent`
-// and any stretch of `received` (so what came before and after it is not counted), over the length
-// of `sent`.
-double CharacterErrorRate(std::string_view sent, std::string_view received);
 
 }  // namespace varkona::test

@@ -124,18 +124,4 @@ std::string WithoutLeadIn(const std::string& got, const std::string& sent) {
     return got;
 }
 
-std::size_t CharacterErrors(const std::string& sent, const std::string& got) {
-    std::vector<std::size_t> prev(got.size() + 1, 0);
-    std::vector<std::size_t> cur(got.size() + 1);
-    for (std::size_t i = 1; i <= sent.size(); ++i) {
-        cur[0] = i;
-        for (std::size_t j = 1; j <= got.size(); ++j) {
-            const std::size_t sub = prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1);
-            cur[j] = std::min({sub, prev[j] + 1, cur[j - 1] + 1});
-        }
-        std::swap(prev, cur);
-    }
-    return *std::min_element(prev.begin(), prev.end());
-}
-
 }  // namespace varkona::test

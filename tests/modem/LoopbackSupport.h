@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "modem/ModemSettings.h"
+#include "support/CharacterErrors.h"
 
 namespace varkona::test {
 
@@ -50,8 +51,5 @@ std::vector<std::int16_t> ShiftClock(const std::vector<std::int16_t>& samples, d
 // `got` without the one stray character the lead-in carrier may decode to
 // when the receiver saw silence before it (when the rest is `sent`).
 std::string WithoutLeadIn(const std::string& got, const std::string& sent);
-
-// Edit distance between `sent` and the best-matching stretch of `got`.
-std::size_t CharacterErrors(const std::string& sent, const std::string& got);
 
 }  // namespace varkona::test

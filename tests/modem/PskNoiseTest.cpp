@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "PskTestSignal.h"
 #include "RecordingOutputs.h"
 #include "modem/BpskDecoder.h"
 #include "modem/PskDemodulator.h"
 #include "modem/QpskDecoder.h"
+#include "support/CharacterErrors.h"
+#include "support/PskTestSignal.h"
 
 namespace varkona {
 namespace {
@@ -18,22 +19,6 @@ const std::string kText =
     "TEST2 de TEST1 good morning, thanks for the call. Name is Pat, QTH near the river, "
     "rig runs 30 W into a dipole. How copy? 599 599 73 and good DX. 0123456789 ?/=+-.,:\r\n"
     "the quick brown fox jumps over the lazy dog THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\r\n";
-
-// Edit distance between what was sent and the best-matching stretch of what was received
-// (garbage before and after the transmission is free).
-std::size_t CharacterErrors(const std::string& sent, const std::string& got) {
-    std::vector<std::size_t> prev(got.size() + 1, 0);
-    std::vector<std::size_t> cur(got.size() + 1);
-    for (std::size_t i = 1; i <= sent.size(); ++i) {
-        cur[0] = i;
-        for (std::size_t j = 1; j <= got.size(); ++j) {
-            const std::size_t sub = prev[j - 1] + (sent[i - 1] == got[j - 1] ? 0 : 1);
-            cur[j] = std::min({sub, prev[j] + 1, cur[j - 1] + 1});
-        }
-        std::swap(prev, cur);
-    }
-    return *std::min_element(prev.begin(), prev.end());
-}
 
 double CharacterErrorRate(bool qpsk, double baud, double snrDb, unsigned seed) {
     test::PskSignalOptions o;
@@ -49,7 +34,7 @@ double CharacterErrorRate(bool qpsk, double baud, double snrDb, unsigned seed) {
     PskDemodulator demod(o.sampleRate, o.frequency, baud);
     demod.SetOutput(qpsk ? static_cast<SymbolOutput*>(&qpskDecoder) : &bpsk);
     demod.ProcessSamples(samples.data(), samples.size());
-    return static_cast<double>(CharacterErrors(kText, out.text)) / kText.size();
+    return test::CharacterErrorRate(kText, out.text);
 }
 
 TEST(PskNoise, CharacterErrorRateInGaussianNoise) {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "PskTestSignal.h"
 #include "RecordingOutputs.h"
 #include "modem/BpskDecoder.h"
 #include "modem/PskDemodulator.h"
+#include "support/PskTestSignal.h"
 
 namespace varkona {
 namespace {

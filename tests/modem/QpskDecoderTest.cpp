@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "PskTestSignal.h"
 #include "RecordingOutputs.h"
 #include "modem/PskDemodulator.h"
 #include "modem/QpskCode.h"
 #include "modem/QpskDecoder.h"
+#include "support/PskTestSignal.h"
 
 namespace varkona {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "LoopbackSupport.h"
-#include "PskTestSignal.h"
 #include "RecordingOutputs.h"
 #include "modem/ModemEngine.h"
 #include "modem/VaricodeTable.h"
 #include "modem/WeakPskReceiver.h"
+#include "support/PskTestSignal.h"
 
 namespace varkona {
 namespace {

@@ -1,4 +1,5 @@
 #include "rig/CatProcess.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,9 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(CatProcessTest, StartsWatchesAndEndsTheProgram) {
-    std::string tmpl = (fs::temp_directory_path() / "varkona-cat-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const fs::path dir = tmpl;
+    const test::TempDir tmp;
+    const fs::path dir = tmp.Path();
     const fs::path script = dir / "kamrig";
     // A stand-in that notes its arguments, then waits to be ended.
     std::ofstream(script) << "#!/bin/sh\necho \"args:$*\" >> '" << (dir / "log").string()
@@ -64,7 +64,6 @@ TEST(CatProcessTest, StartsWatchesAndEndsTheProgram) {
 
     CatProcess missing((dir / "no-such-program").string());
     EXPECT_FALSE(missing.Start(false) && missing.IsRunning());
-    fs::remove_all(dir);
 }
 
 }  // namespace

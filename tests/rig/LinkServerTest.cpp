@@ -15,17 +15,13 @@
 #include <thread>
 
 #include "rig/ProgramLink.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
-
-fs::path FreshDir() {
-    std::string tmpl = (fs::temp_directory_path() / "varkona-link-XXXXXX").string();
-    return mkdtemp(tmpl.data()) != nullptr ? fs::path(tmpl) : fs::path();
-}
 
 int ConnectTo(const fs::path& path) {
     sockaddr_un addr = {};
@@ -138,14 +134,10 @@ struct Frame {
         qso.qsoTime = 1700000000;  // 2023-11-14 22:13:20 UTC
         link.RefreshQsoMirror(qso);
         link.Refresh(kLinkGroupAll);
-        dir = FreshDir();
         path = dir / "link.sock";
         listening = server.ListenUnix(path);
     }
-    ~Frame() {
-        server.Stop();
-        fs::remove_all(dir);
-    }
+    ~Frame() { server.Stop(); }
     static LinkServer::Limits Limits() {
         LinkServer::Limits l;
         l.maxLine = 1024;
@@ -167,7 +159,8 @@ struct Frame {
     LinkServer server;
     QsoMirror qso;
     std::string logBarShows;
-    fs::path dir, path;
+    test::TempDir tmp;
+    fs::path dir = tmp.Path(), path;
     bool listening = false;
 };
 
@@ -319,7 +312,8 @@ TEST(LinkServerTest, ClientLimitRefusesTheOneTooMany) {
     LinkServer::Limits limits;
     limits.maxClients = 3;
     LinkServer server(registry, limits);
-    const fs::path dir = FreshDir();
+    const test::TempDir tmp;
+    const fs::path dir = tmp.Path();
     ASSERT_TRUE(server.ListenUnix(dir / "s"));
     std::vector<std::unique_ptr<Peer>> peers;
     for (int i = 0; i < 3; ++i) {
@@ -333,7 +327,6 @@ TEST(LinkServerTest, ClientLimitRefusesTheOneTooMany) {
     EXPECT_TRUE(peers[0]->Call({{"op", "connect"}})["ok"]);
     server.Stop();
     EXPECT_FALSE(fs::exists(dir / "s"));
-    fs::remove_all(dir);
 }
 
 // Connections that never speak cannot hold the server: a newcomer takes the
@@ -347,7 +340,8 @@ TEST(LinkServerTest, SilentAndIdleConnectionsMakeRoom) {
     limits.maxClients = 4;
     limits.idleTimeoutMs = 600;
     LinkServer server(registry, limits);
-    const fs::path dir = FreshDir();
+    const test::TempDir tmp;
+    const fs::path dir = tmp.Path();
     ASSERT_TRUE(server.ListenUnix(dir / "s"));
     std::vector<std::unique_ptr<Peer>> silent;
     for (int i = 0; i < 4; ++i) {
@@ -380,7 +374,6 @@ TEST(LinkServerTest, SilentAndIdleConnectionsMakeRoom) {
     EXPECT_EQ(server.ClientCount(), 1u);
     EXPECT_TRUE(follower.Call({{"op", "connect"}})["ok"]);
     server.Stop();
-    fs::remove_all(dir);
 }
 
 TEST(LinkServerTest, OversizeAndHalfOpenLinesEndTheConnectionOnly) {
@@ -409,7 +402,8 @@ TEST(LinkServerTest, ClientThatNeverReadsIsDroppedNotBuffered) {
     LinkServer::Limits limits;
     limits.maxPendingOutput = 64 * 1024;
     LinkServer server(registry, limits);
-    const fs::path dir = FreshDir();
+    const test::TempDir tmp;
+    const fs::path dir = tmp.Path();
     ASSERT_TRUE(server.ListenUnix(dir / "s"));
     Peer sleeper(server, dir / "s");
     Peer reader(server, dir / "s");
@@ -424,7 +418,6 @@ TEST(LinkServerTest, ClientThatNeverReadsIsDroppedNotBuffered) {
         reader.Call({{"op", "request"}, {"topic", "CAT"}, {"item", "Ptt"}}).value("ok", false),
         true);
     server.Stop();
-    fs::remove_all(dir);
 }
 
 TEST(LinkServerTest, LastLineWithoutNewlineIsAnsweredBeforeClosing) {
@@ -485,7 +478,8 @@ TEST(LinkServerTest, SocketIsPrivateAndNotStolen) {
 }
 
 TEST(LinkServerTest, StaleSocketIsReplacedAndTcpStaysOnLoopback) {
-    const fs::path dir = FreshDir();
+    const test::TempDir tmp;
+    const fs::path dir = tmp.Path();
     {
         LinkRegistry r;
         LinkServer s(r);
@@ -502,7 +496,6 @@ TEST(LinkServerTest, StaleSocketIsReplacedAndTcpStaysOnLoopback) {
     EXPECT_TRUE(s.ListenUnix(dir / "s")) << s.LastError();
     ASSERT_TRUE(s.ListenTcp(0)) << s.LastError();
     EXPECT_NE(s.TcpPort(), 0);
-    fs::remove_all(dir);
 }
 
 }  // namespace

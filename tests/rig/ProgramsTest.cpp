@@ -12,23 +12,13 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ChildProcess;
-
-struct TempFolder {
-    TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "varkona-rig-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) != nullptr) {
-            path = tmpl;
-        }
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    fs::path path;
-};
 
 // The stand-in main program, listening on dir/link.sock.
 struct Host {
@@ -59,8 +49,8 @@ Result RunLink(std::vector<std::string> args) {
 }
 
 TEST(ProgramsTest, VarkonaLinkRequestsPokesAdvisesAndListsTopics) {
-    TempFolder dir;
-    Host host(dir.path);
+    const test::TempDir dir;
+    Host host(dir.Path());
     ASSERT_TRUE(host.ready);
     const std::string sock = host.socket;
 
@@ -99,7 +89,7 @@ TEST(ProgramsTest, VarkonaLinkRequestsPokesAdvisesAndListsTopics) {
     EXPECT_EQ(advise.Wait(5000), 1);
     EXPECT_NE(advise.Stderr().find("closed"), std::string::npos);
 
-    const Result none = RunLink({"--socket", (dir.path / "nothing.sock").string(), "topics"});
+    const Result none = RunLink({"--socket", (dir.Path() / "nothing.sock").string(), "topics"});
     EXPECT_EQ(none.code, 1);
     EXPECT_NE(none.err.find("cannot reach Varkona"), std::string::npos) << none.err;
     EXPECT_EQ(RunLink({"request", "CAT"}).code, 2);
@@ -148,13 +138,13 @@ TEST(ProgramsTest, KamrigKeysAndTunesARealHamlibRig) {
     ASSERT_EQ(AskRig(rig, "T 0"), "RPRT 0") << "rigctld at " << rig << " does not answer";
     AskRig(rig, "F 3580000");
 
-    TempFolder dir;
-    std::ofstream(dir.path / "kamrig.ini")
+    const test::TempDir dir;
+    std::ofstream(dir.Path() / "kamrig.ini")
         << "[Rig]\nModel=2\nDevice=" << rig << "\nSpeed=0\nPttType=RIG\n";
-    Host host(dir.path);
+    Host host(dir.Path());
     ASSERT_TRUE(host.ready);
     ChildProcess kamrig({RIG_KAMRIG}, {"VARKONA_LINK_SOCKET=" + host.socket,
-                                       "KAMRIG_CONFIG=" + (dir.path / "kamrig.ini").string()});
+                                       "KAMRIG_CONFIG=" + (dir.Path() / "kamrig.ini").string()});
     ASSERT_TRUE(kamrig.Started());
 
     // On start it tunes to the current band.
@@ -175,10 +165,10 @@ TEST(ProgramsTest, KamrigKeysAndTunesARealHamlibRig) {
 
     // The main program ends kamrig (switching to a COM port, or quitting)
     // while transmitting: kamrig unkeys before it goes.
-    Host host2(dir.path);
+    Host host2(dir.Path());
     ASSERT_TRUE(host2.ready);
     ChildProcess kamrig2({RIG_KAMRIG}, {"VARKONA_LINK_SOCKET=" + host2.socket,
-                                        "KAMRIG_CONFIG=" + (dir.path / "kamrig.ini").string()});
+                                        "KAMRIG_CONFIG=" + (dir.Path() / "kamrig.ini").string()});
     host2.process.Say("ptt 1");
     ASSERT_EQ(WaitForRig(rig, "t", "1"), "1") << kamrig2.Stderr();
     kill(kamrig2.Pid(), SIGTERM);

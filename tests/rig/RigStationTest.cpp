@@ -8,6 +8,7 @@
 
 #include "RigTestSupport.h"
 #include "rig/LinkClient.h"
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
@@ -27,9 +28,8 @@ TEST(RigStationTest, PttReachesTheLinkAndBandApplyTheRadio) {
     station.OpenRigPort();
     ASSERT_EQ(station.Port().State(), 5);
 
-    std::string tmpl = (std::filesystem::temp_directory_path() / "varkona-st-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const auto sock = std::filesystem::path(tmpl) / "link.sock";
+    const test::TempDir tmp;
+    const auto sock = tmp / "link.sock";
     ASSERT_TRUE(station.CreateLinkServer(sock)) << station.LinkError();
     ASSERT_GE(station.LinkFd(), 0);
 
@@ -60,7 +60,6 @@ TEST(RigStationTest, PttReachesTheLinkAndBandApplyTheRadio) {
     EXPECT_FALSE(std::filesystem::exists(sock));
     station.CloseRigPort();
     EXPECT_EQ(station.Port().State(), -1);
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace

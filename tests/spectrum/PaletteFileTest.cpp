@@ -1,4 +1,5 @@
 #include "spectrum/PaletteFile.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,13 @@ namespace {
 
 class PaletteFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("varkona-pal-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::filesystem::path Write(const std::string& text) {
         const auto p = dir_ / "test.pal";
         std::ofstream(p, std::ios::binary) << text;
         return p;
     }
-    std::filesystem::path dir_;
+    test::TempDir tmp_;
+    const std::filesystem::path dir_ = tmp_.Path();
 };
 
 TEST_F(PaletteFileTest, WrittenFilesReadBackIdenticallyInTheFixedLayout) {

@@ -1,3 +1,4 @@
+#include "support/TempDir.h"
 #include "textwin/KbdBuffer.h"
 #include "textwin/RxLog.h"
 
@@ -94,8 +95,8 @@ TEST(KbdBufferUnderline, BackspaceOverSentText) {
 }
 
 TEST(RxLog, AppendsUtf8WithCrLfAndIgnoresWritesWhenClosed) {
-    const auto path = std::filesystem::temp_directory_path() / "varkona-rxlog-test.txt";
-    std::filesystem::remove(path);
+    const test::TempDir tmp;
+    const auto path = tmp / "rxlog.txt";
     RxLog log;
     log.Write('z');  // closed: nothing happens
     ASSERT_TRUE(log.Open(path.string()));

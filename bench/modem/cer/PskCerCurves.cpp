@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "LoopbackSupport.h"
-#include "PskTestSignal.h"
 #include "modem/BpskDecoder.h"
 #include "modem/CharacterOutput.h"
 #include "modem/PskDemodulator.h"
 #include "modem/QpskDecoder.h"
 #include "modem/VaricodeTable.h"
 #include "modem/WeakPskReceiver.h"
+#include "support/PskTestSignal.h"
 
 namespace {
 

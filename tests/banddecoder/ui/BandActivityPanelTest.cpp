@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "BandRecording.h"
+#include "support/BandRecording.h"
 #include "support/QtTestApp.h"
 
 namespace varkona {

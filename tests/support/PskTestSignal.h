@@ -31,4 +31,7 @@ std::vector<int> QpskPhases(const std::string& text, bool inverted, int idleBefo
 std::vector<std::int16_t> SynthesizePsk(const std::vector<int>& quarterTurns,
                                         const PskSignalOptions& options);
 
+// Seeded white Gaussian noise with the given RMS, in sample units.
+std::vector<std::int16_t> GaussianNoise(std::size_t samples, double rms, unsigned seed);
+
 }  // namespace varkona::test

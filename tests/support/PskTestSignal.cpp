@@ -1,4 +1,4 @@
-#include "PskTestSignal.h"
+#include "support/PskTestSignal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +90,16 @@ std::vector<std::int16_t> SynthesizePsk(const std::vector<int>& quarterTurns,
             v += noise(rng);
         }
         out[n] = static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
+    }
+    return out;
+}
+
+std::vector<std::int16_t> GaussianNoise(std::size_t samples, double rms, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, rms);
+    std::vector<std::int16_t> out(samples);
+    for (auto& s : out) {
+        s = static_cast<std::int16_t>(std::clamp(std::lround(noise(rng)), -32768L, 32767L));
     }
     return out;
 }

@@ -1,10 +1,10 @@
-#include "BandRecording.h"
+#include "support/BandRecording.h"
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 
-#include "PskTestSignal.h"
+#include "support/PskTestSignal.h"
 
 namespace varkona::test {
 
