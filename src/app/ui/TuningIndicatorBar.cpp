@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "spectrum/ui/ScopeDrawing.h"
+
 namespace varkona {
 
 namespace {
@@ -42,21 +44,7 @@ protected:
         p.drawEllipse(disc);
         p.setRenderHint(QPainter::Antialiasing, false);
         const QPoint centre = disc.topLeft() + QPoint(d / 2, d / 2);
-        const ModemMode mode = mode_ ? mode_() : ModemMode::Bpsk31;
-        for (const ScopePoint& pt : scope_.Points()) {
-            switch (PhaseScope::ColourOf(mode, pt)) {
-                case ScopeColour::Green:
-                    p.setPen(QColor(0, 255, 0));
-                    break;
-                case ScopeColour::Yellow:
-                    p.setPen(QColor(255, 255, 0));
-                    break;
-                case ScopeColour::Red:
-                    p.setPen(QColor(255, 0, 0));
-                    break;
-            }
-            p.drawLine(centre, centre + QPoint(pt.x, pt.y));
-        }
+        DrawScopePoints(p, scope_, mode_ ? mode_() : ModemMode::Bpsk31, centre);
     }
 
 private:

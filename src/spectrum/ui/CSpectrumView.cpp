@@ -14,6 +14,7 @@
 
 #include "spectrum/LevelHistory.h"
 #include "spectrum/WaterfallRow.h"
+#include "spectrum/ui/ScopeDrawing.h"
 
 static void InitSpectrumResources() {
     Q_INIT_RESOURCE(spectrum);
@@ -350,21 +351,7 @@ void CSpectrumView::DrawPhaseScope(QPainter& p, PhaseScope& scope) {
     p.drawRect(square.adjusted(0, 0, -1, -1));
     scope.SetRadius(side / 2 - 1);
     const QPoint centre = square.topLeft() + QPoint((side + 1) / 2, (side + 1) / 2);
-    const ModemMode mode = host_.CurrentMode();
-    for (const ScopePoint& pt : scope.Points()) {
-        switch (PhaseScope::ColourOf(mode, pt)) {
-            case ScopeColour::Green:
-                p.setPen(QColor(0, 255, 0));
-                break;
-            case ScopeColour::Yellow:
-                p.setPen(QColor(255, 255, 0));
-                break;
-            case ScopeColour::Red:
-                p.setPen(QColor(255, 0, 0));
-                break;
-        }
-        p.drawLine(centre, centre + QPoint(pt.x, pt.y));
-    }
+    DrawScopePoints(p, scope, host_.CurrentMode(), centre);
     // Which channel the scope shows: the diamond of channel A's cursor, or the
     // chevron of the swapped transmit channel.
     p.setRenderHint(QPainter::Antialiasing, true);
