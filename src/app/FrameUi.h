@@ -56,8 +56,6 @@ public:
     // the receive views' colours for new text follow.
     virtual void PttSwitched(bool /*on*/) {}
     virtual void UpdateStatusBar() {}
-    // The receive command ends a held IMD reading.
-    virtual void ClearImdHold() {}
     virtual void RecalcLayout() {}
     // The squelch, AFC, snap or the mode changed: open option views follow.
     virtual void OptionsChanged() {}

@@ -330,7 +330,7 @@ void MainFrameLogic::SpectrumStep() {
     const bool other = modem_->TransmitSwapped() != modem_->ImdActive();
     const int measured = modem_->CursorsSwapped() != other ? 1 : 0;
     const int bin = FreqToBin(modem_->Channel(measured).channelFrequency, sampleRate_);
-    ui_.CursorMeasured(levels_.CursorMeasure(bin, sampleRate_));
+    CursorMeasured(levels_.CursorMeasure(bin, sampleRate_));
     ui_.SpectrumLine(shown, kSpectrumBins);
 }
 
@@ -348,6 +348,54 @@ void MainFrameLogic::SetWaterfallReference(int db) {
 void MainFrameLogic::SetWaterfallRange(int db) {
     waterfallLevel_.SetRangeDb(db);
     settings_->waterfallRange = waterfallLevel_.RangeDb();
+}
+
+void MainFrameLogic::CursorMeasured(const CursorMeasurement& m) {
+    const float held = measure_.imd;
+    measure_ = m;
+    if (imdHold_) {
+        measure_.imd = held;
+    }
+    ui_.CursorMeasured(m);
+}
+
+void MainFrameLogic::SetImdHold(bool hold) {
+    if (hold != imdHold_) {
+        imdHold_ = hold;
+        ui_.UpdateStatusBar();
+    }
+}
+
+StatusInputs MainFrameLogic::StatusBarInputs(std::time_t now) const {
+    const ModemEngine& m = *modem_;
+    const MainSettings& s = *settings_;
+    StatusInputs in;
+    in.soundState = sound_->State();
+    in.transmitSwapped = m.TransmitSwapped();
+    in.cursorsSwapped = m.CursorsSwapped();
+    in.txLocked = m.TxLocked();
+    for (int i = 0; i < 2; ++i) {
+        in.channelFrequency[i] = m.Channel(i).channelFrequency;
+        in.squelchOpen[i] = m.Channel(i).squelchOpen;
+    }
+    in.lastFq = m.Settings().lastFrequency;
+    in.showSoundFq = s.showSoundFq == 1;
+    in.flashingTx = s.flashingTx == 1;
+    in.squelch = m.Settings().squelch;
+    in.afc = m.Settings().afc;
+    in.snap = s.snap == 1;
+    in.utc = s.utc == 1;
+    in.mode = m.Mode();
+    in.invQpsk = m.Inverted();
+    in.dual = m.Dual();
+    in.alwaysShowImd = s.alwaysShowImd == 1;
+    in.imd = measure_.imd;
+    in.signalToNoise = measure_.signalToNoise;
+    in.imdHold = imdHold_;
+    in.imdBusy = imdBusy_;
+    in.tick = tickCounter_;
+    in.now = now;
+    return in;
 }
 
 void MainFrameLogic::DrawTransmitSeparator() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -13,7 +14,9 @@
 #include "app/FrameCommands.h"
 #include "app/FramePeripherals.h"
 #include "app/FrameUi.h"
+#include "app/MainFrameOptions.h"
 #include "app/MainSettings.h"
+#include "app/StatusBarPanes.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundEngineHost.h"
@@ -44,26 +47,6 @@ struct WindowPlacement {
     WindowRect normal;
     bool minimized = false;
     bool maximized = false;
-};
-
-struct MainFrameOptions {
-    // The settings file; empty: the user's "Varkona.ini" (SettingsStore::DefaultPath()).
-    std::filesystem::path settingsFile;
-    // Keep the settings in memory only: nothing is read or written (the
-    // command-line tool, which must not disturb the operator's settings).
-    bool transientSettings = false;
-    SystemColours colours;
-    // Where relative receive-log names live; empty: varkona::DataDir().
-    std::filesystem::path dataDir;
-    // Ticks follow the audio: one main-timer tick per 300 ms of captured
-    // samples, run after the capture block that completes it. For the
-    // command-line tool and tests; the window drives Tick() from a timer.
-    bool audioClock = false;
-    // Skip the short settling waits around push-to-talk (simulated runs).
-    bool skipWaits = false;
-    // Changes the settings just read, before anything uses them (command-line
-    // options, tests).
-    std::function<void(MainSettings&)> adjustSettings;
 };
 
 // The main frame without widgets: owns the settings, the modem engine, the
@@ -183,6 +166,20 @@ public:
     // The audio frequency channel `channel` (0 A, 1 B) is tuned to, Hz.
     double ChannelFrequency(int channel) const;
 
+    // --- the status bar ---
+    // What the status bar shows at `now`, read from the frame's state. The
+    // contact (call, name, unsaved changes) is the log's: the window adds it.
+    StatusInputs StatusBarInputs(std::time_t now) const;
+    // The measures at the measured cursor from the last level line; while the
+    // IMD hold is on, the IMD reading stays as it was when the hold began.
+    const CursorMeasurement& Measure() const { return measure_; }
+    // A new measure at the cursor (SpectrumStep takes one per line).
+    void CursorMeasured(const CursorMeasurement& m);
+    // The IMD hold: freezes the IMD reading and keeps it on show until the
+    // next receive command ends it.
+    bool ImdHold() const { return imdHold_; }
+    void SetImdHold(bool hold);
+
     // The path a receive-log name refers to (relative names: in the data folder).
     std::filesystem::path ReceiveLogPath(const std::string& name) const;
 
@@ -208,7 +205,7 @@ private:
     void MarkTransmitBoundary() override;
     void RestoreReceiveSide() override;
     bool ImdMeasuring() const override { return modem_->ImdActive(); }
-    void ClearImdHold() override { ui_.ClearImdHold(); }
+    void ClearImdHold() override { SetImdHold(false); }
 
     // ReceiveTextTarget
     bool ViewHasFocus(int view) const override { return ui_.ViewHasFocus(view); }
@@ -269,6 +266,8 @@ private:
     int startupQuietTicks_ = kStartupQuietTicks;
     std::uint64_t tickCounter_ = 0;
     int imdBusy_ = 0;
+    CursorMeasurement measure_;
+    bool imdHold_ = false;
     std::uint64_t idleCounter_ = 0;
     std::string lastCall_;
     std::string caption_;

@@ -7,6 +7,7 @@
 
 #include "app/Bands.h"
 #include "app/FramePeripherals.h"
+#include "app/RigPeripheralsOptions.h"
 #include "rig/RigControl.h"
 #include "rig/RigStation.h"
 
@@ -20,22 +21,7 @@ namespace varkona {
 // QSocketNotifier in the window, poll() in a headless loop).
 class RigPeripherals final : public FramePeripherals {
 public:
-    struct Options {
-        // The kamrig executable; empty: CatProcess::DefaultCatProgramPath().
-        std::string catProgram;
-        // The link socket; empty: $VARKONA_LINK_SOCKET, else link.sock in the
-        // runtime folder.
-        std::filesystem::path socketPath;
-        // Answers "Error opening COM%i / Try again?"; none: No.
-        std::function<bool(const std::string&)> askYesNo;
-        // Called from the timer step once the open COM port was lost; the
-        // frame ends a transmission there.
-        std::function<void()> portLost;
-        // Reports a link server that could not listen (one line).
-        std::function<void(const std::string&)> linkFailed;
-        // The port's line driver; none: the real one.
-        SerialLineDriver* lines = nullptr;
-    };
+    using Options = RigPeripheralsOptions;
 
     RigPeripherals() : RigPeripherals(Options{}) {}
     explicit RigPeripherals(Options options);

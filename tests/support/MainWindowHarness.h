@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/MainFrameLogic.h"
+#include "app/RigPeripherals.h"
 #include "app/ui/CMainFrame.h"
 #include "support/TempDir.h"
 

@@ -32,7 +32,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/MainFrameLogic.h"
 #include "app/MixerProgram.h"
+#include "app/RigPeripherals.h"
 #include "app/ui/BandDialog.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/MarkersDialog.h"

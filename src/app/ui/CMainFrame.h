@@ -4,17 +4,23 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/CommandId.h"
 #include "app/FrameUi.h"
-#include "app/MainFrameLogic.h"
-#include "app/RigPeripherals.h"
+#include "app/MainFrameOptions.h"
+#include "app/RigPeripheralsOptions.h"
 #include "app/StatusBarPanes.h"
 #include "app/ui/SquelchBox.h"
+#include "audio/SoundDevice.h"
 #include "modem/ScopeOutput.h"
 #include "modem/TransmitTextSource.h"
 #include "spectrum/SpectrumHost.h"
@@ -33,6 +39,8 @@ class QComboBox;
 namespace varkona {
 
 class LogbookWindows;
+class MainFrameLogic;
+class RigPeripherals;
 class BandActivityPanel;
 class BandLink;
 class ReceivePrinter;
@@ -62,7 +70,7 @@ struct MainWindowOptions {
     std::function<bool(QDialog&)> dialogHook;
     // The rig port, CAT program and link server (tests: a fake line driver,
     // a private socket).
-    RigPeripherals::Options rig;
+    RigPeripheralsOptions rig;
 };
 
 // The terminal's main window: receive views, transmit view and waterfall in
@@ -138,7 +146,6 @@ public:
     void ClearReceiveViews() override;
     void ApplySecondChannelLayout() override;
     void UpdateStatusBar() override;
-    void ClearImdHold() override;
     void RecalcLayout() override;
     void SpectrumLine(const float* levels, int count) override;
     void ResetWaterfall() override;
@@ -200,10 +207,8 @@ public:
     void Clear() override;
     void PrepareTransmission() override;
 
-    // The last signal measures at the cursor.
-    const CursorMeasurement& measure() const { return measure_; }
     CVarkonaStatusBar* varkonaStatusBar() const { return statusBar_; }
-    // What the status bar shows, from the frame's state.
+    // What the status bar shows: the frame's state and the log's contact.
     StatusInputs StatusBarInputs() const;
     // Gives the transmit pane the focus.
     void ActivateTransmitView();
@@ -321,7 +326,6 @@ private:
     std::function<bool(QDialog&)> dialogHook_;
     std::optional<QFont> textFont_;  // the three text views' font, once one is set
     bool personalDataOpen_ = false;
-    CursorMeasurement measure_;
     QsoTextFields qso_;
     std::string searchText_;                  // the receive view's selected word for a log search
     BandActivityPanel* bandPanel_ = nullptr;  // the "Band activity" dock (child object)

@@ -111,8 +111,12 @@ private:
 }  // namespace
 
 CVarkonaStatusBar::CVarkonaStatusBar(std::function<StatusInputs()> inputs,
-                                     std::function<void(int)> perform, QWidget* parent)
-    : QStatusBar(parent), inputs_(std::move(inputs)), perform_(std::move(perform)) {
+                                     std::function<void(int)> perform,
+                                     std::function<void()> toggleImdHold, QWidget* parent)
+    : QStatusBar(parent),
+      inputs_(std::move(inputs)),
+      perform_(std::move(perform)),
+      toggleImdHold_(std::move(toggleImdHold)) {
     setObjectName(QStringLiteral("StatusBar"));
     for (int i = 0; i < kStatusPaneCount; ++i) {
         auto* pane = new StatusPane(*this, i);
@@ -126,16 +130,7 @@ CVarkonaStatusBar::CVarkonaStatusBar(std::function<StatusInputs()> inputs,
 }
 
 StatusInputs CVarkonaStatusBar::Inputs() const {
-    StatusInputs in = inputs_ ? inputs_() : StatusInputs{};
-    in.imdHold = imdHold_;
-    return in;
-}
-
-void CVarkonaStatusBar::SetImdHold(bool hold) {
-    if (hold != imdHold_) {
-        imdHold_ = hold;
-        Refresh();
-    }
+    return inputs_ ? inputs_() : StatusInputs{};
 }
 
 void CVarkonaStatusBar::Refresh() {
@@ -225,8 +220,8 @@ void CVarkonaStatusBar::PanePressed(int index, Qt::MouseButton button, const QPo
         return;
     }
     const PaneClick click = LeftClickAction(index, Inputs());
-    if (click.toggleImdHold) {
-        imdHold_ = !imdHold_;
+    if (click.toggleImdHold && toggleImdHold_) {
+        toggleImdHold_();
     }
     if (click.command != 0 && perform_) {
         perform_(click.command);

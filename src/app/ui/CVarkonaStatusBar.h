@@ -21,18 +21,17 @@ namespace varkona {
 class CVarkonaStatusBar : public QStatusBar {
     Q_OBJECT
 public:
-    // `inputs` supplies the state on every refresh, paint and click (the IMD
-    // hold flag is the bar's own and overrides what it says); `perform` runs
-    // a command identifier as a menu item would.
+    // `inputs` supplies the state on every refresh, paint and click;
+    // `perform` runs a command identifier as a menu item would;
+    // `toggleImdHold` switches the IMD hold (the IMD pane's click).
     CVarkonaStatusBar(std::function<StatusInputs()> inputs, std::function<void(int)> perform,
-                      QWidget* parent = nullptr);
+                      std::function<void()> toggleImdHold, QWidget* parent = nullptr);
 
     // Re-reads the state: pane widths from the bar's font, texts, looks.
     void Refresh();
 
-    // The IMD hold flag: freezes the IMD reading and keeps it on show.
-    bool ImdHold() const { return imdHold_; }
-    void SetImdHold(bool hold);
+    // The IMD hold as the inputs say.
+    bool ImdHold() const { return Inputs().imdHold; }
 
     // The pane widget at `index` (StatusPaneIndex) and what it shows now.
     QWidget* pane(int index) const { return panes_[static_cast<std::size_t>(index)]; }
@@ -58,9 +57,9 @@ private:
 
     std::function<StatusInputs()> inputs_;
     std::function<void(int)> perform_;
+    std::function<void()> toggleImdHold_;
     std::array<QWidget*, kStatusPaneCount> panes_{};
     StatusPanes looks_;
-    bool imdHold_ = false;
     double lastSignalToNoise_ = 0.0;
     double lastImd_ = 0.0;
     bool lastUtc_ = false;

@@ -15,6 +15,8 @@
 
 #include "app/Appearance.h"
 #include "app/FirstStart.h"
+#include "app/MainFrameLogic.h"
+#include "app/RigPeripherals.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/FirstStartAssistant.h"
 #include "app/ui/PersonalDataDialog.h"

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include "app/MainFrameLogic.h"
+#include "app/RigPeripherals.h"
 #include "app/ui/CMainFrame.h"
 #include "banddecoder/ui/BandActivityPanel.h"
 #include "rig/BandLink.h"

@@ -6,6 +6,8 @@
 
 #include <ctime>
 
+#include "app/MainFrameLogic.h"
+#include "app/RigPeripherals.h"
 #include "app/ReceivePaneHeader.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/TuningIndicatorBar.h"
@@ -29,61 +31,24 @@ QString Q(std::string_view s) {
 // --- status bar ---
 
 void CMainFrame::BuildStatusBar() {
-    statusBar_ = new CVarkonaStatusBar([this] { return StatusBarInputs(); },
-                                       [this](int id) { Perform(id); }, this);
+    statusBar_ =
+        new CVarkonaStatusBar([this] { return StatusBarInputs(); }, [this](int id) { Perform(id); },
+                              [this] { logic_->SetImdHold(!logic_->ImdHold()); }, this);
     setStatusBar(statusBar_);
 }
 
 StatusInputs CMainFrame::StatusBarInputs() const {
-    const ModemEngine& m = logic_->Modem();
-    const MainSettings& s = logic_->Settings();
-    StatusInputs in;
-    in.soundState = logic_->SoundState();
-    in.transmitSwapped = m.TransmitSwapped();
-    in.cursorsSwapped = m.CursorsSwapped();
-    in.txLocked = m.TxLocked();
-    for (int i = 0; i < 2; ++i) {
-        in.channelFrequency[i] = m.Channel(i).channelFrequency;
-        in.squelchOpen[i] = m.Channel(i).squelchOpen;
-    }
-    in.lastFq = m.Settings().lastFrequency;
-    in.showSoundFq = s.showSoundFq == 1;
-    in.flashingTx = s.flashingTx == 1;
-    in.squelch = m.Settings().squelch;
-    in.afc = m.Settings().afc;
-    in.snap = s.snap == 1;
-    in.utc = s.utc == 1;
-    in.mode = m.Mode();
-    in.invQpsk = m.Inverted();
-    in.dual = m.Dual();
-    in.alwaysShowImd = s.alwaysShowImd == 1;
-    in.imd = measure_.imd;
-    in.signalToNoise = measure_.signalToNoise;
-    in.imdBusy = logic_->ImdBusy();
+    StatusInputs in = logic_->StatusBarInputs(std::time(nullptr));
     if (logbook_ != nullptr) {
         const CurrentQso& qso = logbook_->Qso();
         in.call = qso.call;
         in.name = qso.name;
         in.qsoUnsaved = qso.qsoUnsaved;
     }
-    in.tick = logic_->TickCount();
-    in.now = std::time(nullptr);
     return in;
 }
 
-void CMainFrame::ClearImdHold() {
-    if (statusBar_ != nullptr) {
-        statusBar_->SetImdHold(false);
-    }
-}
-
 void CMainFrame::CursorMeasured(const CursorMeasurement& m) {
-    // A held IMD reading stays; the signal-to-noise value goes on.
-    const float held = measure_.imd;
-    measure_ = m;
-    if (statusBar_ != nullptr && statusBar_->ImdHold()) {
-        measure_.imd = held;
-    }
     if (tuningBar_ != nullptr && !logic_->History().Replaying()) {
         tuningBar_->SetSignalToNoise(m.signalToNoise);
     }

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "app/MainFrameLogic.h"
 #include "app/MixerProgram.h"
+#include "app/RigPeripherals.h"
 #include "app/ui/BandDialog.h"
 #include "app/ui/PaletteDialog.h"
 #include "app/ui/PttInterfaceDialog.h"

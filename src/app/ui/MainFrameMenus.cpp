@@ -15,6 +15,7 @@
 #include <map>
 
 #include "app/CommandTable.h"
+#include "app/MainFrameLogic.h"
 #include "app/ui/MarkersDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundDeviceParametersDialog.h"

@@ -13,6 +13,8 @@
 
 #include <ctime>
 
+#include "app/MainFrameLogic.h"
+#include "app/RigPeripherals.h"
 #include "app/StatusBarPanes.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CVarkonaStatusBar.h"
@@ -261,7 +263,7 @@ int WindowMacroHost::SoundState() const {
 
 std::optional<std::string> WindowMacroHost::ImdText() const {
     // A reading exists from the end of an IMD measurement until the next receive.
-    if (frame_.varkonaStatusBar() == nullptr || !frame_.varkonaStatusBar()->ImdHold()) {
+    if (!frame_.logic().ImdHold()) {
         return std::nullopt;
     }
     return ImdPaneText(frame_.StatusBarInputs());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/MainFrameLogic.h"
 #include "app/ui/CMainFrame.h"
 #include "audio/devices/FileSoundDevice.h"
 #include "varkona/Version.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varkona"));
     QApplication::setApplicationVersion(QString::fromLatin1(varkona::kProgramVersion));
+    // The installed desktop entry (share/applications/org.varkona.Varkona.desktop):
+    // Wayland compositors and the task bars match the window to its name and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.varkona.Varkona"));
     InitResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/icons/varkona.svg")));
 
