@@ -6,10 +6,10 @@
 
 #include "FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
-#include "modem/PskTestSignal.h"
 #include "spectrum/WaterfallPalette.h"
 #include "spectrum/WaterfallRow.h"
 #include "support/FakeSoundDevice.h"
+#include "support/PskTestSignal.h"
 #include "support/TempDir.h"
 
 // The waterfall's level through the headless frame: real audio in, the

@@ -7,8 +7,8 @@
 #include <ctime>
 
 #include "app/MainFrameLogic.h"
-#include "app/RigPeripherals.h"
 #include "app/ReceivePaneHeader.h"
+#include "app/RigPeripherals.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WaterfallLevelControls.h"
