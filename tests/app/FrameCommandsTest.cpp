@@ -171,7 +171,7 @@ TEST(FrameCommands, ATransmissionWithNoWorkingOutputIsReportedAndTheFrameKeepsRe
         EXPECT_EQ(f.ui.messages[0].text.rfind(kSoundOutputErrorText, 0), 0u);
         // Receive goes on: the capture stream reaches the modem again.
         const auto before = f.frame->CapturedSamples();
-        Feed(*f.frame, f.device, testing::Noise(4 * kCaptureBlockSamples, 300.0, 5));
+        Feed(*f.frame, f.device, test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 5));
         EXPECT_EQ(f.frame->CapturedSamples(), before + 4 * kCaptureBlockSamples);
         // Once the output works, the next transmission goes out.
         f.device.failPlayback = false;

@@ -50,7 +50,7 @@ TEST(MainFrameLogic, TheEndOfARecordingIsSaidOnceAndItCanPlayAgain) {
     MainFrameLogic frame(ui, device, nullptr, Options(tmp));
     frame.StartSound();
     frame.Tick();
-    const auto noise = testing::Noise(4 * kCaptureBlockSamples, 300.0, 3);
+    const auto noise = test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 3);
     Feed(frame, device, noise);
     frame.Tick();
     EXPECT_TRUE(ui.inputEnded.empty());  // still playing
@@ -85,7 +85,7 @@ TEST(MainFrameLogic, ASoundCardHasNoEndAndDoesNotPlayAgain) {
     FakeSoundDevice device;
     MainFrameLogic frame(ui, device, nullptr, Options(tmp));
     frame.StartSound();
-    Feed(frame, device, testing::Noise(4 * kCaptureBlockSamples, 300.0, 4));
+    Feed(frame, device, test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 4));
     frame.Tick();
     EXPECT_FALSE(frame.PlayInputAgain());
     EXPECT_TRUE(device.CaptureOpen());
