@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainFrameLogic.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/FirstStartAssistant.h"
 #include "app/ui/PersonalDataDialog.h"
