@@ -78,8 +78,9 @@ settings() { # width height span
 Call=DK0VK
 Name=Vera
 QTH=Bremen
-[Window]
+[Misc]
 FirstStartDone=1
+[Window]
 PosX=0
 PosY=0
 Width=$1
@@ -146,11 +147,11 @@ Call=DK0VK
 Name=Vera
 QTH=Bremen
 [Misc]
+FirstStartDone=1
 Mode=11
 [Sound]
 LastFq=1500
 [Window]
-FirstStartDone=1
 PosX=0
 PosY=0
 Width=1366
