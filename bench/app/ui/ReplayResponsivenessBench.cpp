@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/MainFrameLogic.h"
 #include "app/ui/CMainFrame.h"
 #include "audio/BufferedSoundDevice.h"
 #include "spectrum/ui/CSpectrumView.h"

@@ -45,7 +45,7 @@ void BM_StatusBarRefreshAndPaint(benchmark::State& state) {
             now.tick = tick;
             return now;
         },
-        [](int) {});
+        [](int) {}, [] {});
     bar.resize(1000, 24);
     bar.show();
     QApplication::processEvents();
