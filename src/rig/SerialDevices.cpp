@@ -1,6 +1,7 @@
 #include "rig/SerialDevices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -23,7 +24,78 @@ bool LegacyPortHasHardware(const fs::path& sysTty) {
     return !ec && driver.filename() != "serial8250";
 }
 
+// A serial number is one token with at least one digit and no lower-case
+// letters ("A50285BI", "0001"); a model word like "Controller" is not.
+bool LooksLikeSerialNumber(const std::string& token) {
+    bool digit = false;
+    for (const char c : token) {
+        if (c >= 'a' && c <= 'z') {
+            return false;
+        }
+        digit = digit || (c >= '0' && c <= '9');
+    }
+    return digit;
+}
+
+// Undoes udev's "\xNN" escapes in by-id names.
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 3])) != 0) {
+            const char c = static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+            out += std::isprint(static_cast<unsigned char>(c)) != 0 ? c : ' ';
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string DescribeSerialId(const std::string& byIdName) {
+    // <bus>-<vendor>_<model>[_<serial>]-if<NN>[-port<N>]
+    const std::size_t dash = byIdName.find('-');
+    if (dash == std::string::npos || dash == 0) {
+        return {};
+    }
+    std::string body = byIdName.substr(dash + 1);
+    const std::size_t iface = body.rfind("-if");
+    if (iface != std::string::npos && iface > 0 && iface + 3 < body.size() &&
+        std::isdigit(static_cast<unsigned char>(body[iface + 3])) != 0) {
+        body.erase(iface);
+    }
+    std::vector<std::string> tokens;
+    std::size_t start = 0;
+    while (start <= body.size()) {
+        const std::size_t end = std::min(body.find('_', start), body.size());
+        if (end > start) {
+            tokens.push_back(body.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    if (tokens.size() > 1 && LooksLikeSerialNumber(tokens.back())) {
+        tokens.pop_back();
+    }
+    std::string out;
+    for (const std::string& t : tokens) {
+        out += (out.empty() ? "" : " ") + t;
+    }
+    return Unescape(out);
+}
+
+std::string SerialDeviceLabel(const SerialDeviceEntry& device) {
+    const fs::path path(device.path);
+    if (device.target.empty() || device.target == device.path ||
+        path.parent_path().filename() != "by-id") {
+        return device.path;
+    }
+    const std::string description = DescribeSerialId(path.filename().string());
+    return description.empty() ? device.target : device.target + " (" + description + ")";
+}
 
 std::vector<SerialDeviceEntry> ListSerialDevices(const std::string& devRoot,
                                                  const std::string& sysRoot) {

@@ -18,6 +18,17 @@ struct SerialDeviceEntry {
 std::vector<SerialDeviceEntry> ListSerialDevices(const std::string& devRoot = "/dev",
                                                  const std::string& sysRoot = "/sys");
 
+// What a /dev/serial/by-id link name says about the adapter behind it:
+// "usb-FTDI_FT232R_USB_UART_A1234-if00-port0" -> "FTDI FT232R USB UART".
+// The bus prefix, the interface/port suffix and a trailing serial number are
+// left out; empty when the name is not a by-id name.
+std::string DescribeSerialId(const std::string& byIdName);
+
+// How a device is shown to the operator: the device node, followed by the
+// adapter's description where it has a by-id name ("/dev/ttyUSB0 (FTDI
+// FT232R USB UART)"); otherwise just its path.
+std::string SerialDeviceLabel(const SerialDeviceEntry& device);
+
 // The settings key (section "Port") holding the device path of slot 1..9:
 // "Com1Device" ... "Com9Device".
 std::string ComDeviceKey(int slot);

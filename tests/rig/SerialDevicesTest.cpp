@@ -43,5 +43,49 @@ TEST(SerialDevicesTest, StableNamesFirstThenPortsWithoutOne) {
     EXPECT_EQ(DefaultComDevice(1), "/dev/ttyUSB0");
 }
 
+TEST(SerialDevicesTest, ByIdNamesDescribeTheAdapter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"usb-FTDI_FT232R_USB_UART_A1234-if00-port0", "FTDI FT232R USB UART"},
+        {"usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_0001-if00-port0",
+         "Silicon Labs CP2102 USB to UART Bridge Controller"},
+        // No serial number: the last word belongs to the model.
+        {"usb-1a86_USB_Serial-if00-port0", "1a86 USB Serial"},
+        {"usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0",
+         "Prolific Technology Inc. USB-Serial Controller"},
+        {"usb-Arduino__www.arduino.cc__0043_5573631303835-if00", "Arduino www.arduino.cc 0043"},
+        {"usb-Silicon_Labs\\x20Ltd_CP2105_010E6E4D-if01", "Silicon Labs Ltd CP2105"},
+        {"pci-Some_Card_9X1-if02", "Some Card"},
+        {"ttyUSB0", ""},
+        {"", ""},
+    };
+    for (const auto& [name, description] : cases) {
+        EXPECT_EQ(DescribeSerialId(name), description) << name;
+    }
+}
+
+TEST(SerialDevicesTest, LabelsNameTheNodeAndTheAdapter) {
+    const fs::path root = fs::temp_directory_path() / ("rig-label-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const fs::path dev = root / "dev";
+    fs::create_directories(dev / "serial" / "by-id");
+    for (const char* name : {"ttyUSB0", "ttyACM0"}) {
+        std::ofstream(dev / name).put('x');
+    }
+    fs::create_symlink("../../ttyUSB0",
+                       dev / "serial/by-id/usb-FTDI_FT232R_USB_UART_A1234-if00-port0");
+
+    std::vector<std::string> labels;
+    for (const auto& e : ListSerialDevices(dev.string(), (root / "sys").string())) {
+        labels.push_back(SerialDeviceLabel(e));
+    }
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{(dev / "ttyUSB0").string() + " (FTDI FT232R USB UART)",
+                                        (dev / "ttyACM0").string()}));
+    fs::remove_all(root);
+
+    // A by-id name that says nothing still shows the node it leads to.
+    EXPECT_EQ(SerialDeviceLabel({"/dev/serial/by-id/x", "/dev/ttyUSB3"}), "/dev/ttyUSB3");
+}
+
 }  // namespace
 }  // namespace varkona

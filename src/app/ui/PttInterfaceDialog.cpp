@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +40,8 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
     for (const std::string& name : PortChoiceList()) {
         port_->addItem(QString::fromStdString(name));
     }
+    auto* portLabel = new QLabel(tr("&Port:"), this);
+    portLabel->setBuddy(port_);
     settings_ = new QPushButton(tr("Settings"), this);
     settings_->setToolTip(tr("Radio settings of the kamrig CAT program"));
 
@@ -48,12 +51,10 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
     device_->setMinimumContentsLength(36);
     device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     for (const SerialDeviceEntry& d : devices) {
+        // Shown by node and adapter, stored by the stable name.
         const QString path = QString::fromStdString(d.path);
-        device_->addItem(path, path);
-        if (d.target != d.path && !d.target.empty()) {
-            device_->setItemData(device_->count() - 1, QString::fromStdString(d.target),
-                                 Qt::ToolTipRole);
-        }
+        device_->addItem(QString::fromStdString(SerialDeviceLabel(d)), path);
+        device_->setItemData(device_->count() - 1, path, Qt::ToolTipRole);
     }
     deviceLabel_ = new QLabel(tr("De&vice:"), this);
     deviceLabel_->setBuddy(device_);
@@ -85,18 +86,24 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
         baud_->addItem(QString::fromStdString(b));
     }
     baud_->setCurrentIndex(FindEntryWithPrefix(CivBaudList(), std::to_string(s.serialSpeed)));
-    baudLabel_ = new QLabel(tr("Baud rate:"), this);
+    modelLabel_ = new QLabel(tr("Radio &model (CI-V address):"), this);
+    modelLabel_->setBuddy(model_);
+    baudLabel_ = new QLabel(tr("&Baud rate:"), this);
     baudLabel_->setBuddy(baud_);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(port_, 0, 0);
-    grid->addWidget(settings_, 0, 1);
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(port_, 1);
+    portRow->addWidget(settings_);
+    grid->addWidget(portLabel, 0, 0);
+    grid->addLayout(portRow, 0, 1);
     grid->addWidget(deviceLabel_, 1, 0);
-    grid->addWidget(device_, 2, 0, 1, 2);
-    grid->addWidget(rts_, 3, 0);
+    grid->addWidget(device_, 1, 1);
+    grid->addWidget(rts_, 2, 1);
     grid->addWidget(dtr_, 3, 1);
     grid->addWidget(civ_, 4, 0, 1, 2);
-    grid->addWidget(model_, 5, 0, 1, 2);
+    grid->addWidget(modelLabel_, 5, 0);
+    grid->addWidget(model_, 5, 1);
     grid->addWidget(baudLabel_, 6, 0);
     grid->addWidget(baud_, 6, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -117,10 +124,20 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
     PortChanged(port_->currentIndex());
 }
 
+std::string PttInterfaceDialog::ChosenDevice() const {
+    // A listed entry stands for its stable path; anything else was typed in
+    // (or kept from the settings) and is used as written.
+    const QString text = device_->currentText().trimmed();
+    const int listed = device_->findText(text, Qt::MatchExactly);
+    if (listed >= 0) {
+        return device_->itemData(listed).toString().toStdString();
+    }
+    return text.toStdString();
+}
+
 void PttInterfaceDialog::RememberDevice() {
     if (IsComSlot(shownSlot_)) {
-        devicePaths_[static_cast<std::size_t>(shownSlot_)] =
-            device_->currentText().trimmed().toStdString();
+        devicePaths_[static_cast<std::size_t>(shownSlot_)] = ChosenDevice();
     }
 }
 
@@ -151,6 +168,7 @@ void PttInterfaceDialog::UpdateVisibility() {
     rts_->setVisible(keying);
     dtr_->setVisible(keying);
     const bool civ = civ_->isChecked();
+    modelLabel_->setVisible(civ);
     model_->setVisible(civ);
     baudLabel_->setVisible(civ);
     baud_->setVisible(civ);

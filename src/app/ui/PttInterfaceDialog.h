@@ -38,11 +38,13 @@ public:
     QCheckBox* CivBox() const { return civ_; }
     QComboBox* ModelList() const { return model_; }
     QComboBox* BaudList() const { return baud_; }
+    QLabel* DeviceLabel() const { return deviceLabel_; }
 
 private:
     void PortChanged(int index);
     void UpdateVisibility();
     void RememberDevice();
+    std::string ChosenDevice() const;
     void RunCatSettings();
 
     RigPeripherals& rig_;
@@ -56,6 +58,7 @@ private:
     QCheckBox* dtr_ = nullptr;
     QCheckBox* civ_ = nullptr;
     QComboBox* model_ = nullptr;
+    QLabel* modelLabel_ = nullptr;
     QLabel* baudLabel_ = nullptr;
     QComboBox* baud_ = nullptr;
     QTimer* catWatch_ = nullptr;

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,14 +79,27 @@ TEST_F(PttInterfaceDialogTest, ControlsFollowThePortAndCivChoices) {
         EXPECT_EQ(Shown(dlg.BaudList()), c.model);
     }
 
-    // The stable name comes first; each slot keeps its own device.
-    EXPECT_EQ(dlg.DeviceList()->itemText(0).toStdString(), kDevices[0].path);
+    // The stable name comes first, shown by node and adapter; each slot keeps
+    // its own device.
+    EXPECT_EQ(dlg.DeviceList()->itemText(0), "/dev/ttyUSB0 (FTDI FT232R USB UART)");
+    EXPECT_EQ(dlg.DeviceList()->itemData(0).toString().toStdString(), kDevices[0].path);
     EXPECT_EQ(dlg.DeviceList()->currentText(), "/dev/ttyUSB8");  // Com9's default
+    EXPECT_EQ(dlg.DeviceLabel()->text(), "De&vice of Com9:");
     dlg.DeviceList()->setCurrentIndex(1);
     port->setCurrentIndex(1);
     EXPECT_EQ(dlg.DeviceList()->currentText(), "/dev/ttyUSB0");
     port->setCurrentIndex(9);
     EXPECT_EQ(dlg.DeviceList()->currentText(), "/dev/ttyACM0");
+
+    // Every list has a visible label that leads to it.
+    for (QWidget* list :
+         std::initializer_list<QWidget*>{port, dlg.DeviceList(), dlg.ModelList(), dlg.BaudList()}) {
+        const auto labels = dlg.findChildren<QLabel*>();
+        const bool labelled = std::any_of(labels.begin(), labels.end(), [&](QLabel* l) {
+            return l->buddy() == list && !l->isHidden() && !l->text().isEmpty();
+        });
+        EXPECT_TRUE(labelled) << list->metaObject()->className();
+    }
 
     if (const char* dir = std::getenv("VARKONA_SCREENSHOT_DIR")) {
         dlg.show();
@@ -124,6 +139,47 @@ TEST_F(PttInterfaceDialogTest, OkOpensTheChosenDeviceWithTheChosenSettings) {
     EXPECT_EQ(s.dtrAsPtt, 0);
     EXPECT_FALSE(lines_.Rts());  // unkeyed
     rig_->CloseRigPort();
+}
+
+TEST_F(PttInterfaceDialogTest, SlotsStoreTheStablePathAndKeepOtherValuesAsWritten) {
+    rig_->SetComDevice(1, "Com1");  // from an old configuration
+    rig_->SetComDevice(2, kDevices[0].target);
+    PttInterfaceDialog dlg(*rig_, kDevices);
+    QComboBox* port = dlg.PortList();
+    QComboBox* device = dlg.DeviceList();
+
+    struct Case {
+        int slot;
+        const char* shown;  // what the slot shows on opening
+        int pick;           // list entry chosen, or -1 to type `typed`
+        const char* typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {1, "Com1", -1, nullptr, "Com1"},                  // untouched: kept as stored
+        {2, "/dev/ttyUSB0", -1, nullptr, "/dev/ttyUSB0"},  // not turned into the by-id name
+        {3, "/dev/ttyUSB2", 0, nullptr, kDevices[0].path},
+        {4, "/dev/ttyUSB3", -1, "  /dev/ttyS4 ", "/dev/ttyS4"},
+        {5, "/dev/ttyUSB4", -1, "/dev/ttyUSB0 (FTDI FT232R USB UART)", kDevices[0].path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        port->setCurrentIndex(c.slot);
+        EXPECT_EQ(device->currentText(), c.shown);
+        if (c.pick >= 0) {
+            device->setCurrentIndex(c.pick);
+        } else if (c.typed != nullptr) {
+            device->setEditText(c.typed);
+        }
+    }
+    port->setCurrentIndex(0);  // no port to open
+    port->setCurrentIndex(3);  // the choice survives a round trip through the slots
+    EXPECT_EQ(device->currentText(), "/dev/ttyUSB0 (FTDI FT232R USB UART)");
+    port->setCurrentIndex(0);
+    dlg.accept();
+    for (const Case& c : cases) {
+        EXPECT_EQ(rig_->ComDevice(c.slot), c.stored) << c.slot;
+    }
 }
 
 TEST_F(PttInterfaceDialogTest, SettingsRunsTheCatProgramsDialogAndWaits) {
