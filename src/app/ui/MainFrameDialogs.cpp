@@ -1,9 +1,10 @@
 #include "app/ui/CMainFrame.h"
 
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
+#include <memory>
 
 #include "app/MainFrameLogic.h"
 #include "app/MixerProgram.h"
@@ -77,13 +78,32 @@ void CMainFrame::StartMixer(bool recording) {
             "", MessageIcon::Exclamation);
         return;
     }
-    QStringList arguments;
-    for (const auto& a : command->arguments) {
-        arguments << QString::fromStdString(a);
+    auto started = std::make_shared<StartedProgram>(*command);
+    if (!started->StartError().empty()) {
+        ShowMessage(started->StartError(), "", MessageIcon::Exclamation);
+        return;
     }
-    if (!QProcess::startDetached(QString::fromStdString(command->program), arguments)) {
-        ShowMessage("Cannot start " + command->program, "", MessageIcon::Exclamation);
-    }
+    // Watched until it ends (which also reaps it); a failing end, such as a
+    // mixer that cannot reach the sound server and quits at once, is shown
+    // without blocking the window.
+    auto* watch = new QTimer(this);
+    watch->setInterval(200);
+    connect(watch, &QTimer::timeout, this, [this, watch, started] {
+        if (started->Poll()) {
+            return;
+        }
+        watch->stop();
+        watch->deleteLater();
+        if (const auto failure = started->Failure()) {
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Varkona"),
+                                        tr("The mixer program failed."), QMessageBox::Close, this);
+            box->setInformativeText(QString::fromStdString(*failure));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        }
+    });
+    watch->start();
 }
 
 QMessageBox* CMainFrame::inputEndBox() const {

@@ -120,6 +120,18 @@ SoundDeviceParametersDialog::SoundDeviceParametersDialog(const MixerLevels& init
     note->setWordWrap(true);
     top->addWidget(note);
 
+    // Why every slider is greyed out while the volume control is on.
+    mixerProblem_ =
+        new QLabel(tr("The mixer of this sound card could not be opened, or it has none of these "
+                      "controls, so no level can be set here. Untick \"Volume control\" and use "
+                      "\"Waterfall drive...\" again to set the levels in the desktop's mixer."),
+                   this);
+    mixerProblem_->setObjectName(QStringLiteral("mixerProblem"));
+    mixerProblem_->setWordWrap(true);
+    mixerProblem_->setStyleSheet(QStringLiteral("color: #b00000"));
+    mixerProblem_->hide();
+    top->addWidget(mixerProblem_);
+
     auto* deviceRow = new QHBoxLayout;
     auto* deviceLabel = new QLabel(tr("&Device"), this);
     device_ = new QComboBox(this);
@@ -178,6 +190,8 @@ void SoundDeviceParametersDialog::UpdateEnabled() {
     for (QWidget* w : followCheckBox_) {
         w->setEnabled(on);
     }
+    mixerProblem_->setVisible(on && !enabled.masterOut && !enabled.waveOut && !enabled.masterIn &&
+                              !enabled.source);
 }
 
 void SoundDeviceParametersDialog::done(int result) {

@@ -55,6 +55,7 @@ private:
     QRadioButton* microphone_ = nullptr;
     QCheckBox* volumeCtrl_ = nullptr;
     QComboBox* device_ = nullptr;
+    QLabel* mixerProblem_ = nullptr;
     std::vector<QWidget*> followCheckBox_;
     QTimer* timer_ = nullptr;
 };

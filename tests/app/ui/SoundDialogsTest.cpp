@@ -161,5 +161,46 @@ TEST(SoundDeviceParametersDialogTest, SlidersFollowWhatTheCardTookAndChangesAppl
     EXPECT_EQ(dlg.Result().mixerDevice, 0);
 }
 
+// A card whose mixer cannot be opened (the device is gone or busy).
+class UnopenableMixer : public CodecMixer {
+public:
+    int Open(int) override { return -19; }
+};
+
+TEST(SoundDeviceParametersDialogTest, SaysWhyWhenNoLevelCanBeSet) {
+    struct Case {
+        const char* name;
+        bool opens;
+        bool volumeCtrl;
+        bool explained;
+    };
+    const Case cases[] = {
+        {"mixer cannot be opened", false, true, true},
+        {"mixer works", true, true, false},
+        {"volume control off", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CodecMixer working;
+        UnopenableMixer broken;
+        MixerBackend& mixer = c.opens ? static_cast<MixerBackend&>(working) : broken;
+        MixerLevels initial;
+        initial.volumeCtrl = c.volumeCtrl;
+        SoundDeviceParametersDialog dlg(
+            initial, {"Preferred soundcard"},
+            [&](const MixerLevels& l) { return ApplyMixerSettings(l, mixer); });
+        auto* why = dlg.findChild<QLabel*>(QStringLiteral("mixerProblem"));
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(why->isVisibleTo(&dlg), c.explained);
+        if (c.explained) {
+            EXPECT_TRUE(why->text().contains("could not be opened"));
+            // Ticking the volume control off takes the explanation away.
+            dlg.findChild<QCheckBox*>()->click();
+            EXPECT_FALSE(why->isVisibleTo(&dlg));
+        }
+        dlg.reject();
+    }
+}
+
 }  // namespace
 }  // namespace varkona

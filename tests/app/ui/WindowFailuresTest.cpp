@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/ui/CMainFrame.h"
@@ -105,6 +108,40 @@ TEST_F(WindowFailuresTest, TheEndOfARecordingSaysSoAndPlaysItAgain) {
         10000));
     EXPECT_GE(frame.logic().CapturedSamples(), decoded + noise.size() - kCaptureBlockSamples);
     frame.inputEndBox()->close();
+}
+
+TEST_F(WindowFailuresTest, AMixerProgramThatQuitsAtOnceIsReported) {
+    // A stand-in for the volume control that cannot reach the sound server.
+    const auto bin = dir_ / "bin";
+    std::filesystem::create_directory(bin);
+    test::WriteFile(bin / "pavucontrol",
+                    "#!/bin/sh\necho 'Gtk-WARNING: theme' >&2\n"
+                    "echo 'Connection to PulseAudio failed' >&2\nexit 1\n");
+    std::filesystem::permissions(bin / "pavucontrol", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+
+    CMainFrame& frame = Open(test::HandDevice());
+    frame.Perform(CommandId::WaterfallDrive);  // volume control off: the desktop's mixer
+    setenv("PATH", oldPath.c_str(), 1);
+
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* b : frame.findChildren<QMessageBox*>()) {
+                if (b->isVisible() && b->text().contains("mixer")) {
+                    box = b;
+                }
+            }
+            return box != nullptr;
+        },
+        10000));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the window stays usable
+    const std::string why = box->informativeText().toStdString();
+    EXPECT_NE(why.find("pavucontrol ended with exit status 1"), std::string::npos) << why;
+    EXPECT_NE(why.find("Connection to PulseAudio failed"), std::string::npos) << why;
+    EXPECT_EQ(why.find("Gtk-WARNING"), std::string::npos) << why;  // the last line only
+    box->close();
 }
 
 }  // namespace
