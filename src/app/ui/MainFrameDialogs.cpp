@@ -25,10 +25,7 @@ namespace varkona {
 
 void CMainFrame::SoundCardDialog() {
     varkona::SoundCardDialog dlg(*logic_, this);
-    if (!dlg.HasDevices()) {
-        return;
-    }
-    dlg.exec();
+    RunDialog(dlg);
 }
 
 void CMainFrame::PttInterfaceDialog() {

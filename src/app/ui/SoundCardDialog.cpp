@@ -4,8 +4,10 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStringList>
 
 #include "app/MainFrameLogic.h"
 #include "app/SoundDeviceSettings.h"
@@ -55,11 +57,24 @@ SoundCardDialog::SoundCardDialog(MainFrameLogic& frame, QWidget* parent)
     const auto outputs = sound.Device().OutputDevices();
     Fill(input_, inputs, sound.InputDeviceName(), sound.InputDevice());
     Fill(output_, outputs, sound.OutputDeviceName(), sound.OutputDevice());
-    if (inputs.empty() || outputs.empty()) {
+    // Without a card the dialog still opens, and says what is missing, so the
+    // sample rate can be set and the lists seen.
+    QStringList missing;
+    if (inputs.empty()) {
+        missing << tr("No input devices found: nothing can be received.");
+    }
+    if (outputs.empty()) {
+        missing << tr("No output devices found: nothing can be transmitted.");
+    }
+    if (!missing.isEmpty()) {
         hasDevices_ = false;
-        QMessageBox::warning(
-            parent, QStringLiteral("Varkona"),
-            inputs.empty() ? tr("No input devices found!") : tr("No output devices found!"));
+        missing_ = new QLabel(missing.join('\n') + '\n' +
+                                  tr("Connect a sound card, or check that the sound server "
+                                     "is running, and open this dialog again."),
+                              this);
+        missing_->setWordWrap(true);
+        missing_->setStyleSheet(QStringLiteral("color: #b00000"));
+        form->insertRow(0, missing_);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace varkona {
@@ -14,8 +15,11 @@ class SoundCardDialog : public QDialog {
     Q_OBJECT
 public:
     SoundCardDialog(MainFrameLogic& frame, QWidget* parent = nullptr);
-    // False when the dialog closed at once because no device was found.
+    // False when no input or no output device was found; the dialog then
+    // says which are missing.
     bool HasDevices() const { return hasDevices_; }
+    // What is missing, or null when every kind of device was found.
+    QLabel* MissingDevices() const { return missing_; }
 
     void accept() override;
 
@@ -24,6 +28,7 @@ private:
     QComboBox* input_ = nullptr;
     QComboBox* output_ = nullptr;
     QLineEdit* rate_ = nullptr;
+    QLabel* missing_ = nullptr;
     bool hasDevices_ = true;
 };
 

@@ -2,11 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "app/MainFrameLogic.h"
 
@@ -39,13 +41,22 @@ SquelchBox::SquelchBox(MainFrameLogic& logic, QWidget* parent)
     slider_->setTickInterval(4);
     slider_->setValue(logic_.Modem().Settings().squelchThreshold);
     slider_->setToolTip(tr("Squelch threshold"));
-    connect(slider_, &QSlider::valueChanged, this,
-            [this](int v) { logic_.Commands().SetSquelchThreshold(v); });
-    auto* row = new QHBoxLayout(this);
+    qualityText_ = new QLabel(this);
+    thresholdText_ = new QLabel(this);
+    ShowThreshold(slider_->value());
+    connect(slider_, &QSlider::valueChanged, this, [this](int v) {
+        logic_.Commands().SetSquelchThreshold(v);
+        ShowThreshold(v);
+    });
+    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
     row->addSpacing(kMarkWidth);
     row->addWidget(quality_);
     row->addWidget(slider_);
-    setMinimumHeight(160);
+    column->addLayout(row, 1);
+    column->addWidget(thresholdText_);
+    column->addWidget(qualityText_);
+    setMinimumHeight(200);
 
     auto& store = logic_.Store();
     const int left = store.ReadInt("Squelch Box", "Left", 0);
@@ -61,6 +72,10 @@ SquelchBox::SquelchBox(MainFrameLogic& logic, QWidget* parent)
 
 SquelchBox::~SquelchBox() = default;
 
+void SquelchBox::ShowThreshold(int value) {
+    thresholdText_->setText(tr("Threshold %1").arg(value));
+}
+
 void SquelchBox::Refresh() {
     slider_->setEnabled(logic_.Modem().Settings().squelch);
     Poll();
@@ -69,7 +84,9 @@ void SquelchBox::Refresh() {
 void SquelchBox::Poll() {
     ModemEngine& m = logic_.Modem();
     // The transmitting channel may change with the swaps; read it afresh each time.
-    quality_->setValue(std::clamp(m.SignalQuality(m.TransmitChannel()), 0, kMaxQuality));
+    const int quality = std::clamp(m.SignalQuality(m.TransmitChannel()), 0, kMaxQuality);
+    quality_->setValue(quality);
+    qualityText_->setText(tr("Quality %1").arg(quality));
     const bool swapped = m.TransmitSwapped();
     if (swapped != swappedShown_) {
         swappedShown_ = swapped;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QLabel;
 class QProgressBar;
 class QSlider;
 class QTimer;
@@ -13,8 +14,8 @@ namespace varkona {
 class MainFrameLogic;
 
 // "Threshold": the transmitting channel's signal quality as a bar beside a
-// slider that sets the squelch threshold. The squelch opens when the bar
-// reaches the slider's height. A small window that stays open beside the
+// slider that sets the squelch threshold, both also shown as numbers. The
+// squelch opens when the quality reaches the threshold. A small window that stays open beside the
 // main window and remembers where it was.
 class SquelchBox : public QDialog {
     Q_OBJECT
@@ -27,6 +28,8 @@ public:
 
     QProgressBar* QualityBar() const { return quality_; }
     QSlider* ThresholdSlider() const { return slider_; }
+    QLabel* QualityLabel() const { return qualityText_; }
+    QLabel* ThresholdLabel() const { return thresholdText_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,11 +38,14 @@ protected:
 
 private:
     void Poll();
+    void ShowThreshold(int value);
     void SavePosition();
 
     MainFrameLogic& logic_;
     QProgressBar* quality_ = nullptr;
     QSlider* slider_ = nullptr;
+    QLabel* qualityText_ = nullptr;
+    QLabel* thresholdText_ = nullptr;
     QTimer* poll_ = nullptr;
     bool swappedShown_ = false;
 };

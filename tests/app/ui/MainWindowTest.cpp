@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -39,7 +40,9 @@
 #include "logbook/ui/LogbookWindows.h"
 #include "spectrum/WaterfallSpan.h"
 #include "spectrum/ui/CSpectrumView.h"
+#include "support/FakeSoundDevice.h"
 #include "support/MainWindowHarness.h"
+#include "support/PskTestSignal.h"
 #include "support/QtTestApp.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
@@ -750,6 +753,48 @@ TEST_F(MainWindowTest, PhaseScopeAndSquelchBox) {
     EXPECT_FALSE(frame_->squelchBox()->isVisible());
     frame_->UpdateCommandStates();
     EXPECT_FALSE(frame_->action(CommandId::PhaseScope)->isEnabled());
+}
+
+// The threshold box also says the threshold and the quality in numbers, and
+// both follow: the threshold as the slider moves, the quality as a signal
+// comes in.
+TEST_F(MainWindowTest, SquelchBoxShowsThresholdAndQualityAsNumbers) {
+    auto owned = test::HandDevice();
+    test::FakeSoundDevice& device = *owned;
+    Open(std::move(owned));
+    frame_->Perform(CommandId::Squelch);
+    frame_->Perform(CommandId::SquelchThreshold);
+    SquelchBox* box = frame_->squelchBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->ThresholdLabel(), nullptr);
+    ASSERT_NE(box->QualityLabel(), nullptr);
+    EXPECT_TRUE(box->ThresholdLabel()->isVisible());
+    EXPECT_TRUE(box->QualityLabel()->isVisible());
+    EXPECT_EQ(box->QualityLabel()->text().toStdString(), "Quality 0");  // nothing heard yet
+
+    for (int v : {0, 17, 31}) {
+        box->ThresholdSlider()->setValue(v);
+        EXPECT_EQ(box->ThresholdLabel()->text().toStdString(), "Threshold " + std::to_string(v));
+        EXPECT_EQ(frame_->logic().Modem().Settings().squelchThreshold, v);
+    }
+
+    ModemEngine& modem = frame_->logic().Modem();
+    modem.SetChannelFrequency(modem.TransmitChannel(), 1000.0f, kTuneReceive | kTuneTransmit);
+    test::PskSignalOptions sig;
+    sig.sampleRate = frame_->logic().SampleRate();
+    sig.frequency = 1000.0;
+    const auto audio = test::SynthesizePsk(test::BpskPhases("cq cq de vk0tst pse k", 80, 40), sig);
+    for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
+         pos += kCaptureBlockSamples) {
+        device.Capture({audio.begin() + static_cast<std::ptrdiff_t>(pos),
+                        audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
+        while (frame_->logic().ServiceSound(kCaptureBufferCount)) {
+        }
+    }
+    // The box reads the quality on its own timer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->QualityBar()->value() > 0; }, 2000));
+    EXPECT_EQ(box->QualityLabel()->text().toStdString(),
+              "Quality " + std::to_string(box->QualityBar()->value()));
 }
 
 // "Markers..." edits the five marker frequencies; "Clear all" empties them.

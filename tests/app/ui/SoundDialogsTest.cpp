@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
@@ -15,9 +16,11 @@
 
 #include "../FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
+#include "app/ui/CMainFrame.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
 #include "support/FakeSoundDevice.h"
+#include "support/MainWindowHarness.h"
 #include "support/TempDir.h"
 
 namespace varkona {
@@ -75,6 +78,67 @@ TEST(SoundCardDialogTest, ListsTheCardsByDescriptionAndKeepsTheChoiceByName) {
     EXPECT_EQ(frame.Settings().mixerDeviceName.Get(), device.inputNames[0]);
     EXPECT_EQ(frame.Settings().mixerDeviceOutName.Get(), device.outputNames[1]);
     EXPECT_EQ(frame.Sound().InputDeviceName(), device.inputNames[0]);
+}
+
+// With no output device (or no input) the dialog still opens from the menu
+// and says inside it what is missing; the sample rate can still be set.
+class SoundCardWindowTest : public test::MainWindowFixture {};
+
+TEST_F(SoundCardWindowTest, OpensWithoutDevicesAndSaysWhatIsMissing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> inputs;
+        std::vector<std::string> outputs;
+        bool inputMissing;
+        bool outputMissing;
+    };
+    const Case cases[] = {
+        {"no output", {"hand"}, {}, false, true},
+        {"no input", {}, {"Speakers"}, true, false},
+        {"neither", {}, {}, true, true},
+        {"both there", {"hand"}, {"Speakers"}, false, false},
+    };
+    int rate = 7000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rate += 1000;  // a new rate each time, so that taking it shows
+        auto device = std::make_unique<FakeSoundDevice>();
+        device->inputs = c.inputs;
+        device->outputs = c.outputs;
+        device->failPlayback = c.outputs.empty();
+        bool shown = false;
+        std::string missing;
+        QStringList outputItems;
+        OpenWindow(std::move(device), [&](QDialog& d) {
+            auto* dlg = qobject_cast<SoundCardDialog*>(&d);
+            if (dlg == nullptr) {
+                return false;
+            }
+            d.show();
+            shown = d.isVisible();
+            EXPECT_EQ(dlg->HasDevices(), !c.inputMissing && !c.outputMissing);
+            if (dlg->MissingDevices() != nullptr) {
+                EXPECT_TRUE(dlg->MissingDevices()->isVisible());
+                missing = dlg->MissingDevices()->text().toStdString();
+            }
+            Screenshot(d, "sound-card-missing");
+            auto* rateEdit = d.findChild<QLineEdit*>();
+            EXPECT_NE(rateEdit, nullptr);
+            if (rateEdit != nullptr) {
+                rateEdit->setText(QString::number(rate));
+            }
+            dlg->accept();
+            return true;
+        });
+        frame_->Perform(CommandId::SoundCard);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(missing.find("No input devices found") != std::string::npos, c.inputMissing)
+            << missing;
+        EXPECT_EQ(missing.find("No output devices found") != std::string::npos, c.outputMissing)
+            << missing;
+        EXPECT_EQ(frame_->logic().Settings().soundSampleRate.Get(), rate);
+        CloseWindow();
+    }
 }
 
 // A card whose mixer has a playback master and a microphone only (the common
