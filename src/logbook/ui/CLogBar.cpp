@@ -65,18 +65,18 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
         return l;
     };
 
-    struct Spec {
+    struct FieldDef {
         Field field;
         const char* label;
         const char* tip;
         int minimumChars;
         int preferredChars;
     };
-    const auto addEdit = [&](const Spec& spec) {
+    const auto addEdit = [&](const FieldDef& def) {
         auto* edit = new LogBarEdit(this);
-        edit->setToolTip(tr(spec.tip));
-        edit->setObjectName(spec.label);
-        edits_[spec.field] = edit;
+        edit->setToolTip(tr(def.tip));
+        edit->setObjectName(def.label);
+        edits_[def.field] = edit;
         connect(edit, &QLineEdit::textEdited, this, &CLogBar::OnEdited);
         connect(edit, &LogBarEdit::TextDropped, this, [this] {
             OnEdited();
@@ -85,7 +85,7 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
         edit->installEventFilter(this);
         return edit;
     };
-    const Spec specs[] = {
+    const FieldDef fieldDefs[] = {
         {CallField, "&Call:", "Enter a call", 7, 9},
         {NameField, "&Name:", "Enter a name", 6, 8},
         {QthField, "&QTH:", "Enter a QTH", 6, 10},
@@ -93,16 +93,16 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
         {RstSentField, "Sen&t:", "Enter sent RST", 3, 3},
         {NotesField, "N&otes:", "Enter notes", 8, 12},
     };
-    for (const Spec& spec : specs) {
-        addEdit(spec);
+    for (const FieldDef& def : fieldDefs) {
+        addEdit(def);
     }
     edits_[CallField]->SetUpperCase(true);
     edits_[RstReceivedField]->SetDigitsOnly(true);
     edits_[RstSentField]->SetDigitsOnly(true);
-    for (const Spec& spec : specs) {
-        edits_[spec.field]->SetWidthInCharacters(spec.minimumChars, spec.preferredChars);
-        edits_[spec.field]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        labels_[spec.field] = label(spec.label, edits_[spec.field]);
+    for (const FieldDef& def : fieldDefs) {
+        edits_[def.field]->SetWidthInCharacters(def.minimumChars, def.preferredChars);
+        edits_[def.field]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        labels_[def.field] = label(def.label, edits_[def.field]);
     }
     // The reports never need more than their three digits.
     edits_[RstReceivedField]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
