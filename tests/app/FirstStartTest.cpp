@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "app/MainSettings.h"
 #include "audio/SoundEngine.h"
@@ -13,6 +12,7 @@
 #include "rig/CivFrame.h"
 #include "rig/SerialDevices.h"
 #include "support/FakeSoundDevice.h"
+#include "support/FrameHarness.h"
 #include "support/TempDir.h"
 
 namespace varkona {
@@ -22,16 +22,6 @@ using test::FakeSoundDevice;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
-using testing::RecordingUi;
-
-MainFrameOptions Options(const TempDir& tmp) {
-    MainFrameOptions o;
-    o.settingsFile = tmp / "Varkona.ini";
-    o.dataDir = tmp.Path();
-    o.audioClock = true;
-    o.skipWaits = true;
-    return o;
-}
 
 TEST(FirstStart, CallSignsAreKeptInUpperCase) {
     struct Case {
@@ -56,24 +46,21 @@ TEST(FirstStart, CallSignsAreKeptInUpperCase) {
 }
 
 TEST(FirstStart, TheCallIsNormalisedWhereItIsStoredAndWhereItIsRead) {
-    TempDir tmp;
-    const auto ini = tmp / "Varkona.ini";
+    test::FrameHarness h;
     {
-        SettingsStore store(ini);
+        SettingsStore store(h.IniPath());
         MainSettings s(store);
         PersonalData d = ReadPersonalData(s);
         d.call = " dl1abc/p";
         StorePersonalData(s, d);
         EXPECT_EQ(s.call.Get(), "DL1ABC/P");
     }
-    EXPECT_NE(ReadFile(ini).find("Call=DL1ABC/P"), std::string::npos);
+    EXPECT_NE(h.Ini().find("Call=DL1ABC/P"), std::string::npos);
 
     // A file written by hand or by an older version: the caption (and with it
     // the macros and the log, which read the same setting) shows upper case.
-    WriteFile(ini, "[Station]\nCall=g4xyz\n");
-    RecordingUi ui;
-    FakeSoundDevice device;
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    h.WriteIni("[Station]\nCall=g4xyz\n");
+    MainFrameLogic& frame = h.Open();
     EXPECT_EQ(frame.Settings().call.Get(), "G4XYZ");
     for (int i = 0; i < 20; ++i) {
         frame.Tick();
@@ -138,15 +125,12 @@ TEST(FirstStart, OfferedOnceOnAStartWithoutACall) {
         {"[Station]\nCall=N0CALL\n[Misc]\nFirstStartDone=1\n", 0, 0},
     };
     for (const Case& c : cases) {
-        TempDir tmp;
-        WriteFile(tmp / "Varkona.ini", c.ini);
-        RecordingUi ui;
-        FakeSoundDevice device;
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        test::FrameHarness h(c.ini);
+        MainFrameLogic& frame = h.Open();
         frame.Tick();
         frame.Tick();
-        EXPECT_EQ(ui.firstStartOpened, c.assistant) << c.ini;
-        EXPECT_EQ(ui.personalDataOpened, c.personalData) << c.ini;
+        EXPECT_EQ(h.ui.firstStartOpened, c.assistant) << c.ini;
+        EXPECT_EQ(h.ui.personalDataOpened, c.personalData) << c.ini;
     }
 
     // Once marked, the next start without a call asks for the personal data only.

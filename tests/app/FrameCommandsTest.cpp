@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "FrameTestSupport.h"
 #include "app/CommandTable.h"
 #include "app/MainFrameLogic.h"
-#include "support/FakeSoundDevice.h"
+#include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
-#include "support/TempDir.h"
 #include "textwin/KbdBuffer.h"
 
 // The commands run through the real headless frame: every connection the
@@ -23,46 +21,15 @@
 namespace varkona {
 namespace {
 
-using test::FakeSoundDevice;
-using test::ReadFile;
-using test::TempDir;
-using test::WriteFile;
-using testing::RecordingUi;
-
-MainFrameOptions Options(const TempDir& tmp) {
-    MainFrameOptions o;
-    o.settingsFile = tmp / "Varkona.ini";
-    o.dataDir = tmp.Path();
-    o.audioClock = true;
-    o.skipWaits = true;
-    return o;
-}
-
-void Feed(MainFrameLogic& frame, FakeSoundDevice& device, const std::vector<std::int16_t>& audio) {
-    for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
-         pos += kCaptureBlockSamples) {
-        device.Capture({audio.begin() + static_cast<std::ptrdiff_t>(pos),
-                        audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
-        while (frame.ServiceSound(kCaptureBufferCount)) {
-        }
-    }
-}
-
-struct Fixture {
+// A started frame over the settings `ini`.
+struct Fixture : test::FrameHarness {
     explicit Fixture(const std::string& ini = "[Station]\nCall=N0CALL\n",
-                     FramePeripherals* peripherals = nullptr) {
-        WriteFile(tmp / "Varkona.ini", ini);
-        frame = std::make_unique<MainFrameLogic>(ui, device, peripherals, Options(tmp));
-        frame->StartSound();
-        frame->Tick();
+                     FramePeripherals* peripherals = nullptr)
+        : FrameHarness(ini) {
+        Start(peripherals);
     }
     double TransmitHz() { return frame->Modem().GetModulator().Frequency(); }
     FrameCommands& Commands() { return frame->Commands(); }
-
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    std::unique_ptr<MainFrameLogic> frame;
 };
 
 // A band table whose band is worked in lower sideband.
@@ -87,8 +54,8 @@ TEST(FrameCommands, LowerSidebandPutsTheOffsetBelowAndIsSaved) {
         f.Commands().Perform(CommandId::StartPlusSoundFq);
         EXPECT_DOUBLE_EQ(f.TransmitHz(), 1100.0);
         f.Commands().Perform(CommandId::StartMinusSoundFq);
-        f.frame.reset();  // shutdown writes the settings
-        EXPECT_NE(ReadFile(f.tmp / "Varkona.ini").find("FreqMode=2"), std::string::npos);
+        f.Close();  // shutdown writes the settings
+        EXPECT_NE(f.Ini().find("FreqMode=2"), std::string::npos);
     }
 }
 
@@ -171,7 +138,7 @@ TEST(FrameCommands, ATransmissionWithNoWorkingOutputIsReportedAndTheFrameKeepsRe
         EXPECT_EQ(f.ui.messages[0].text.rfind(kSoundOutputErrorText, 0), 0u);
         // Receive goes on: the capture stream reaches the modem again.
         const auto before = f.frame->CapturedSamples();
-        Feed(*f.frame, f.device, test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 5));
+        f.Feed(test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 5));
         EXPECT_EQ(f.frame->CapturedSamples(), before + 4 * kCaptureBlockSamples);
         // Once the output works, the next transmission goes out.
         f.device.failPlayback = false;
@@ -221,7 +188,7 @@ TEST(FrameCommands, AfcStandsStillInTheTicksBetweenReplayChunks) {
     test::PskSignalOptions sig;
     sig.frequency = 1006.0;
     sig.snrDb = 25.0;
-    Feed(*f.frame, f.device, test::SynthesizePsk(test::BpskPhases(kText + kText), sig));
+    f.Feed(test::SynthesizePsk(test::BpskPhases(kText + kText), sig));
     f.Commands().ToggleAfc();
     std::vector<double> moves;
     f.ui.pendingEvents = [&] {
@@ -230,7 +197,7 @@ TEST(FrameCommands, AfcStandsStillInTheTicksBetweenReplayChunks) {
         moves.push_back(f.frame->ChannelFrequency(0) - before);
     };
     f.frame->TuneChannel(0, 1000.0, true);
-    Feed(*f.frame, f.device, std::vector<std::int16_t>(kCaptureBlockSamples * 2, 0));
+    f.Feed(std::vector<std::int16_t>(kCaptureBlockSamples * 2, 0));
     ASSERT_FALSE(moves.empty());
     for (const double m : moves) {
         EXPECT_EQ(m, 0.0);
@@ -245,9 +212,9 @@ TEST(FrameCommands, SeekRunsWithoutAWindow) {
     sig.frequency = 1400.0;
     sig.snrDb = 20.0;
     const auto audio = test::SynthesizePsk(test::BpskPhases(kText + kText), sig);
-    Feed(*f.frame, f.device, audio);
+    f.Feed(audio);
     f.Commands().Seek(+1);
-    Feed(*f.frame, f.device, audio);
+    f.Feed(audio);
     EXPECT_FALSE(f.Commands().Seeking());
     EXPECT_NEAR(f.frame->ChannelFrequency(0), 1400.0, 3.0);
     EXPECT_NEAR(f.TransmitHz(), f.frame->ChannelFrequency(0), 0.01);
@@ -270,8 +237,8 @@ TEST(FrameCommands, OptionTogglesChangeTheLiveCopyOnly) {
     EXPECT_FALSE(f.frame->Modem().Settings().afc);
     EXPECT_TRUE(f.frame->Modem().Settings().squelch);
     EXPECT_EQ(f.frame->Modem().Settings().squelchThreshold, 31);
-    f.frame.reset();
-    const std::string ini = ReadFile(f.tmp / "Varkona.ini");
+    f.Close();
+    const std::string ini = f.Ini();
     EXPECT_NE(ini.find("AFC=0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Squelch=1"), std::string::npos) << ini;
     EXPECT_NE(ini.find("SqThreshold=31"), std::string::npos) << ini;
@@ -283,8 +250,8 @@ TEST(FrameCommands, TheReceiverChoiceIsAToggleAndASetting) {
     EXPECT_EQ(f.Commands().State(CommandId::WeakSignalReceiver).checked, true);
     f.Commands().Perform(CommandId::WeakSignalReceiver);
     EXPECT_EQ(f.frame->Modem().PskReceiver(), PskReceiverKind::Standard);
-    f.frame.reset();
-    EXPECT_NE(ReadFile(f.tmp / "Varkona.ini").find("Receiver=0"), std::string::npos);
+    f.Close();
+    EXPECT_NE(f.Ini().find("Receiver=0"), std::string::npos);
 }
 
 TEST(CommandTable, EachCommandHasOneItemWithAText) {
@@ -362,7 +329,7 @@ TEST(FrameCommands, WithSnapOffAClickBesideAnIdleSignalDoesNotDriftAway) {
         Fixture f("[Sound]\nAFC=1\nSnap=0\nLastFq=1000\n");
         ASSERT_TRUE(f.frame->Modem().Settings().afc);
         ASSERT_FALSE(f.Commands().Snapshot().snap);
-        Feed(*f.frame, f.device, {idle.begin(), idle.begin() + settle});
+        f.Feed({idle.begin(), idle.begin() + settle});
         // The click: with Snap off the clicked bin's frequency, no signal sought.
         const int sampleRate = f.frame->SampleRate();
         const double clicked = SnapToSignal(f.frame->Levels(), FreqToBin(click, sampleRate),
@@ -372,9 +339,8 @@ TEST(FrameCommands, WithSnapOffAClickBesideAnIdleSignalDoesNotDriftAway) {
         const double start = std::abs(f.frame->ChannelFrequency(0) - 1500.0);
         double worst = start;
         for (std::size_t pos = settle; pos + 11025 <= idle.size(); pos += 11025) {
-            Feed(*f.frame, f.device,
-                 {idle.begin() + static_cast<std::ptrdiff_t>(pos),
-                  idle.begin() + static_cast<std::ptrdiff_t>(pos + 11025)});
+            f.Feed({idle.begin() + static_cast<std::ptrdiff_t>(pos),
+                    idle.begin() + static_cast<std::ptrdiff_t>(pos + 11025)});
             worst = std::max(worst, std::abs(f.frame->ChannelFrequency(0) - 1500.0));
         }
         EXPECT_LE(worst, start + 0.5) << "now at " << f.frame->ChannelFrequency(0) << " Hz";

@@ -6,99 +6,67 @@
 #include <string>
 #include <vector>
 
-#include "FrameTestSupport.h"
-#include "support/FakeSoundDevice.h"
+#include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
-#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
-using test::FakeSoundDevice;
+using test::FrameHarness;
 using test::ReadFile;
-using test::TempDir;
-using test::WriteFile;
-using testing::RecordingUi;
-
-MainFrameOptions Options(const TempDir& tmp) {
-    MainFrameOptions o;
-    o.settingsFile = tmp / "Varkona.ini";
-    o.dataDir = tmp.Path();
-    o.audioClock = true;
-    o.skipWaits = true;
-    return o;
-}
-
-// Hands audio to the frame the way the sound card does, one block at a time.
-void Feed(MainFrameLogic& frame, FakeSoundDevice& device, const std::vector<std::int16_t>& audio) {
-    for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
-         pos += kCaptureBlockSamples) {
-        device.Capture({audio.begin() + static_cast<std::ptrdiff_t>(pos),
-                        audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
-        while (frame.ServiceSound(kCaptureBufferCount)) {
-        }
-    }
-}
 
 TEST(MainFrameLogic, TheEndOfARecordingIsSaidOnceAndItCanPlayAgain) {
-    TempDir tmp;
-    WriteFile(tmp / "Varkona.ini", "[Station]\nCall=N0CALL\n");
-    RecordingUi ui;
-    FakeSoundDevice device;
-    device.recording = true;
-    device.inputs = {"contest.wav"};
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    FrameHarness h("[Station]\nCall=N0CALL\n");
+    h.device.recording = true;
+    h.device.inputs = {"contest.wav"};
+    MainFrameLogic& frame = h.Open();
     frame.StartSound();
     frame.Tick();
     const auto noise = test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 3);
-    Feed(frame, device, noise);
+    h.Feed(noise);
     frame.Tick();
-    EXPECT_TRUE(ui.inputEnded.empty());  // still playing
+    EXPECT_TRUE(h.ui.inputEnded.empty());  // still playing
 
-    device.finished = true;
+    h.device.finished = true;
     frame.ServiceSound();
-    EXPECT_EQ(ui.inputEnded, std::vector<std::string>{"contest.wav"});
+    EXPECT_EQ(h.ui.inputEnded, std::vector<std::string>{"contest.wav"});
     frame.Tick();
     frame.ServiceSound();
-    EXPECT_EQ(ui.inputEnded.size(), 1u);
+    EXPECT_EQ(h.ui.inputEnded.size(), 1u);
     // A transmission in between resumes capture at the end: nothing new to say.
     frame.Commands().Transmit();
     frame.Commands().Receive();
     frame.Tick();
-    EXPECT_EQ(ui.inputEnded.size(), 1u);
+    EXPECT_EQ(h.ui.inputEnded.size(), 1u);
 
     ASSERT_TRUE(frame.PlayInputAgain());
-    EXPECT_EQ(device.rewinds, 1);
-    EXPECT_TRUE(device.CaptureOpen());
+    EXPECT_EQ(h.device.rewinds, 1);
+    EXPECT_TRUE(h.device.CaptureOpen());
     EXPECT_EQ(frame.SoundState(), kSoundReceive);
     frame.Tick();
-    EXPECT_EQ(ui.inputEnded.size(), 1u);
-    Feed(frame, device, noise);
-    device.finished = true;
+    EXPECT_EQ(h.ui.inputEnded.size(), 1u);
+    h.Feed(noise);
+    h.device.finished = true;
     frame.Tick();
-    EXPECT_EQ(ui.inputEnded.size(), 2u);
+    EXPECT_EQ(h.ui.inputEnded.size(), 2u);
 }
 
 TEST(MainFrameLogic, ASoundCardHasNoEndAndDoesNotPlayAgain) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    FrameHarness h;
+    MainFrameLogic& frame = h.Open();
     frame.StartSound();
-    Feed(frame, device, test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 4));
+    h.Feed(test::GaussianNoise(4 * kCaptureBlockSamples, 300.0, 4));
     frame.Tick();
     EXPECT_FALSE(frame.PlayInputAgain());
-    EXPECT_TRUE(device.CaptureOpen());
-    EXPECT_EQ(device.captureStarts, 1);
-    EXPECT_TRUE(ui.inputEnded.empty());
+    EXPECT_TRUE(h.device.CaptureOpen());
+    EXPECT_EQ(h.device.captureStarts, 1);
+    EXPECT_TRUE(h.ui.inputEnded.empty());
 }
 
 TEST(MainFrameLogic, FirstStartWithoutSettings) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
+    FrameHarness h;
     {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        MainFrameLogic& frame = h.Open();
         // A first start fills about 70 % of the free area, at least 1024 x 700
         // where that fits, centred below the title bar.
         struct Case {
@@ -119,24 +87,25 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
             EXPECT_EQ(r.width, c.expected.width) << c.screen.width;
             EXPECT_EQ(r.height, c.expected.height) << c.screen.width;
         }
-        EXPECT_EQ(ui.captions.back(), "Untitled - Varkona");
+        EXPECT_EQ(h.ui.captions.back(), "Untitled - Varkona");
         frame.StartSound();
         EXPECT_EQ(frame.SoundState(), kSoundReceive);
-        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_TRUE(h.ui.messages.empty());
         frame.Tick();
         frame.Tick();
-        EXPECT_EQ(ui.modes, std::vector<ModemMode>{ModemMode::Bpsk31});  // the saved mode, once
-        EXPECT_EQ(ui.firstStartOpened, 1);  // no call sign yet: the assistant
-        EXPECT_EQ(ui.personalDataOpened, 0);
-        EXPECT_EQ(ui.viewsCleared, 1);
-        EXPECT_EQ(ui.layoutApplied, 1);
+        EXPECT_EQ(h.ui.modes, std::vector<ModemMode>{ModemMode::Bpsk31});  // the saved mode, once
+        EXPECT_EQ(h.ui.firstStartOpened, 1);  // no call sign yet: the assistant
+        EXPECT_EQ(h.ui.personalDataOpened, 0);
+        EXPECT_EQ(h.ui.viewsCleared, 1);
+        EXPECT_EQ(h.ui.layoutApplied, 1);
         EXPECT_FALSE(frame.FirstTickPending());
         EXPECT_NEAR(frame.ChannelFrequency(0), 1000.0, 1e-3);
         EXPECT_NEAR(frame.ChannelFrequency(1), 1200.0, 1e-3);
         EXPECT_TRUE(frame.History().Exists());
         EXPECT_EQ(frame.History().Size(), 20u * 11025u);
+        h.Close();
     }
-    const std::string ini = ReadFile(tmp / "Varkona.ini");
+    const std::string ini = h.Ini();
     for (const char* line : {"IdleEach=16", "Mode=0", "LastFq=1000", "CWID=de  sk", "0=0.00",
                              "MixerDeviceOut=-1", "SoundSampleRate=11025"}) {
         EXPECT_NE(ini.find(std::string(line) + "\n"), std::string::npos) << line;
@@ -147,14 +116,11 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
 // file from an earlier run starts the modem the same way and is written back
 // byte for byte, numbers no value answers to included.
 TEST(MainFrameLogic, StoredModesReadBackAndTheFileIsUnchanged) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));  // writes every setting
-    }
+    FrameHarness h;
+    h.Open();
+    h.Close();  // writes every setting
     // The phase scope off, since choosing PACTOR hides it.
-    std::string written = ReadFile(tmp / "Varkona.ini");
+    std::string written = h.Ini();
     const std::size_t scope = written.find("\nPhaseScope=1\n");
     ASSERT_NE(scope, std::string::npos) << written;
     written.replace(scope, 14, "\nPhaseScope=0\n");
@@ -185,27 +151,25 @@ TEST(MainFrameLogic, StoredModesReadBackAndTheFileIsUnchanged) {
         ASSERT_NE(at, std::string::npos) << c.key;
         std::string before = written;
         before.replace(at, stored.size(), "\n" + c.key + "=" + std::to_string(c.number) + "\n");
-        WriteFile(tmp / "Varkona.ini", before);
+        h.WriteIni(before);
         {
-            MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+            MainFrameLogic& frame = h.Open();
             frame.StartSound();
             frame.Tick();  // the first tick applies the saved mode
             frame.Tick();
             EXPECT_EQ(frame.Modem().Mode(), c.mode) << c.key << "=" << c.number;
             EXPECT_EQ(frame.Modem().Settings().frequencyMode, c.freqMode)
                 << c.key << "=" << c.number;
+            h.Close();
         }
-        EXPECT_EQ(ReadFile(tmp / "Varkona.ini"), before) << c.key << "=" << c.number;
+        EXPECT_EQ(h.Ini(), before) << c.key << "=" << c.number;
     }
 }
 
 TEST(MainFrameLogic, WindowIsClampedToTheScreenAndPlacementIsSaved) {
-    TempDir tmp;
-    WriteFile(tmp / "Varkona.ini", "[Window]\nPosX=3000\nPosY=-5\nWidth=5000\nHeight=300\n");
-    RecordingUi ui;
-    FakeSoundDevice device;
+    FrameHarness h("[Window]\nPosX=3000\nPosY=-5\nWidth=5000\nHeight=300\n");
     {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        MainFrameLogic& frame = h.Open();
         // The whole frame stays on the screen: moved in, title bar included.
         const WindowRect r = frame.InitialWindowRect({0, 0, 1024, 768}, 30);
         EXPECT_EQ(r.left, 0);
@@ -213,47 +177,43 @@ TEST(MainFrameLogic, WindowIsClampedToTheScreenAndPlacementIsSaved) {
         EXPECT_EQ(r.width, 1024);
         EXPECT_EQ(r.height, 300);
         frame.SaveWindowPlacement({{10, 20, 700, 500}, true, false});
+        h.Close();
     }
     {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        MainFrameLogic& frame = h.Open();
         const WindowRect r = frame.InitialWindowRect(1024, 768);
         EXPECT_EQ(r.left, 10);
         EXPECT_EQ(r.width, 700);
         frame.Tick();
-        EXPECT_TRUE(ui.restoredMinimized);  // the normal size comes back, then minimised
-        EXPECT_FALSE(ui.restoredMaximized);
+        EXPECT_TRUE(h.ui.restoredMinimized);  // the normal size comes back, then minimised
+        EXPECT_FALSE(h.ui.restoredMaximized);
     }
 }
 
 TEST(MainFrameLogic, CallSignReachesTheCaptionOnTheTwentiethTick) {
-    TempDir tmp;
-    WriteFile(tmp / "Varkona.ini", "[Station]\nCall=N0CALL\n");
-    RecordingUi ui;
-    FakeSoundDevice device;
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    FrameHarness h("[Station]\nCall=N0CALL\n");
+    MainFrameLogic& frame = h.Open();
     for (int i = 1; i < 20; ++i) {
         frame.Tick();
     }
     EXPECT_EQ(frame.Caption(), "Untitled - Varkona");
     frame.Tick();
     EXPECT_EQ(frame.Caption(), "N0CALL - Varkona");
-    EXPECT_EQ(ui.personalDataOpened, 0);
+    EXPECT_EQ(h.ui.personalDataOpened, 0);
     frame.Settings().call = "DL0XYZ";
     frame.Tick();
     EXPECT_EQ(frame.Caption(), "DL0XYZ - Varkona");
 }
 
 TEST(MainFrameLogic, NoSoundDeviceIsReportedAndTheFrameKeepsRunning) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    device.failCapture = true;
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    FrameHarness h;
+    h.device.failCapture = true;
+    MainFrameLogic& frame = h.Open();
     frame.StartSound();
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].text, "Sound card is already in use or does not exist");
-    EXPECT_EQ(ui.messages[0].caption, "Error");
-    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Error);
+    ASSERT_EQ(h.ui.messages.size(), 1u);
+    EXPECT_EQ(h.ui.messages[0].text, "Sound card is already in use or does not exist");
+    EXPECT_EQ(h.ui.messages[0].caption, "Error");
+    EXPECT_EQ(h.ui.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(frame.SoundState(), kSoundOff);
     for (int i = 0; i < 30; ++i) {
         frame.Tick();
@@ -262,61 +222,53 @@ TEST(MainFrameLogic, NoSoundDeviceIsReportedAndTheFrameKeepsRunning) {
 }
 
 TEST(MainFrameLogic, ReceiveLogThatCannotBeOpenedIsSwitchedOff) {
-    TempDir tmp;
-    WriteFile(tmp / "Varkona.ini", "[Misc]\nRxLogOpen=1\nRxLogFile=no/such/dir/rx.txt\n");
-    RecordingUi ui;
-    FakeSoundDevice device;
+    FrameHarness h("[Misc]\nRxLogOpen=1\nRxLogFile=no/such/dir/rx.txt\n");
     {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
-        ASSERT_EQ(ui.messages.size(), 1u);
-        EXPECT_EQ(ui.messages[0].text, "Cannot open no/such/dir/rx.txt");
-        EXPECT_EQ(ui.messages[0].caption, "Varkona");
+        MainFrameLogic& frame = h.Open();
+        ASSERT_EQ(h.ui.messages.size(), 1u);
+        EXPECT_EQ(h.ui.messages[0].text, "Cannot open no/such/dir/rx.txt");
+        EXPECT_EQ(h.ui.messages[0].caption, "Varkona");
         EXPECT_FALSE(frame.ReceiveLog().IsOpen());
+        h.Close();
     }
-    const std::string ini = ReadFile(tmp / "Varkona.ini");
+    const std::string ini = h.Ini();
     EXPECT_NE(ini.find("RxLogOpen=0\n"), std::string::npos);
     EXPECT_NE(ini.find("RxLogFile=\n"), std::string::npos);
 }
 
 TEST(MainFrameLogic, ReceiveLogHoldsTextAsItArrivesInUtf8) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    FrameHarness h;
+    MainFrameLogic& frame = h.Open();
     frame.StartSound();
     ASSERT_TRUE(frame.Commands().OpenRxLog("rx.txt"));
     ModemEngine& modem = frame.Modem();
     modem.Settings().squelch = false;
     // Text decoded so far goes to the views after each capture block.
-    const auto block = [&] {
-        Feed(frame, device, std::vector<std::int16_t>(kCaptureBlockSamples));
-    };
+    const auto block = [&] { h.Feed(std::vector<std::int16_t>(kCaptureBlockSamples)); };
     // Received bytes are Windows-1252: 0xE9 is "é", 0x80 the euro sign.
     modem.Channel(0).decodedText = "cq de Andr\xE9 ";
     block();
     // No line end yet, and the file is still open: the text is there already.
-    EXPECT_EQ(ReadFile(tmp / "rx.txt"), "cq de Andr\xC3\xA9 ");
+    EXPECT_EQ(ReadFile(h.tmp / "rx.txt"), "cq de Andr\xC3\xA9 ");
     modem.Channel(0).decodedText = "5\x80\nk";
     block();
-    EXPECT_EQ(ReadFile(tmp / "rx.txt"), "cq de Andr\xC3\xA9 5\xE2\x82\xAC\r\nk");
+    EXPECT_EQ(ReadFile(h.tmp / "rx.txt"), "cq de Andr\xC3\xA9 5\xE2\x82\xAC\r\nk");
     // Channel B's text is not the transmit window's and stays out of the log.
     modem.Channel(1).decodedText = "other";
     block();
-    EXPECT_EQ(ReadFile(tmp / "rx.txt"), "cq de Andr\xC3\xA9 5\xE2\x82\xAC\r\nk");
+    EXPECT_EQ(ReadFile(h.tmp / "rx.txt"), "cq de Andr\xC3\xA9 5\xE2\x82\xAC\r\nk");
 }
 
 TEST(MainFrameLogic, MarkersAreReadAndWrittenWithTwoDecimals) {
-    TempDir tmp;
-    WriteFile(tmp / "Varkona.ini", "[Markers]\n0=1500.126\n1=abc\n");
-    RecordingUi ui;
-    FakeSoundDevice device;
+    FrameHarness h("[Markers]\n0=1500.126\n1=abc\n");
     {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        MainFrameLogic& frame = h.Open();
         EXPECT_DOUBLE_EQ(frame.Markers()[0], 1500.126);
         EXPECT_DOUBLE_EQ(frame.Markers()[1], 0.0);
         frame.Markers()[4] = 987.654;
+        h.Close();
     }
-    const std::string ini = ReadFile(tmp / "Varkona.ini");
+    const std::string ini = h.Ini();
     EXPECT_NE(ini.find("[Markers]\n0=1500.13\n1=0.00\n2=0.00\n3=0.00\n4=987.65\n"),
               std::string::npos)
         << ini;
@@ -333,11 +285,8 @@ TEST(MainFrameLogic, IdleThrottle) {
         {"3", {true, false, false, true, false, false, true}},
     };
     for (const auto& c : cases) {
-        TempDir tmp;
-        WriteFile(tmp / "Varkona.ini", std::string("[Misc]\nIdleEach=") + c.idleEach + "\n");
-        RecordingUi ui;
-        FakeSoundDevice device;
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        FrameHarness h(std::string("[Misc]\nIdleEach=") + c.idleEach + "\n");
+        MainFrameLogic& frame = h.Open();
         std::vector<bool> due;
         for (std::size_t i = 0; i < c.due.size(); ++i) {
             due.push_back(frame.IdleDue());
@@ -347,14 +296,12 @@ TEST(MainFrameLogic, IdleThrottle) {
 }
 
 TEST(MainFrameLogic, AudioClockTicksEvery300MillisecondsOfAudio) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    FrameHarness h;
+    MainFrameLogic& frame = h.Open();
     frame.StartSound();
-    Feed(frame, device, std::vector<std::int16_t>(11025 * 3, 0));  // 64 blocks: 2.97 s
+    h.Feed(std::vector<std::int16_t>(11025 * 3, 0));  // 64 blocks: 2.97 s
     EXPECT_EQ(frame.TickCount(), 9u);
-    EXPECT_EQ(ui.spectrumLines, 16);  // one line per 2048 samples
+    EXPECT_EQ(h.ui.spectrumLines, 16);  // one line per 2048 samples
 }
 
 // --- decoding through the frame ---
@@ -367,9 +314,9 @@ struct DecodeRun {
     int threshold = 20;
 };
 
-std::unique_ptr<MainFrameLogic> MakeFrame(const TempDir& tmp, RecordingUi& ui,
-                                          FakeSoundDevice& device, const DecodeRun& run) {
-    MainFrameOptions o = Options(tmp);
+// Starts the frame with the run's settings in memory only.
+MainFrameLogic* StartDecoding(FrameHarness& h, const DecodeRun& run) {
+    MainFrameOptions& o = h.options;
     o.transientSettings = true;
     o.adjustSettings = [run](MainSettings& s) {
         s.mode = run.mode;
@@ -378,10 +325,7 @@ std::unique_ptr<MainFrameLogic> MakeFrame(const TempDir& tmp, RecordingUi& ui,
         s.squelch = run.squelch ? 1 : 0;
         s.sqThreshold = run.threshold;
     };
-    auto frame = std::make_unique<MainFrameLogic>(ui, device, nullptr, o);
-    frame->StartSound();
-    frame->Tick();  // applies the mode
-    return frame;
+    return &h.Start();  // the first tick applies the mode
 }
 
 const std::string kText = "CQ CQ de N0CALL N0CALL pse k the quick brown fox 0123456789 ";
@@ -394,37 +338,31 @@ TEST(FrameDecoding, AfcPullsAnOffsetSignalIn) {
     };
     const Case cases[] = {{"BPSK31 6 Hz", 0, 6.0}, {"QPSK31 3 Hz", 1, 3.0}};
     for (const auto& c : cases) {
-        TempDir tmp;
-        RecordingUi ui;
-        FakeSoundDevice device;
-        auto frame = MakeFrame(tmp, ui, device, {c.mode, 1000.0, true});
+        FrameHarness h;
+        auto* frame = StartDecoding(h, {c.mode, 1000.0, true});
         test::PskSignalOptions sig;
         sig.frequency = 1000.0 + c.offset;
         sig.snrDb = 20.0;
         const auto phases =
             c.mode == 1 ? test::QpskPhases(kText + kText, false) : test::BpskPhases(kText + kText);
-        Feed(*frame, device, test::SynthesizePsk(phases, sig));
+        h.Feed(test::SynthesizePsk(phases, sig));
         EXPECT_NEAR(frame->ChannelFrequency(0), sig.frequency, 1.0) << c.name;
-        EXPECT_NE(ui.text[0].find(kText), std::string::npos) << c.name << ": " << ui.text[0];
+        EXPECT_NE(h.ui.text[0].find(kText), std::string::npos) << c.name << ": " << h.ui.text[0];
     }
 }
 
 TEST(FrameDecoding, AfcOffLeavesTheChannelWhereItWasTuned) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    auto frame = MakeFrame(tmp, ui, device, {0, 1000.0, false});
+    FrameHarness h;
+    auto* frame = StartDecoding(h, {0, 1000.0, false});
     test::PskSignalOptions sig;
     sig.frequency = 1006.0;
-    Feed(*frame, device, test::SynthesizePsk(test::BpskPhases(kText), sig));
+    h.Feed(test::SynthesizePsk(test::BpskPhases(kText), sig));
     EXPECT_NEAR(frame->ChannelFrequency(0), 1000.0, 1e-3);
 }
 
 TEST(FrameDecoding, DriftingBpsk63StaysDecoded) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    auto frame = MakeFrame(tmp, ui, device, {11, 1000.0, true});
+    FrameHarness h;
+    auto* frame = StartDecoding(h, {11, 1000.0, true});
     std::string text;
     while (text.size() < 480) {  // about 70 s at 62.5 baud
         text += kText;
@@ -435,66 +373,59 @@ TEST(FrameDecoding, DriftingBpsk63StaysDecoded) {
     sig.snrDb = 20.0;
     const auto audio = test::SynthesizePsk(test::BpskPhases(text), sig);
     const double seconds = static_cast<double>(audio.size()) / 11025.0;
-    Feed(*frame, device, audio);
+    h.Feed(audio);
     const double finalFrequency = 1000.0 + sig.driftHzPerSecond * seconds;
     EXPECT_GT(seconds, 60.0);
     EXPECT_NEAR(frame->ChannelFrequency(0), finalFrequency, 2.0);
     // The last lines are still decoded cleanly.
-    EXPECT_NE(ui.text[0].rfind(kText), std::string::npos);
-    EXPECT_GT(ui.text[0].rfind(kText), ui.text[0].size() - 2 * kText.size()) << ui.text[0];
+    EXPECT_NE(h.ui.text[0].rfind(kText), std::string::npos);
+    EXPECT_GT(h.ui.text[0].rfind(kText), h.ui.text[0].size() - 2 * kText.size()) << h.ui.text[0];
 }
 
 TEST(FrameDecoding, SquelchHoldsNoiseBackAndOpensOnASignal) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    auto frame = MakeFrame(tmp, ui, device, {0, 1000.0, true, true, 20});
-    Feed(*frame, device, test::GaussianNoise(11025 * 10, 1000.0, 7));
-    EXPECT_EQ(ui.text[0], "");
+    FrameHarness h;
+    StartDecoding(h, {0, 1000.0, true, true, 20});
+    h.Feed(test::GaussianNoise(11025 * 10, 1000.0, 7));
+    EXPECT_EQ(h.ui.text[0], "");
     test::PskSignalOptions sig;
     sig.snrDb = 25.0;
-    Feed(*frame, device, test::SynthesizePsk(test::BpskPhases(kText + kText), sig));
-    EXPECT_NE(ui.text[0].find(kText), std::string::npos) << ui.text[0];
+    h.Feed(test::SynthesizePsk(test::BpskPhases(kText + kText), sig));
+    EXPECT_NE(h.ui.text[0].find(kText), std::string::npos) << h.ui.text[0];
 }
 
 TEST(FrameDecoding, RetuneWithReplayDecodesTheHistoryAgain) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    auto frame = MakeFrame(tmp, ui, device, {0, 1500.0, false});
+    FrameHarness h;
+    auto* frame = StartDecoding(h, {0, 1500.0, false});
     test::PskSignalOptions sig;
     sig.snrDb = 25.0;
-    Feed(*frame, device, test::SynthesizePsk(test::BpskPhases(kText), sig));
-    EXPECT_EQ(ui.text[0].find("quick brown"), std::string::npos);  // tuned elsewhere
+    h.Feed(test::SynthesizePsk(test::BpskPhases(kText), sig));
+    EXPECT_EQ(h.ui.text[0].find("quick brown"), std::string::npos);  // tuned elsewhere
     frame->TuneChannel(0, 1000.0, true);
-    Feed(*frame, device, std::vector<std::int16_t>(kCaptureBlockSamples * 4, 0));
-    EXPECT_NE(ui.text[0].find("\r\n..."), std::string::npos);
-    EXPECT_NE(ui.text[0].find("quick brown fox"), std::string::npos) << ui.text[0];
+    h.Feed(std::vector<std::int16_t>(kCaptureBlockSamples * 4, 0));
+    EXPECT_NE(h.ui.text[0].find("\r\n..."), std::string::npos);
+    EXPECT_NE(h.ui.text[0].find("quick brown fox"), std::string::npos) << h.ui.text[0];
 }
 
 TEST(MainFrameLogic, TransmitNeedsTheCallSign) {
     for (const bool withCall : {false, true}) {
-        TempDir tmp;
-        test::WriteFile(tmp / "Varkona.ini", withCall ? "[Station]\nCall=N0CALL\n" : "");
-        RecordingUi ui;
-        FakeSoundDevice device;
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        FrameHarness h(withCall ? "[Station]\nCall=N0CALL\n" : "");
+        MainFrameLogic& frame = h.Open();
         frame.StartSound();
-        ui.ptt.clear();
+        h.ui.ptt.clear();
         frame.Sound().Transmit();
         if (!withCall) {
             EXPECT_EQ(frame.SoundState(), kSoundReceive);
-            ASSERT_EQ(ui.messages.size(), 1u);
-            EXPECT_EQ(ui.messages[0].text, "Your callsign is not set!");
-            EXPECT_EQ(ui.messages[0].icon, MessageIcon::Exclamation);
-            EXPECT_EQ(ui.personalDataOpened, 1);
-            EXPECT_TRUE(ui.ptt.empty());
+            ASSERT_EQ(h.ui.messages.size(), 1u);
+            EXPECT_EQ(h.ui.messages[0].text, "Your callsign is not set!");
+            EXPECT_EQ(h.ui.messages[0].icon, MessageIcon::Exclamation);
+            EXPECT_EQ(h.ui.personalDataOpened, 1);
+            EXPECT_TRUE(h.ui.ptt.empty());
         } else {
             EXPECT_EQ(frame.SoundState(), kSoundTransmit);
-            EXPECT_TRUE(ui.messages.empty());
-            EXPECT_EQ(ui.personalDataOpened, 0);
+            EXPECT_TRUE(h.ui.messages.empty());
+            EXPECT_EQ(h.ui.personalDataOpened, 0);
             frame.Sound().Receive();
-            EXPECT_EQ(ui.ptt, (std::vector<bool>{true, false}));
+            EXPECT_EQ(h.ui.ptt, (std::vector<bool>{true, false}));
         }
     }
 }

@@ -7,32 +7,24 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <thread>
 
 #include "../rig/RigTestSupport.h"
-#include "FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "app/MainSettings.h"
 #include "logbook/CurrentQso.h"
 #include "rig/LinkClient.h"
-#include "support/FakeSoundDevice.h"
-#include "support/TempDir.h"
+#include "support/FrameHarness.h"
 
 namespace varkona {
 namespace {
 
-using test::FakeSoundDevice;
-using test::ReadFile;
-using test::TempDir;
-using testing::RecordingUi;
-
 // A frame on COM3 (a pseudo-terminal whose lines a recording fake keeps),
 // with its link server on a private socket.
-struct RigFrame {
+struct RigFrame : test::FrameHarness {
     explicit RigFrame(const std::string& port = "[Port]\nNumber=3\nRtsAsPtt=1\nDtrAsPtt=0\n") {
-        std::ofstream(tmp / "Varkona.ini") << "[Station]\nCall=VK0TST\nName=Ann\n"
-                                           << port << "Com3Device=" << pty.SlavePath() << "\n";
+        WriteIni("[Station]\nCall=VK0TST\nName=Ann\n" + port + "Com3Device=" + pty.SlavePath() +
+                 "\n");
         RigPeripherals::Options o;
         o.catProgram = "/nonexistent/kamrig";
         o.socketPath = tmp / "link.sock";
@@ -43,13 +35,10 @@ struct RigFrame {
         };
         o.portLost = [this] { ++lost; };
         rig = std::make_unique<RigPeripherals>(std::move(o));
-        MainFrameOptions fo;
-        fo.settingsFile = tmp / "Varkona.ini";
-        fo.dataDir = tmp.Path();
-        fo.audioClock = true;
-        fo.skipWaits = true;
-        frame = std::make_unique<MainFrameLogic>(ui, device, rig.get(), std::move(fo));
+        Open(rig.get());
     }
+    // The frame goes before the peripherals it drives.
+    ~RigFrame() { Close(); }
 
     // Serves the link the way the frame's loop does: poll the server's fd,
     // step it, until `done`.
@@ -76,15 +65,11 @@ struct RigFrame {
         return value;
     }
 
-    TempDir tmp;
     test::Pty pty;
     test::FakeLines lines;
-    RecordingUi ui;
-    FakeSoundDevice device;
     std::vector<std::string> asked;
     int lost = 0;
     std::unique_ptr<RigPeripherals> rig;
-    std::unique_ptr<MainFrameLogic> frame;
 };
 
 TEST(RigPeripherals, FrameKeysAndUnkeysThePortAndShutsItDown) {
@@ -106,7 +91,7 @@ TEST(RigPeripherals, FrameKeysAndUnkeysThePortAndShutsItDown) {
     EXPECT_EQ(f.Request("CAT", "Ptt"), "0");
 
     const auto sock = f.rig->SocketPath();
-    f.frame.reset();  // shutdown: link server gone, port closed with both lines low
+    f.Close();  // shutdown: link server gone, port closed with both lines low
     EXPECT_FALSE(f.lines.Rts());
     EXPECT_FALSE(f.lines.Dtr());
     EXPECT_EQ(f.rig->Station().Port().State(), -1);
@@ -143,8 +128,8 @@ TEST(RigPeripherals, PortThatCannotOpenIsDroppedFromTheSettings) {
         RigFrame f("[Port]\nNumber=4\nCom4Device=/nonexistent/ttyUSB9\n");
         EXPECT_EQ(f.asked, std::vector<std::string>{"Error opening COM4\r\nTry again?"});
         EXPECT_EQ(f.frame->Settings().portNumber, 0);
-        f.frame.reset();
-        return ReadFile(f.tmp / "Varkona.ini");
+        f.Close();
+        return f.Ini();
     }();
     EXPECT_NE(ini.find("Number=0\n"), std::string::npos) << ini;
 }

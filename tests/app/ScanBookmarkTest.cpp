@@ -8,58 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "FrameTestSupport.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "modem/TransmitTextSource.h"
-#include "support/FakeSoundDevice.h"
+#include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
-#include "support/TempDir.h"
 
 // Scan and bookmarks through the real headless frame.
 
 namespace varkona {
 namespace {
 
-using test::FakeSoundDevice;
-using test::TempDir;
-using test::WriteFile;
-using testing::RecordingUi;
-
 const std::string kText = "CQ CQ de N0CALL N0CALL pse k the quick brown fox 0123456789 ";
 
-struct Fixture {
-    explicit Fixture(const std::string& ini, FramePeripherals* peripherals = nullptr) {
-        WriteFile(tmp / "Varkona.ini", ini);
-        MainFrameOptions o;
-        o.settingsFile = tmp / "Varkona.ini";
-        o.dataDir = tmp.Path();
-        o.audioClock = true;
-        o.skipWaits = true;
-        frame = std::make_unique<MainFrameLogic>(ui, device, peripherals, o);
-        frame->StartSound();
-        frame->Tick();
+// A started frame over the settings `ini`.
+struct Fixture : test::FrameHarness {
+    explicit Fixture(const std::string& ini, FramePeripherals* peripherals = nullptr)
+        : FrameHarness(ini) {
+        Start(peripherals);
     }
     FrameCommands& Commands() { return frame->Commands(); }
-    // Feeds audio a block at a time; `each` runs after every block.
-    void Feed(const std::vector<std::int16_t>& audio, const std::function<void()>& each = {}) {
-        for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
-             pos += kCaptureBlockSamples) {
-            device.Capture(
-                {audio.begin() + static_cast<std::ptrdiff_t>(pos),
-                 audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
-            while (frame->ServiceSound(kCaptureBufferCount)) {
-            }
-            if (each) {
-                each();
-            }
-        }
-    }
-
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
-    std::unique_ptr<MainFrameLogic> frame;
 };
 
 // A recording with three BPSK31 stations at 800, 1300 and 1900 Hz in noise.

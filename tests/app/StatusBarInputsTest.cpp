@@ -5,28 +5,22 @@
 #include <functional>
 #include <string>
 
-#include "FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
-#include "support/FakeSoundDevice.h"
-#include "support/TempDir.h"
+#include "support/FrameHarness.h"
 
 namespace varkona {
 namespace {
 
 class StatusBarInputsTest : public ::testing::Test {
 protected:
-    MainFrameOptions Options() const {
-        MainFrameOptions o;
-        o.settingsFile = tmp_ / "Varkona.ini";
-        o.dataDir = tmp_.Path();
-        o.skipWaits = true;
-        return o;
+    // A frame ticked by hand: the audio clock stays off.
+    static MainFrameLogic& Open(test::FrameHarness& h) {
+        h.options.audioClock = false;
+        return h.Open();
     }
 
-    test::TempDir tmp_;
-    testing::RecordingUi ui_;
-    test::FakeSoundDevice device_;
-    MainFrameLogic frame_{ui_, device_, nullptr, Options()};
+    test::FrameHarness h_;
+    MainFrameLogic& frame_ = Open(h_);
 };
 
 TEST_F(StatusBarInputsTest, InputsFollowTheFramesState) {

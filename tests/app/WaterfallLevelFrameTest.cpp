@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "spectrum/WaterfallPalette.h"
 #include "spectrum/WaterfallRow.h"
-#include "support/FakeSoundDevice.h"
+#include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
-#include "support/TempDir.h"
 
 // The waterfall's level through the headless frame: real audio in, the
 // colours the window would draw out.
@@ -18,19 +18,8 @@
 namespace varkona {
 namespace {
 
-using test::FakeSoundDevice;
-using test::ReadFile;
-using test::TempDir;
-using testing::RecordingUi;
-
-MainFrameOptions Options(const TempDir& tmp) {
-    MainFrameOptions o;
-    o.settingsFile = tmp / "Varkona.ini";
-    o.dataDir = tmp.Path();
-    o.audioClock = true;
-    o.skipWaits = true;
-    return o;
-}
+using test::FrameHarness;
+using test::RecordingUi;
 
 double Brightness(std::uint32_t argb) {
     return 0.299 * ((argb >> 16) & 0xff) + 0.587 * ((argb >> 8) & 0xff) + 0.114 * (argb & 0xff);
@@ -77,10 +66,10 @@ private:
 TEST(WaterfallLevelFrame, AWeakBpsk63TraceStandsOutAtEveryInputGain) {
     for (double amplitude : {300.0, 3000.0, 12000.0}) {
         SCOPED_TRACE(amplitude);
-        TempDir tmp;
-        ColouringUi ui;
-        FakeSoundDevice device;
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        auto colouring = std::make_unique<ColouringUi>();
+        ColouringUi& ui = *colouring;
+        FrameHarness h(std::nullopt, std::move(colouring));
+        MainFrameLogic& frame = h.Open();
         ui.frame = &frame;
         ui.skipLines = 11;  // two seconds
         frame.StartSound();
@@ -92,14 +81,7 @@ TEST(WaterfallLevelFrame, AWeakBpsk63TraceStandsOutAtEveryInputGain) {
         o.seed = 4;
         const auto audio =
             test::SynthesizePsk(test::BpskPhases("cq cq de vk0tst vk0tst pse k", 60, 60), o);
-        for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
-             pos += kCaptureBlockSamples) {
-            device.Capture(
-                {audio.begin() + static_cast<std::ptrdiff_t>(pos),
-                 audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
-            while (frame.ServiceSound(kCaptureBufferCount)) {
-            }
-        }
+        h.Feed(audio);
         ASSERT_GT(ui.traceBins, 0);
         ASSERT_GT(ui.noiseBins, 0);
         const double trace = ui.trace / ui.traceBins;
@@ -110,32 +92,31 @@ TEST(WaterfallLevelFrame, AWeakBpsk63TraceStandsOutAtEveryInputGain) {
 }
 
 TEST(WaterfallLevelFrame, LevelControlsAreKeptInTheSettings) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
+    FrameHarness h;
     {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        MainFrameLogic& frame = h.Open();
         EXPECT_TRUE(frame.WaterfallLevels().Automatic()) << "on at the first start";
         frame.SetWaterfallRange(45);
         frame.SetWaterfallAutoLevel(false);
         frame.SetWaterfallReference(-66);
         frame.SetWaterfallRange(500);  // held to the most the control offers
+        h.Close();
     }
-    const std::string ini = ReadFile(tmp / "Varkona.ini");
+    const std::string ini = h.Ini();
     EXPECT_NE(ini.find("WaterfallAutoLevel=0"), std::string::npos) << ini;
     EXPECT_NE(ini.find("WaterfallRefLevel=-66"), std::string::npos) << ini;
     EXPECT_NE(ini.find("WaterfallRange=120"), std::string::npos) << ini;
     {
-        MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+        MainFrameLogic& frame = h.Open();
         const WaterfallLevel& level = frame.WaterfallLevels();
         EXPECT_FALSE(level.Automatic());
         EXPECT_EQ(level.ManualReferenceDb(), -66);
         EXPECT_EQ(level.RangeDb(), 120);
     }
     // Values no control could give are held to what they can mean.
-    test::WriteFile(tmp / "Varkona.ini",
-                    "[Window]\nWaterfallAutoLevel=7\nWaterfallRefLevel=-9999\nWaterfallRange=0\n");
-    MainFrameLogic frame(ui, device, nullptr, Options(tmp));
+    h.Close();
+    h.WriteIni("[Window]\nWaterfallAutoLevel=7\nWaterfallRefLevel=-9999\nWaterfallRange=0\n");
+    MainFrameLogic& frame = h.Open();
     EXPECT_TRUE(frame.WaterfallLevels().Automatic());
     EXPECT_EQ(frame.WaterfallLevels().ManualReferenceDb(), WaterfallLevel::kMinReferenceDb);
     EXPECT_EQ(frame.WaterfallLevels().RangeDb(), WaterfallLevel::kMinRangeDb);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,42 +21,31 @@
 #include "app/ui/FirstStartAssistant.h"
 #include "app/ui/PersonalDataDialog.h"
 #include "app/ui/WindowMacroHost.h"
-#include "audio/BufferedSoundDevice.h"
 #include "macros/ui/CMacroBar.h"
-#include "support/TempDir.h"
+#include "support/FakeSoundDevice.h"
+#include "support/MainWindowHarness.h"
 #include "textwin/ui/CKbdBufferView.h"
 
 namespace varkona {
 namespace {
 
 // Two capture cards and one output, none of which ever delivers a block.
-class TwoCardDevice final : public BufferedSoundDevice {
-public:
-    std::vector<std::string> InputDeviceNames() override { return {"Built-in", "USB CODEC"}; }
-    std::vector<std::string> OutputDeviceNames() override { return {"Built-in"}; }
+std::unique_ptr<test::FakeSoundDevice> TwoCards() {
+    auto device = std::make_unique<test::FakeSoundDevice>();
+    device->inputs = {"Built-in", "USB CODEC"};
+    device->outputs = {"Built-in"};
+    return device;
+}
 
+class FirstStartWindowTest : public test::MainWindowFixture {
 protected:
-    bool OnStartCapture(int, int) override { return true; }
-    void OnStopCapture() override {}
-    bool OnOpenPlayback(int, int) override { return true; }
-    void OnClosePlayback() override {}
-};
-
-class FirstStartWindowTest : public ::testing::Test {
-protected:
+    // Opens the window; the settings file is written with `ini` unless the
+    // test has one already.
     void Open(const std::string& ini) {
-        if (!std::filesystem::exists(tmp_ / "Varkona.ini")) {
-            std::ofstream(tmp_ / "Varkona.ini") << ini;
+        if (!std::filesystem::exists(ini_)) {
+            WriteIni(ini);
         }
-        MainWindowOptions o;
-        o.frame.settingsFile = tmp_ / "Varkona.ini";
-        o.frame.dataDir = tmp_.Path();
-        o.device = std::make_unique<TwoCardDevice>();
-        o.manualTimer = true;
-        o.rig.catProgram = "/nonexistent/kamrig";
-        o.rig.socketPath = tmp_ / "link.sock";
-        o.messageHook = [this](const std::string& m) { messages_.push_back(m); };
-        o.dialogHook = [this](QDialog& d) {
+        OpenWindow(TwoCards(), [this](QDialog& d) {
             if (auto* a = dynamic_cast<FirstStartAssistant*>(&d)) {
                 ++assistants_;
                 return assistant_ ? assistant_(*a) : false;
@@ -69,24 +57,12 @@ protected:
                 return personal_ ? personal_(*p) : false;
             }
             return false;
-        };
-        frame_ = std::make_unique<CMainFrame>(std::move(o));
-        frame_->resize(800, 600);
-        frame_->show();
-        frame_->Start();
-        frame_->TickNow();
-        QApplication::processEvents();  // the first tick's dialog opens after the tick
+        });
     }
-    void Close() {
-        frame_->close();
-        frame_.reset();
-    }
-    std::string Ini() const { return test::ReadFile(tmp_ / "Varkona.ini"); }
+    void Close() { CloseWindow(); }
+    std::string Ini() const { return test::ReadFile(ini_); }
     std::string TxText() const { return frame_->kbdView()->toPlainText().toStdString(); }
 
-    test::TempDir tmp_;
-    std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::string> messages_;
     std::vector<std::string> reasons_;  // each Personal data box: why it was asked
     int assistants_ = 0;
     std::function<bool(FirstStartAssistant&)> assistant_;

@@ -14,21 +14,18 @@
 #include <cstdlib>
 #include <map>
 
-#include "../FrameTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
 #include "support/FakeSoundDevice.h"
+#include "support/FrameHarness.h"
 #include "support/MainWindowHarness.h"
-#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
 
 using test::FakeSoundDevice;
-using test::TempDir;
-using testing::RecordingUi;
 
 // Saves what the dialog looks like when VARKONA_SCREENSHOT_DIR names a folder.
 void Screenshot(QWidget& w, const char* name) {
@@ -38,20 +35,16 @@ void Screenshot(QWidget& w, const char* name) {
 }
 
 TEST(SoundCardDialogTest, ListsTheCardsByDescriptionAndKeepsTheChoiceByName) {
-    TempDir tmp;
-    RecordingUi ui;
-    FakeSoundDevice device;
+    test::FrameHarness h;
+    FakeSoundDevice& device = h.device;
     device.inputs = {"Built-in Audio Analog Stereo", "USB Audio CODEC Analog Stereo"};
     device.inputNames = {"alsa_input.pci-0000_00_1f.3.analog-stereo",
                          "alsa_input.usb-BurrBrown_USB_AUDIO_CODEC-00.analog-stereo"};
     device.outputs = {"Built-in Audio Analog Stereo", "USB Audio CODEC Analog Stereo"};
     device.outputNames = {"alsa_output.pci-0000_00_1f.3.analog-stereo",
                           "alsa_output.usb-BurrBrown_USB_AUDIO_CODEC-00.analog-stereo"};
-    MainFrameOptions o;
-    o.settingsFile = tmp / "Varkona.ini";
-    o.dataDir = tmp.Path();
-    o.skipWaits = true;
-    MainFrameLogic frame(ui, device, nullptr, o);
+    h.options.audioClock = false;
+    MainFrameLogic& frame = h.Open();
     // The id in the settings is stale (the cards came up the other way round):
     // the name decides what the dialog shows.
     frame.Sound().SetDevices(0, 0);

@@ -7,9 +7,11 @@
 
 #include "app/FrameUi.h"
 
-namespace varkona::testing {
+namespace varkona::test {
 
-// A window that records what the frame asked of it.
+// A window that records what the headless frame asked of it: messages,
+// captions, modes, the text each receive view was given, push-to-talk
+// switches and how often each reaction ran.
 class RecordingUi : public FrameUi {
 public:
     struct Message {
@@ -62,4 +64,4 @@ public:
     }
 };
 
-}  // namespace varkona::testing
+}  // namespace varkona::test
