@@ -76,12 +76,7 @@ public:
     }
     ~TempFile() { std::filesystem::remove(path_); }
     const std::filesystem::path& Path() const { return path_; }
-    std::string Read() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read() const { return test::ReadFile(path_); }
 
 private:
     static inline int count_ = 0;

@@ -78,21 +78,6 @@ void RunFor(SoundEngine& engine, std::chrono::milliseconds duration) {
     RunUntil(engine, duration, [] { return false; });
 }
 
-int LoudestBin(const std::vector<std::int16_t>& audio) {
-    SpectrumAnalyser analyser;
-    std::vector<float> sum(kSpectrumBins, 0.0f);
-    for (std::size_t i = 0; i + 512 <= audio.size(); i += 512) {
-        if (analyser.Collect(std::span(audio).subspan(i, 512))) {
-            const auto& line = analyser.ComputeLevelLine(kFftWindowHann);
-            for (int k = 0; k < kSpectrumBins; ++k) {
-                sum[static_cast<std::size_t>(k)] += line[static_cast<std::size_t>(k)];
-            }
-            analyser.ClearReady();
-        }
-    }
-    return static_cast<int>(std::max_element(sum.begin(), sum.end()) - sum.begin());
-}
-
 double Rms(const std::vector<std::int16_t>& audio) {
     double sum = 0.0;
     for (auto s : audio) {

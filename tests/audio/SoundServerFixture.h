@@ -1,6 +1,7 @@
 // Helpers for tests against the real sound server that
-// scripts/services.d/pulseaudio.sh starts: whether it runs, and null sinks of
-// a test's own that it can load, unload and reload.
+// scripts/services.d/pulseaudio.sh starts: whether it runs, null sinks of a
+// test's own that it can load, unload and reload, and where a captured tone
+// stands in the spectrum.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "spectrum/SpectrumAnalyser.h"
 
 namespace varkona {
 
@@ -158,6 +165,22 @@ inline std::string UniqueSinkName(const char* tag) {
     static int counter = 0;
     return std::string("vk_") + tag + "_" + std::to_string(::getpid()) + "_" +
            std::to_string(++counter);
+}
+
+// The strongest spectrum bin over `audio`, summed frame by frame.
+inline int LoudestBin(const std::vector<std::int16_t>& audio) {
+    SpectrumAnalyser analyser;
+    std::vector<float> sum(kSpectrumBins, 0.0f);
+    for (std::size_t i = 0; i + 512 <= audio.size(); i += 512) {
+        if (analyser.Collect(std::span(audio).subspan(i, 512))) {
+            const auto& line = analyser.ComputeLevelLine(kFftWindowHann);
+            for (int k = 0; k < kSpectrumBins; ++k) {
+                sum[static_cast<std::size_t>(k)] += line[static_cast<std::size_t>(k)];
+            }
+            analyser.ClearReady();
+        }
+    }
+    return static_cast<int>(std::max_element(sum.begin(), sum.end()) - sum.begin());
 }
 
 }  // namespace varkona

@@ -93,12 +93,6 @@ TEST(MacroSet, ButtonTextsShowTheKey) {
 
 class MacroFiles : public ::testing::Test {
 protected:
-    static std::string Slurp(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     test::TempDir tmp_;
     const std::filesystem::path dir_ = tmp_.Path();
 };
@@ -110,7 +104,7 @@ TEST_F(MacroFiles, SaveAndLoadRoundTrip) {
     const auto path = dir_ / "set.mac";
     ASSERT_TRUE(SaveMacroFile(path, set));
 
-    const std::string content = Slurp(path);
+    const std::string content = test::ReadFile(path);
     EXPECT_EQ(content.rfind("Call 1\r\ntwo<CR><LF>lines <SP>\r\nCQ\r\n", 0), 0u);
     int lines = 0;
     for (std::size_t at = content.find("\r\n"); at != std::string::npos;

@@ -1,10 +1,11 @@
 #include "rig/SerialDevices.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "support/TempDir.h"
 
 namespace varkona {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SerialDevicesTest, StableNamesFirstThenPortsWithoutOne) {
-    const fs::path root = fs::temp_directory_path() / ("rig-dev-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const test::TempDir tmp;
+    const fs::path& root = tmp.Path();
     const fs::path dev = root / "dev";
     const fs::path sys = root / "sys";
     fs::create_directories(dev / "serial" / "by-id");
@@ -37,7 +38,6 @@ TEST(SerialDevicesTest, StableNamesFirstThenPortsWithoutOne) {
                                                "ttyACM0", "ttyS1", "ttyUSB0"}));
     EXPECT_EQ(list.front().target, (dev / "ttyUSB1").string());
     EXPECT_TRUE(ListSerialDevices((root / "missing").string(), sys.string()).empty());
-    fs::remove_all(root);
 
     EXPECT_EQ(ComDeviceKey(3), "Com3Device");
     EXPECT_EQ(DefaultComDevice(1), "/dev/ttyUSB0");
@@ -64,8 +64,8 @@ TEST(SerialDevicesTest, ByIdNamesDescribeTheAdapter) {
 }
 
 TEST(SerialDevicesTest, LabelsNameTheNodeAndTheAdapter) {
-    const fs::path root = fs::temp_directory_path() / ("rig-label-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    const test::TempDir tmp;
+    const fs::path& root = tmp.Path();
     const fs::path dev = root / "dev";
     fs::create_directories(dev / "serial" / "by-id");
     for (const char* name : {"ttyUSB0", "ttyACM0"}) {
@@ -81,7 +81,6 @@ TEST(SerialDevicesTest, LabelsNameTheNodeAndTheAdapter) {
     EXPECT_EQ(labels,
               (std::vector<std::string>{(dev / "ttyUSB0").string() + " (FTDI FT232R USB UART)",
                                         (dev / "ttyACM0").string()}));
-    fs::remove_all(root);
 
     // A by-id name that says nothing still shows the node it leads to.
     EXPECT_EQ(SerialDeviceLabel({"/dev/serial/by-id/x", "/dev/ttyUSB3"}), "/dev/ttyUSB3");
