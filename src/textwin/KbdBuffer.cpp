@@ -11,25 +11,62 @@ void KbdBuffer::SetStyle(Style style) {
 
 void KbdBuffer::Clear() {
     queue_.clear();
+    widths_.clear();
+    waitingDisplay_ = 0;
     sentPosition_ = 0;
     pendingBackspaces_ = 0;
     lastAdvance_ = 0;
 }
 
+int KbdBuffer::DisplayWidth(std::uint8_t previous, std::uint8_t c) {
+    if (c == 8) {
+        return 0;
+    }
+    if (c == '\n' && previous == '\r') {
+        return 0;  // CR LF is one line break
+    }
+    return 1;
+}
+
+void KbdBuffer::Append(std::string_view text) {
+    std::uint8_t previous = 0;
+    for (const char ch : text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        const int width = DisplayWidth(previous, c);
+        queue_.push_back(ch);
+        widths_.push_back(static_cast<char>(width));
+        waitingDisplay_ += width;
+        previous = c;
+    }
+}
+
+void KbdBuffer::PopBack() {
+    waitingDisplay_ -= widths_.back();
+    queue_.pop_back();
+    widths_.pop_back();
+}
+
 void KbdBuffer::Typed(std::uint8_t c) {
     if (c == 8 && !queue_.empty() && queue_.back() != '\b') {
-        queue_.pop_back();
+        // The key erases one character of the display: take back every byte
+        // it stood for (the LF of a CR LF shows nothing of its own).
+        int width = 0;
+        while (width == 0 && !queue_.empty()) {
+            width = widths_.back();
+            PopBack();
+        }
         return;
     }
-    queue_.push_back(static_cast<char>(c));
+    const char ch = static_cast<char>(c);
+    Append(std::string_view(&ch, 1));
 }
 
 void KbdBuffer::Inserted(std::string_view text) {
-    queue_.append(text);
+    Append(text);
 }
 
 void KbdBuffer::Pasted(std::string_view text) {
-    queue_.append(text.substr(0, std::min(text.size(), kPasteLimit)));
+    Append(text.substr(0, std::min(text.size(), kPasteLimit)));
 }
 
 std::optional<std::uint8_t> KbdBuffer::NextQueued() {
@@ -37,7 +74,9 @@ std::optional<std::uint8_t> KbdBuffer::NextQueued() {
         return std::nullopt;
     }
     const auto c = static_cast<std::uint8_t>(queue_.front());
+    waitingDisplay_ -= widths_.front();
     queue_.erase(queue_.begin());
+    widths_.erase(widths_.begin());
     return c;
 }
 

@@ -33,12 +33,23 @@ public:
 
     // Queue style: the operator typed c (8 erases the last queued character, or
     // queues a backspace for the far end when there is nothing left to take back).
+    // Erasing a line break queued as CR LF takes back both bytes.
     void Typed(std::uint8_t c);
     // Queue style: text inserted by a macro or a command.
     void Inserted(std::string_view text);
     // Queue style: pasted text, of which at most kPasteLimit bytes are queued.
     void Pasted(std::string_view text);
     const std::string& queue() const { return queue_; }
+    // Queue style: how many characters at the end of the display are still
+    // waiting to be sent (the display shows everything typed or inserted, the
+    // queue only what has not gone out yet).
+    int waitingDisplayLength() const { return waitingDisplay_; }
+
+    // How many characters of the display the byte c takes when it follows
+    // `previous` in the same piece of text: a line break (CR, LF, or CR LF
+    // together) takes one, a backspace none (the display cannot show it),
+    // every other byte one.
+    static int DisplayWidth(std::uint8_t previous, std::uint8_t c);
 
     // Underline style: the text shown, with '\n' (or "\r\n") as line break.
     // Returns the next byte to send (13 for a line break) and advances the sent
@@ -66,8 +77,14 @@ public:
     int pendingBackspaces() const { return pendingBackspaces_; }
 
 private:
+    void Append(std::string_view text);
+    void PopBack();
+
     Style style_;
     std::string queue_;
+    // The display width of each queued byte, in queue order.
+    std::string widths_;
+    int waitingDisplay_ = 0;
     int sentPosition_ = 0;
     int pendingBackspaces_ = 0;
     int lastAdvance_ = 0;

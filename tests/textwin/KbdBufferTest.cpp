@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace varkona {
 namespace {
@@ -45,6 +46,88 @@ TEST(KbdBufferQueue, PasteIsLimitedInsertIsNot) {
     EXPECT_EQ(b.queue().size(), 12000u);
     b.SetStyle(KbdBuffer::Style::Underline);
     EXPECT_TRUE(b.queue().empty());
+}
+
+// What the operator and the transmitter do to the queue, one step at a time.
+struct QueueStep {
+    char action;  // 't' typed, 'i' inserted, 'p' pasted, 's' sent (one byte per char of text)
+    std::string text;
+};
+
+struct WaitingCase {
+    const char* name;
+    std::vector<QueueStep> steps;
+    std::string queue;  // what is still to go out
+    int waiting;        // how many characters at the end of the display wait
+};
+
+class KbdBufferWaiting : public ::testing::TestWithParam<WaitingCase> {};
+
+TEST_P(KbdBufferWaiting, CountsTheDisplayStillQueued) {
+    KbdBuffer b;
+    for (const QueueStep& step : GetParam().steps) {
+        switch (step.action) {
+            case 't':
+                for (char c : step.text) {
+                    b.Typed(static_cast<std::uint8_t>(c));
+                }
+                break;
+            case 'i':
+                b.Inserted(step.text);
+                break;
+            case 'p':
+                b.Pasted(step.text);
+                break;
+            case 's':
+                for (char c : step.text) {
+                    ASSERT_EQ(b.NextQueued(), static_cast<std::uint8_t>(c));
+                }
+                break;
+        }
+    }
+    EXPECT_EQ(b.queue(), GetParam().queue);
+    EXPECT_EQ(b.waitingDisplayLength(), GetParam().waiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, KbdBufferWaiting,
+    ::testing::Values(
+        WaitingCase{"Typed", {{'t', "cq de"}}, "cq de", 5},
+        WaitingCase{"TypedThenPartlySent", {{'t', "cq de"}, {'s', "cq"}}, " de", 3},
+        WaitingCase{"AllSent", {{'t', "cq"}, {'s', "cq"}}, "", 0},
+        WaitingCase{"EnterIsOneCharacter", {{'t', "a\rb"}, {'s', "a"}}, "\rb", 2},
+        WaitingCase{"ErasingWaitingText", {{'t', "abc\b\b"}, {'s', "a"}}, "", 0},
+        // Nothing waits to be taken back: the backspaces go to the far end and
+        // take no room in the display.
+        WaitingCase{"ErasingSentText", {{'t', "ab"}, {'s', "ab"}, {'t', "\b\b"}}, "\b\b", 0},
+        WaitingCase{"TypingAfterFarEndBackspace", {{'t', "a"}, {'s', "a"}, {'t', "\bx"}}, "\bx", 1},
+        WaitingCase{"InsertedCrLfIsOneBreak", {{'i', "de X\r\nk"}}, "de X\r\nk", 6},
+        WaitingCase{"CrSentLfLeft", {{'i', "x\r\ny"}, {'s', "x\r"}}, "\ny", 1},
+        WaitingCase{"BareLfAndDoubleBreaks", {{'i', "a\n\nb\r\rc"}}, "a\n\nb\r\rc", 7},
+        // A CR ending one piece and an LF starting the next are two breaks:
+        // each piece is shown on its own.
+        WaitingCase{"BreakAcrossPieces", {{'i', "a\r"}, {'i', "\nb"}}, "a\r\nb", 4},
+        // Erasing a CR LF line break takes back both bytes.
+        WaitingCase{"EraseCrLf", {{'i', "ok\r\n"}, {'t', "\b"}}, "ok", 2},
+        WaitingCase{"EraseSeparateLf", {{'i', "ok\r"}, {'i', "\n"}, {'t', "\b"}}, "ok\r", 3},
+        WaitingCase{"InsertedBackspaceTakesNoRoom", {{'i', "ab\bc"}}, "ab\bc", 3},
+        WaitingCase{"PasteTypeAndSend",
+                    {{'p', "rst 599\r\n"}, {'t', "tu"}, {'s', "rst 5"}},
+                    "99\r\ntu",
+                    5}),
+    [](const ::testing::TestParamInfo<WaitingCase>& info) { return info.param.name; });
+
+TEST(KbdBufferQueue, PasteBeyondTheLimitCountsOnlyWhatIsQueued) {
+    KbdBuffer b;
+    b.Pasted(std::string(12000, 'p'));
+    EXPECT_EQ(b.waitingDisplayLength(), static_cast<int>(KbdBuffer::kPasteLimit));
+    b.NextQueued();
+    EXPECT_EQ(b.waitingDisplayLength(), static_cast<int>(KbdBuffer::kPasteLimit) - 1);
+    b.Clear();
+    EXPECT_EQ(b.waitingDisplayLength(), 0);
+    b.Inserted("abc");
+    b.SetStyle(KbdBuffer::Style::Underline);
+    EXPECT_EQ(b.waitingDisplayLength(), 0);
 }
 
 TEST(KbdBufferUnderline, SendsTextAndLineBreaks) {

@@ -8,6 +8,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include "textwin/ui/CRxView.h"
 
@@ -15,15 +18,20 @@ namespace varkona {
 
 namespace {
 
-QString FromAirBytes(std::string_view text) {
+// Bytes as the display shows them: CR, LF and CR LF each one line break. In
+// queue style a backspace takes no room (it erases at the far end); in
+// underline style the text is the queue, so it stays in it.
+QString FromAirBytes(std::string_view text, bool keepBackspaces) {
     QString s;
     s.reserve(static_cast<int>(text.size()));
+    std::uint8_t previous = 0;
     for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\n' && !s.isEmpty() && s.back() == QChar('\n')) {
-            continue;  // CR LF is one line break
+        const auto c = static_cast<std::uint8_t>(ch);
+        const bool shown = KbdBuffer::DisplayWidth(previous, c) > 0 || (c == 8 && keepBackspaces);
+        previous = c;
+        if (shown) {
+            s.append(c == '\r' ? QChar('\n') : AirToQChar(c));
         }
-        s.append(c == '\r' ? QChar('\n') : AirToQChar(c));
     }
     return s;
 }
@@ -50,16 +58,60 @@ CKbdBufferView::CKbdBufferView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptDrops(false);  // a drop could move sent text away
     ResetFormat();
+    // Any edit (typing, erasing, cutting, undo) may move where waiting text starts.
+    connect(document(), &QTextDocument::contentsChanged, this, &CKbdBufferView::UpdateWaitingMark);
+}
+
+void CKbdBufferView::SetMarkWaiting(bool mark) {
+    markWaiting_ = mark;
+    UpdateWaitingMark();
+}
+
+std::pair<int, int> CKbdBufferView::waitingRange() const {
+    if (underlineStyle()) {
+        return {0, 0};
+    }
+    const int length = document()->characterCount() - 1;
+    const int waiting = std::min(logic_.waitingDisplayLength(), length);
+    return {length - waiting, length};
+}
+
+QColor CKbdBufferView::WaitingBackground(const QColor& base, const QColor& text) {
+    // A fifth of the way from the background to the text: a clear tint that
+    // keeps the text's contrast whichever of the two is the lighter.
+    constexpr int kTextShare = 5;
+    auto mix = [](int b, int t) { return b + (t - b) / kTextShare; };
+    return QColor(mix(base.red(), text.red()), mix(base.green(), text.green()),
+                  mix(base.blue(), text.blue()));
+}
+
+void CKbdBufferView::UpdateWaitingMark() {
+    QList<ExtraSelection> marks;
+    const auto [first, last] = waitingRange();
+    if (markWaiting_ && first < last) {
+        ExtraSelection waiting;
+        waiting.cursor = QTextCursor(document());
+        waiting.cursor.setPosition(first);
+        waiting.cursor.setPosition(last, QTextCursor::KeepAnchor);
+        waiting.format.setBackground(
+            WaitingBackground(palette().color(QPalette::Base), ColourFromInt(sentColour_)));
+        marks.append(waiting);
+    }
+    // Only the overlay changes: the text's own formats, the caret and the
+    // typing format stay as the operator left them.
+    setExtraSelections(marks);
 }
 
 void CKbdBufferView::SetUnderlineStyle(bool underline) {
     logic_.SetStyle(underline ? KbdBuffer::Style::Underline : KbdBuffer::Style::Queue);
     ClearBuffer();
+    UpdateWaitingMark();
 }
 
 void CKbdBufferView::SetSentColour(int rgb) {
     sentColour_ = rgb;
     ResetFormat();
+    UpdateWaitingMark();
 }
 
 void CKbdBufferView::SetTextColour(int rgb) {
@@ -75,6 +127,7 @@ void CKbdBufferView::SetBackgroundColour(int rgb) {
     QPalette p = palette();
     p.setColor(QPalette::Base, ColourFromInt(rgb));
     setPalette(p);
+    UpdateWaitingMark();
 }
 
 void CKbdBufferView::ResetFormat() {
@@ -110,7 +163,11 @@ void CKbdBufferView::MoveToEndUnprotected() {
 
 std::optional<std::uint8_t> CKbdBufferView::NextChar() {
     if (!underlineStyle()) {
-        return logic_.NextQueued();
+        const auto c = logic_.NextQueued();
+        if (c) {
+            UpdateWaitingMark();
+        }
+        return c;
     }
     const auto c = logic_.NextUnderlined(ToAirBytes(toPlainText()));
     if (!c || logic_.lastAdvance() == 0) {
@@ -142,7 +199,7 @@ void CKbdBufferView::InsertText(std::string_view text) {
     QTextCursor cur = textCursor();
     QTextCharFormat fmt = currentCharFormat();
     fmt.setFontUnderline(false);
-    cur.insertText(FromAirBytes(text), fmt);
+    cur.insertText(FromAirBytes(text, underlineStyle()), fmt);
     setTextCursor(cur);
 }
 
@@ -233,9 +290,13 @@ void CKbdBufferView::insertFromMimeData(const QMimeData* source) {
     }
     QString text = source->text();
     if (!underlineStyle()) {
-        // Only what can be queued is shown, so the view never holds text that is not sent.
+        // Only what can be queued is shown, and as it will be sent (characters
+        // without a byte on the air as '?', every line break as one), so the
+        // view never holds text that is not sent.
         text.truncate(static_cast<int>(KbdBuffer::kPasteLimit));
-        logic_.Pasted(ToAirBytes(text));
+        const std::string bytes = ToAirBytes(text);
+        logic_.Pasted(bytes);
+        text = FromAirBytes(bytes, false);
     } else if (SelectionTouchesSent()) {
         MoveToEndUnprotected();
     }

@@ -1,7 +1,12 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
 
 #include "support/QtTestApp.h"
 #include "textwin/ui/CKbdBufferView.h"
@@ -123,6 +128,81 @@ TEST(CKbdBufferView, QueueStyleTyping) {
     v.SetUnderlineStyle(true);
     EXPECT_TRUE(v.toPlainText().isEmpty());
     EXPECT_EQ(Drain(v), "");
+}
+
+// The text the mark covers, and whether the view draws it.
+QString Waiting(const CKbdBufferView& v) {
+    const auto [first, last] = v.waitingRange();
+    return v.toPlainText().mid(first, last - first);
+}
+
+bool MarkDrawn(const CKbdBufferView& v) {
+    const auto marks = v.extraSelections();
+    if (marks.size() != 1) {
+        return false;
+    }
+    const auto [first, last] = v.waitingRange();
+    return marks[0].cursor.selectionStart() == first && marks[0].cursor.selectionEnd() == last;
+}
+
+TEST(CKbdBufferView, QueueStyleMarksWhatIsStillToBeSent) {
+    CKbdBufferView v;
+    v.show();
+    QTest::keyClicks(&v, "cq de");
+    QTest::keyClick(&v, Qt::Key_Return);
+    EXPECT_EQ(Waiting(v), "cq de\n");
+    EXPECT_TRUE(MarkDrawn(v));
+
+    // Each character that goes out leaves the mark.
+    ASSERT_EQ(v.NextChar(), std::uint8_t{'c'});
+    ASSERT_EQ(v.NextChar(), std::uint8_t{'q'});
+    EXPECT_EQ(Waiting(v), " de\n");
+    EXPECT_TRUE(MarkDrawn(v));
+    EXPECT_EQ(v.textCursor().position(), v.toPlainText().size());  // the caret stays put
+
+    // Erasing waiting text shrinks the mark; a macro and a paste join it.
+    QTest::keyClick(&v, Qt::Key_Backspace);
+    EXPECT_EQ(Waiting(v), " de");
+    v.InsertText("\r\nk");
+    QApplication::clipboard()->setText(QString("x") + QChar(0x4e00) + "y");
+    v.paste();  // a character with no byte on the air goes out as '?'
+    EXPECT_EQ(v.toPlainText(), "cq de\nkx?y");
+    EXPECT_EQ(Waiting(v), " de\nkx?y");
+    EXPECT_EQ(Drain(v), " de\r\nkx?y");
+    EXPECT_EQ(Waiting(v), "");
+    EXPECT_TRUE(v.extraSelections().isEmpty());
+
+    // Erasing sent text owes the far end a backspace and marks nothing.
+    QTest::keyClick(&v, Qt::Key_Backspace);
+    EXPECT_EQ(v.toPlainText(), "cq de\nkx?");
+    EXPECT_EQ(Waiting(v), "");
+
+    // Switched off, or in underline style, nothing is marked.
+    QTest::keyClicks(&v, "73");
+    v.SetMarkWaiting(false);
+    EXPECT_EQ(Waiting(v), "73");
+    EXPECT_TRUE(v.extraSelections().isEmpty());
+    v.SetMarkWaiting(true);
+    EXPECT_TRUE(MarkDrawn(v));
+    v.SetUnderlineStyle(true);
+    QTest::keyClicks(&v, "ab");
+    EXPECT_TRUE(v.extraSelections().isEmpty());
+    EXPECT_EQ(v.waitingRange(), std::make_pair(0, 0));
+}
+
+TEST(CKbdBufferView, WaitingBackgroundIsATintOfEitherBackground) {
+    struct Case {
+        QColor base, text;
+    };
+    for (const Case& c : {Case{Qt::white, QColor(0, 64, 0)}, Case{Qt::black, Qt::yellow},
+                          Case{QColor(255, 255, 224), Qt::black}}) {
+        const QColor tint = CKbdBufferView::WaitingBackground(c.base, c.text);
+        // Visibly apart from the background, far nearer to it than to the text.
+        const int fromBase = std::abs(tint.lightness() - c.base.lightness());
+        const int fromText = std::abs(tint.lightness() - c.text.lightness());
+        EXPECT_GE(fromBase, 10) << tint.name().toStdString();
+        EXPECT_GT(fromText, 3 * fromBase) << tint.name().toStdString();
+    }
 }
 
 TEST(CKbdBufferView, UnderlineStyleProtectsSentText) {
