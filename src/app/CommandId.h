@@ -62,6 +62,7 @@ enum class CommandId : int {
     FlashingTx = 32934,
     ShowFrequencies = 33025,
     UnderlineSent = 32945,
+    MarkUnsent = 33150,
     // Channel
     SingleChannel = 33043,
     DualChannel = 33024,

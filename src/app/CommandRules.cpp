@@ -101,6 +101,9 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
             return Check(s.showSoundFq);
         case CommandId::UnderlineSent:
             return Check(s.underlineSent);
+        case CommandId::MarkUnsent:
+            // Underline style marks sent text its own way.
+            return Check(s.markUnsent, !s.underlineSent);
         case CommandId::SingleChannel:
             return Check(!s.dual, !transmitting);
         case CommandId::DualChannel:

@@ -35,6 +35,7 @@ struct CommandSnapshot {
     bool flashingTx = false;
     bool showSoundFq = false;
     bool underlineSent = false;
+    bool markUnsent = false;
     FrequencyMode freqMode = FrequencyMode::Tone;
     bool selectable[12] = {};  // modes this build can run, by ModeNumber()
 };

@@ -70,6 +70,7 @@ constexpr CommandEntry kTable[] = {
     {CommandId::FlashingTx, MenuId::View, "Flashing 'T&X'", ""},
     {CommandId::ShowFrequencies, MenuId::View, "Show &frequencies", ""},
     {CommandId::UnderlineSent, MenuId::View, "Underline sent text", ""},
+    {CommandId::MarkUnsent, MenuId::View, "Mark text still to send", ""},
 
     {CommandId::SingleChannel, MenuId::Channel, "&Single channel mode", ""},
     {CommandId::DualChannel, MenuId::Channel, "&Dual channel mode", ""},

@@ -91,6 +91,10 @@ bool FrameCommands::Perform(CommandId id) {
             s.simpleTxEdit = s.simpleTxEdit == 1 ? 0 : 1;
             ui_.TransmitStyleChanged(s.simpleTxEdit == 0);
             return true;
+        case CommandId::MarkUnsent:
+            s.markUnsent = s.markUnsent != 0 ? 0 : 1;
+            ui_.TransmitMarkChanged(s.markUnsent != 0);
+            return true;
         case CommandId::SingleChannel:
         case CommandId::DualChannel:
             ToggleDual();
@@ -199,6 +203,7 @@ CommandSnapshot FrameCommands::Snapshot() const {
     c.flashingTx = s.flashingTx == 1;
     c.showSoundFq = s.showSoundFq == 1;
     c.underlineSent = s.simpleTxEdit == 0;
+    c.markUnsent = s.markUnsent != 0;
     c.freqMode = m.Settings().frequencyMode;
     for (int number = 0; number < 12; ++number) {
         c.selectable[number] = ModemEngine::IsSelectableMode(ModeFromNumber(number));

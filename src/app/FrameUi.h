@@ -61,6 +61,8 @@ public:
     virtual void OptionsChanged() {}
     // The transmit pane's style changed (underline when true).
     virtual void TransmitStyleChanged(bool /*underline*/) {}
+    // Queue style: whether the transmit pane marks the text still to be sent.
+    virtual void TransmitMarkChanged(bool /*mark*/) {}
     // The transmitting channel changed sides: the receive views' colours
     // follow (all of them, fonts included, when `all`).
     virtual void TransmitSideChanged(bool /*all*/) {}

@@ -38,6 +38,7 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
       invQpsk(s, "Misc", "InvQPSK", 0),
       squelch(s, "Sound", "Squelch", 0),
       simpleTxEdit(s, "Misc", "SimpleTxEdit1", 1),
+      markUnsent(s, "Misc", "MarkUnsentText", 1),
       flashingTx(s, "Misc", "FlashingTX", 1),
       showSoundFq(s, "Misc", "ShowSoundFq", 0),
       rxLogOpen(s, "Misc", "RxLogOpen", 0),
@@ -146,6 +147,7 @@ bool MainSettings::WriteBackAll() {
     invQpsk.WriteBack();
     squelch.WriteBack();
     simpleTxEdit.WriteBack();
+    markUnsent.WriteBack();
     flashingTx.WriteBack();
     showSoundFq.WriteBack();
     rxLogOpen.WriteBack();

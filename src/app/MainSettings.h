@@ -51,6 +51,7 @@ struct MainSettings {
     SettingInt invQpsk;           // Misc/InvQPSK
     SettingInt squelch;           // Sound/Squelch
     SettingInt simpleTxEdit;      // Misc/SimpleTxEdit1
+    SettingInt markUnsent;        // Misc/MarkUnsentText: queue style marks what waits to be sent
     SettingInt flashingTx;        // Misc/FlashingTX
     SettingInt showSoundFq;       // Misc/ShowSoundFq
     SettingInt rxLogOpen;         // Misc/RxLogOpen

@@ -254,6 +254,27 @@ TEST(FrameCommands, TheReceiverChoiceIsAToggleAndASetting) {
     EXPECT_NE(f.Ini().find("Receiver=0"), std::string::npos);
 }
 
+// Queue style marks what is still to be sent unless the operator turns the
+// mark off; underline style has a mark of its own, so the item is grey there.
+TEST(FrameCommands, TheWaitingTextMarkIsAToggleAndASetting) {
+    Fixture f;
+    EXPECT_EQ(f.Commands().State(CommandId::MarkUnsent).checked, true);
+    EXPECT_TRUE(f.Commands().State(CommandId::MarkUnsent).enabled);
+    f.Commands().Perform(CommandId::MarkUnsent);
+    EXPECT_EQ(f.ui.transmitMarks, std::vector<bool>{false});
+    EXPECT_EQ(f.Commands().State(CommandId::MarkUnsent).checked, false);
+    f.Commands().Perform(CommandId::UnderlineSent);
+    EXPECT_FALSE(f.Commands().State(CommandId::MarkUnsent).enabled);
+    f.Commands().Perform(CommandId::UnderlineSent);
+    f.frame.reset();
+    EXPECT_NE(ReadFile(f.tmp / "Varkona.ini").find("MarkUnsentText=0"), std::string::npos);
+
+    Fixture again(ReadFile(f.tmp / "Varkona.ini"));
+    EXPECT_EQ(again.Commands().State(CommandId::MarkUnsent).checked, false);
+    again.Commands().Perform(CommandId::MarkUnsent);
+    EXPECT_EQ(again.ui.transmitMarks, std::vector<bool>{true});
+}
+
 TEST(CommandTable, EachCommandHasOneItemWithAText) {
     std::set<CommandId> seen;
     for (const CommandEntry& e : CommandTable()) {

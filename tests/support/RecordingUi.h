@@ -30,6 +30,7 @@ public:
     int spectrumLines = 0;
     int waterfallResets = 0;
     int viewSwaps = 0;
+    std::vector<bool> transmitMarks;
     std::function<void()> pendingEvents;  // runs between the chunks of a replay
     bool restoredMinimized = false, restoredMaximized = false;
     bool focus[2] = {false, false};
@@ -52,6 +53,7 @@ public:
     void SpectrumLine(const float*, int) override { ++spectrumLines; }
     void ResetWaterfall() override { ++waterfallResets; }
     void SwapReceiveViews() override { ++viewSwaps; }
+    void TransmitMarkChanged(bool mark) override { transmitMarks.push_back(mark); }
     void InputEnded(std::string_view name) override { inputEnded.emplace_back(name); }
     void ServicePendingEvents() override {
         if (pendingEvents) {

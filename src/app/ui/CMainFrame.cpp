@@ -234,6 +234,7 @@ void CMainFrame::BuildViews() {
     kbd_->setObjectName("TxView");
     activePane_ = kbd_;
     kbd_->SetUnderlineStyle(s.simpleTxEdit == 0);
+    kbd_->SetMarkWaiting(s.markUnsent != 0);
     // The waterfall with its controls in a narrow column at its right.
     auto* waterfallPane = new QWidget(s1_);
     waterfallPane->setObjectName("WaterfallPane");

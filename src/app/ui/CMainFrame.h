@@ -151,6 +151,7 @@ public:
     void ResetWaterfall() override;
     void OptionsChanged() override;
     void TransmitStyleChanged(bool underline) override;
+    void TransmitMarkChanged(bool mark) override;
     void TransmitSideChanged(bool all) override;
     void SwapReceiveViews() override;
     void ClearTransmitBuffer() override;

@@ -179,6 +179,10 @@ void CMainFrame::TransmitStyleChanged(bool underline) {
     kbd_->SetUnderlineStyle(underline);
 }
 
+void CMainFrame::TransmitMarkChanged(bool mark) {
+    kbd_->SetMarkWaiting(mark);
+}
+
 void CMainFrame::TransmitSideChanged(bool all) {
     if (all) {
         ApplyColours();

@@ -397,6 +397,56 @@ TEST_F(MainWindowTest, TypingFeedsTheTransmitterInBothStyles) {
     EXPECT_EQ(kbd->toPlainText(), "dx");
 }
 
+// Queue style: the part of the typed text still waiting is marked, and the
+// mark shrinks as the real transmitter sends through the sound card.
+TEST_F(MainWindowTest, QueueStyleMarksTheTextTheTransmitterHasNotSentYet) {
+    auto owned = test::HandDevice(true);
+    test::FakeSoundDevice* device = owned.get();
+    Open(std::move(owned));
+    CKbdBufferView* kbd = frame_->kbdView();
+    ASSERT_FALSE(kbd->underlineStyle());
+    kbd->setFocus();
+    QTest::keyClicks(kbd, "cq cq de vk0tst");
+    auto waiting = [&] {
+        const auto [first, last] = kbd->waitingRange();
+        return kbd->toPlainText().mid(first, last - first);
+    };
+    EXPECT_EQ(waiting(), "cq cq de vk0tst");
+    ASSERT_EQ(kbd->extraSelections().size(), 1);
+    const QColor base = kbd->palette().color(QPalette::Base);
+    EXPECT_NE(kbd->extraSelections()[0].format.background().color(), base);
+
+    frame_->Perform(CommandId::Tx);
+    ASSERT_EQ(frame_->SoundState(), 2);
+    // Play out until a few characters have left the queue.
+    for (int buffer = 0; buffer < 200 && waiting().size() > 10; ++buffer) {
+        device->PlayOut(kPlaybackBlockSamples);
+        QApplication::processEvents();
+    }
+    const QString left = waiting();
+    ASSERT_LE(left.size(), 10);
+    ASSERT_GT(left.size(), 0);
+    EXPECT_TRUE(QString("cq cq de vk0tst").endsWith(left)) << left.toStdString();
+    EXPECT_EQ(kbd->toPlainText(), "cq cq de vk0tst");  // nothing typed is lost
+    ASSERT_EQ(kbd->extraSelections().size(), 1);
+    EXPECT_EQ(kbd->extraSelections()[0].cursor.selectionStart(), kbd->waitingRange().first);
+
+    // Typing on joins the mark; erasing takes only waiting text back.
+    QTest::keyClicks(kbd, " k");
+    QTest::keyClick(kbd, Qt::Key_Backspace);
+    EXPECT_EQ(waiting(), left + " ");
+
+    // The old plain display, from the View menu.
+    frame_->UpdateCommandStates();
+    QAction* mark = frame_->action(CommandId::MarkUnsent);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isChecked());
+    mark->trigger();
+    EXPECT_TRUE(kbd->extraSelections().isEmpty());
+    EXPECT_EQ(frame_->logic().Settings().markUnsent, 0);
+    frame_->Perform(CommandId::Rx);
+}
+
 // Received text is read-only: what is typed in a receive pane goes to the
 // transmit pane and the text received stays as it was.
 TEST_F(MainWindowTest, TypingInAReceivePaneReachesTheTransmitPane) {
