@@ -170,6 +170,22 @@ bool ApplySoundAnswers(MainSettings& settings, SoundEngine& sound,
     return true;
 }
 
+PttPortList PttPortChoices(const std::vector<SerialDeviceEntry>& devices,
+                           const std::string& current) {
+    PttPortList list;
+    for (const SerialDeviceEntry& d : devices) {
+        if (!current.empty() && list.selected < 0 && (d.path == current || d.target == current)) {
+            list.selected = static_cast<int>(list.ports.size());
+        }
+        list.ports.push_back({SerialDeviceLabel(d), d.path, true});
+    }
+    if (!current.empty() && list.selected < 0) {
+        list.selected = static_cast<int>(list.ports.size());
+        list.ports.push_back({current, current, false});
+    }
+    return list;
+}
+
 std::optional<PttPlan> PttPlanFor(const FirstStartAnswers& answers,
                                   const std::function<std::string(int slot)>& slotDevice) {
     if (!answers.pttDevice) {

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Appearance.h"
 #include "rig/RigControl.h"
+#include "rig/SerialDevices.h"
 
 namespace varkona {
 
@@ -68,6 +70,23 @@ PersonalData PersonalDataAfter(const PersonalData& current, const FirstStartAnsw
 // is not in the list or no card was answered.
 bool ApplySoundAnswers(MainSettings& settings, SoundEngine& sound,
                        const FirstStartAnswers& answers);
+
+// One entry of the push-to-talk step's port list.
+struct PttPortChoice {
+    std::string label;    // as the PTT interface dialog shows it: "/dev/ttyUSB0 (FTDI ...)"
+    std::string path;     // what the answer stores: the stable by-id name where there is one
+    bool present = true;  // false: chosen before, not plugged in now
+};
+// The push-to-talk step's ports, labelled as the PTT interface dialog labels
+// them, and which of them is the device in use now (`current`, matched by
+// its stable name or by the node it leads to); -1 when none is. A device in
+// use that is not plugged in now is listed last, so the choice is not lost.
+struct PttPortList {
+    std::vector<PttPortChoice> ports;
+    int selected = -1;
+};
+PttPortList PttPortChoices(const std::vector<SerialDeviceEntry>& devices,
+                           const std::string& current);
 
 // The push-to-talk choice: the COM slot that gets the device (the slot that
 // already names it, else slot 1) and the port to select. RTS, DTR and CI-V

@@ -233,6 +233,41 @@ TEST(FirstStart, SoundCardsAreChosenAndStoredByName) {
     }
 }
 
+// The push-to-talk step names ports as the PTT interface dialog does and
+// starts on the device in use, however the settings name it.
+TEST(FirstStart, PttPortsAreListedByTheirDeviceNames) {
+    const std::string ftdi = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1234-if00-port0";
+    const std::vector<SerialDeviceEntry> devices = {{ftdi, "/dev/ttyUSB0"},
+                                                    {"/dev/ttyACM0", "/dev/ttyACM0"}};
+    struct Case {
+        const char* current;
+        int selected;
+        std::vector<std::string> labels;
+    };
+    const std::vector<std::string> present = {"/dev/ttyUSB0 (FTDI FT232R USB UART)",
+                                              "/dev/ttyACM0"};
+    const Case cases[] = {
+        {"", -1, present},
+        {ftdi.c_str(), 0, present},
+        {"/dev/ttyUSB0", 0, present},  // an older file names the node
+        {"/dev/ttyACM0", 1, present},
+        {"/dev/ttyUSB5", 2, {present[0], present[1], "/dev/ttyUSB5"}},
+    };
+    for (const Case& c : cases) {
+        const PttPortList list = PttPortChoices(devices, c.current);
+        EXPECT_EQ(list.selected, c.selected) << c.current;
+        std::vector<std::string> labels;
+        for (const PttPortChoice& p : list.ports) {
+            labels.push_back(p.label);
+            EXPECT_EQ(p.present, p.path != "/dev/ttyUSB5") << p.path;
+        }
+        EXPECT_EQ(labels, c.labels) << c.current;
+        ASSERT_GE(list.ports.size(), 2u);
+        EXPECT_EQ(list.ports[0].path, ftdi);  // stored by the stable name
+    }
+    EXPECT_TRUE(PttPortChoices({}, "").ports.empty());
+}
+
 TEST(FirstStart, ThePttDeviceGoesIntoTheSlotThatNamesItElseTheFirst) {
     const auto slots = [](int slot) {
         return slot == 3 ? std::string("/dev/serial/by-id/usb-FTDI-if00") : DefaultComDevice(slot);

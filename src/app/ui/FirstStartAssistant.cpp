@@ -112,16 +112,15 @@ FirstStartAssistant::FirstStartAssistant(const FirstStartChoices& choices, QWidg
     ptt_ = new QComboBox(this);
     ptt_->setObjectName(QStringLiteral("Ptt"));
     ptt_->addItem(tr("None (VOX, or no interface)"), QString());
-    for (const SerialDeviceEntry& d : choices.serial) {
-        const QString shown = d.target.empty() || d.target == d.path
-                                  ? Q(d.path)
-                                  : tr("%1 (%2)").arg(Q(d.path), Q(d.target));
-        ptt_->addItem(shown, Q(d.path));
+    const PttPortList ports = PttPortChoices(choices.serial, choices.ptt);
+    for (const PttPortChoice& p : ports.ports) {
+        // Shown by node and adapter, stored by the stable name.
+        ptt_->addItem(p.present ? Q(p.label) : tr("%1 (not plugged in)").arg(Q(p.label)),
+                      Q(p.path));
+        ptt_->setItemData(ptt_->count() - 1, Q(p.path), Qt::ToolTipRole);
     }
-    if (!choices.ptt.empty() && ptt_->findData(Q(choices.ptt)) < 0) {
-        ptt_->addItem(Q(choices.ptt), Q(choices.ptt));  // set before, not plugged in now
-    }
-    ptt_->setCurrentIndex(std::max(0, ptt_->findData(Q(choices.ptt))));
+    ptt_->setCurrentIndex(ports.selected + 1);  // after "None"
+    initialPtt_ = ptt_->currentData().toString().toStdString();
     AddStep(PttStep, tr("Push-to-talk port"),
             tr("Varkona switches your transmitter on and off through the RTS and DTR lines of a "
                "serial port (a USB interface or the radio's own USB port). Choose the port, or "
@@ -248,7 +247,7 @@ FirstStartAnswers FirstStartAssistant::Answers() const {
     }
     if (answered(PttStep)) {
         const std::string device = ptt_->currentData().toString().toStdString();
-        if (device != choices_.ptt) {
+        if (device != initialPtt_) {
             a.pttDevice = device;
         }
     }

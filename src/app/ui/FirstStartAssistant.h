@@ -72,6 +72,7 @@ private:
     QComboBox* input_ = nullptr;
     QComboBox* output_ = nullptr;
     QComboBox* ptt_ = nullptr;
+    std::string initialPtt_;  // the port selected at the start
 };
 
 }  // namespace varkona
