@@ -312,9 +312,13 @@ void CMainFrame::BuildViews() {
 
     const int cx = width();
     const int cy = height();
-    // Without a stored height the waterfall takes about a third of the window.
+    // Without a stored height the waterfall takes about a third of the window:
+    // a first guess now, the exact share once the panes have their real height
+    // (the menus, bars and status line around them are not built yet).
     if (!logic_->Store().ReadRaw("Window", "SpectrumHeight")) {
         s.spectrumHeight = std::max(cy / 3, 60);
+        waterfallAtAThird_ = true;
+        s1_->installEventFilter(this);
     }
     s1_->setSizes({std::max(cy - s.spectrumHeight - 7, 0), static_cast<int>(s.spectrumHeight)});
     s2_->setSizes(
@@ -325,6 +329,17 @@ void CMainFrame::BuildViews() {
 
 QSplitter* CMainFrame::splitter(int n) const {
     return n == 1 ? s1_ : n == 2 ? s2_ : s3_;
+}
+
+void CMainFrame::PlaceWaterfallAtAThird() {
+    waterfallAtAThird_ = false;
+    MainSettings& s = logic_->Settings();
+    const int panes = s1_->height() - s1_->handleWidth();
+    s.spectrumHeight = std::max(panes / 3, spectrum_->minimumHeight());
+    const int above = std::max(panes - s.spectrumHeight, 0);
+    s1_->setSizes({above, static_cast<int>(s.spectrumHeight)});
+    s2_->setSizes({std::max(above - s2_->handleWidth() - s.txPaneHeight, 0),
+                   static_cast<int>(s.txPaneHeight)});
 }
 
 void CMainFrame::RecalcLayout() {
@@ -525,6 +540,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
                 activePane_ = pane;
             }
         }
+    }
+    if (watched == s1_ && t == QEvent::Show && waterfallAtAThird_) {
+        PlaceWaterfallAtAThird();  // the panes are laid out now: their height is real
     }
     if (t == QEvent::Resize && trackTxHeight_ && !isMinimized()) {
         if (watched == kbd_) {

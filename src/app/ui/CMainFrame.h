@@ -227,6 +227,8 @@ private:
     };
 
     void BuildViews();
+    // Gives the waterfall a third of the panes' height as they are laid out now.
+    void PlaceWaterfallAtAThird();
     void BuildLogbook();
     void BuildMenus();
     void BuildBandActivity();
@@ -319,6 +321,9 @@ private:
     Qt::KeyboardModifiers lastMods_ = Qt::NoModifier;
     int resizeSkip_ = 1;
     bool trackTxHeight_ = false;
+    // No waterfall height was stored: it takes a third of the panes' height
+    // as soon as that is known (the first time they are shown).
+    bool waterfallAtAThird_ = false;
     bool manualTimer_ = false;
     bool started_ = false;
     bool closing_ = false;

@@ -514,13 +514,20 @@ TEST_F(MainWindowTest, DefaultPaneHeightsAreTheSettings) {
     EXPECT_EQ(frame_->spectrumView()->height(), 60);  // "SpectrumHeight"
 }
 
-// Without a stored height the waterfall takes about a third of the window.
+// Without a stored height the waterfall takes about a third of the panes'
+// height, whatever the window's size and the bars around the panes.
 TEST_F(MainWindowTest, WaterfallStartsAtAThirdOfTheWindow) {
-    Open();
-    const int h = frame_->spectrumView()->height();
-    const int total = frame_->splitter(1)->height();
-    EXPECT_GE(h * 4, total) << h << " of " << total;
-    EXPECT_LE(h * 2, total) << h << " of " << total;
+    for (const QSize size : {QSize(800, 600), QSize(1366, 738), QSize(1024, 700)}) {
+        OpenWindow(nullptr, {}, size);
+        QApplication::processEvents();
+        const int h = frame_->spectrumView()->height();
+        const int total = frame_->splitter(1)->height();
+        EXPECT_NEAR(h, total / 3.0, 3) << h << " of " << total << " at " << size.width();
+        EXPECT_EQ(frame_->kbdView()->height(), 40);  // the transmit pane keeps its height
+        CloseWindow();
+        std::filesystem::remove(ini_);  // the next size starts afresh
+        WriteIni("[Station]\nCall=VK0TST\n");
+    }
 }
 
 // Heights the operator sets, in a maximised window too, survive a switch to
