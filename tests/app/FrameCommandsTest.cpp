@@ -266,13 +266,13 @@ TEST(FrameCommands, TheWaitingTextMarkIsAToggleAndASetting) {
     f.Commands().Perform(CommandId::UnderlineSent);
     EXPECT_FALSE(f.Commands().State(CommandId::MarkUnsent).enabled);
     f.Commands().Perform(CommandId::UnderlineSent);
-    f.frame.reset();
-    EXPECT_NE(ReadFile(f.tmp / "Varkona.ini").find("MarkUnsentText=0"), std::string::npos);
+    f.Close();
+    EXPECT_NE(f.Ini().find("MarkUnsentText=0"), std::string::npos);
 
-    Fixture again(ReadFile(f.tmp / "Varkona.ini"));
-    EXPECT_EQ(again.Commands().State(CommandId::MarkUnsent).checked, false);
-    again.Commands().Perform(CommandId::MarkUnsent);
-    EXPECT_EQ(again.ui.transmitMarks, std::vector<bool>{true});
+    f.Start();
+    EXPECT_EQ(f.Commands().State(CommandId::MarkUnsent).checked, false);
+    f.Commands().Perform(CommandId::MarkUnsent);
+    EXPECT_EQ(f.ui.transmitMarks, (std::vector<bool>{false, true}));
 }
 
 TEST(CommandTable, EachCommandHasOneItemWithAText) {

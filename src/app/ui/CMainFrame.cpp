@@ -319,6 +319,7 @@ void CMainFrame::BuildViews() {
         s.spectrumHeight = std::max(cy / 3, 60);
         waterfallAtAThird_ = true;
         s1_->installEventFilter(this);
+        connect(s1_, &QSplitter::splitterMoved, this, [this] { waterfallAtAThird_ = false; });
     }
     s1_->setSizes({std::max(cy - s.spectrumHeight - 7, 0), static_cast<int>(s.spectrumHeight)});
     s2_->setSizes(
@@ -332,7 +333,6 @@ QSplitter* CMainFrame::splitter(int n) const {
 }
 
 void CMainFrame::PlaceWaterfallAtAThird() {
-    waterfallAtAThird_ = false;
     MainSettings& s = logic_->Settings();
     const int panes = s1_->height() - s1_->handleWidth();
     s.spectrumHeight = std::max(panes / 3, spectrum_->minimumHeight());
@@ -541,8 +541,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    if (watched == s1_ && t == QEvent::Show && waterfallAtAThird_) {
-        PlaceWaterfallAtAThird();  // the panes are laid out now: their height is real
+    if (watched == s1_ && (t == QEvent::Show || t == QEvent::Resize) && waterfallAtAThird_ &&
+        s1_->isVisible() && !isMinimized()) {
+        // The panes' height is real now; bars that wrap into a second row or a
+        // larger window change it again until the operator sets the height.
+        PlaceWaterfallAtAThird();
     }
     if (t == QEvent::Resize && trackTxHeight_ && !isMinimized()) {
         if (watched == kbd_) {

@@ -321,8 +321,8 @@ private:
     Qt::KeyboardModifiers lastMods_ = Qt::NoModifier;
     int resizeSkip_ = 1;
     bool trackTxHeight_ = false;
-    // No waterfall height was stored: it takes a third of the panes' height
-    // as soon as that is known (the first time they are shown).
+    // No waterfall height was stored: it takes a third of the panes' height,
+    // as they are laid out, until the operator drags it.
     bool waterfallAtAThird_ = false;
     bool manualTimer_ = false;
     bool started_ = false;

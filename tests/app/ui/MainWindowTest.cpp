@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProgressBar>
@@ -528,6 +529,32 @@ TEST_F(MainWindowTest, WaterfallStartsAtAThirdOfTheWindow) {
         std::filesystem::remove(ini_);  // the next size starts afresh
         WriteIni("[Station]\nCall=VK0TST\n");
     }
+
+    // A taller window keeps the share until the operator drags the waterfall's
+    // edge; from then on the height is the operator's.
+    OpenWindow(nullptr, {}, QSize(800, 600));
+    frame_->resize(800, 800);
+    QApplication::processEvents();
+    QSplitter* s1 = frame_->splitter(1);
+    const int third = frame_->spectrumView()->height();
+    EXPECT_NEAR(third, s1->height() / 3.0, 3);
+    QSplitterHandle* handle = s1->handle(1);
+    const QPoint from = handle->rect().center();
+    const QPoint to = from - QPoint(0, 40);
+    QMouseEvent press(QEvent::MouseButtonPress, from, handle->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, handle->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &move, &release}) {
+        QApplication::sendEvent(handle, e);
+    }
+    const int dragged = frame_->spectrumView()->height();
+    EXPECT_NEAR(dragged, third + 40, 2);
+    frame_->resize(800, 650);
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->spectrumView()->height(), dragged);
 }
 
 // Heights the operator sets, in a maximised window too, survive a switch to
