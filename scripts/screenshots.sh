@@ -4,11 +4,12 @@
 #
 #   bash scripts/screenshots.sh [BUILD_DIR [SHOTS]]
 #
-# SHOTS "contrast" makes only the waterfall-contrast pictures (default: all).
+# SHOTS "contrast" makes only the waterfall-contrast pictures, "transmit" only the
+# transmit pane's (default: all).
 # SCREENSHOT_DISPLAY chooses the virtual screen's display (default :77).
 # BUILD_DIR is a configured build tree holding the programs (default:
 # build/test, as scripts/test.sh leaves it; built here when missing).
-# Writes docs/images/*.png. Needs Xvfb, ImageMagick's `import` and sox; as root
+# Writes docs/images/*.png. Needs Xvfb, ImageMagick's `import`, sox and xdotool; as root
 # it installs what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,7 @@ need=()
 command -v Xvfb >/dev/null || need+=(xvfb)
 command -v import >/dev/null || need+=(imagemagick)
 command -v sox >/dev/null || need+=(sox)
+command -v xdotool >/dev/null || need+=(xdotool)
 if ((${#need[@]})); then
     if [[ $(id -u) -eq 0 ]]; then
         DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}"
@@ -126,6 +128,34 @@ for span in 0:full 1:3khz 2:zoom2 3:zoom4; do
     settings 1366 768 "${span%%:*}"
     shoot 12 "waterfall-${span#*:}.png" --input "$work/busy.wav"
 done
+fi
+
+# Sending: a macro starts the transmission with two lines of text; a few
+# seconds later part of it has gone out and the rest waits, marked.
+if [[ $shots == all || $shots == transmit ]]; then
+    start_screen 1366x768
+    fresh_home
+    settings 1366 768 1
+    cat >>"$work/home/.config/varkona/Varkona.ini" <<EOF
+TxPaneHeight=70
+[Text]
+F3Text=<TX>CQ CQ CQ de DK0VK DK0VK DK0VK pse k<CR>Name is Vera, QTH Bremen. The rig here is a small transceiver at 20 W into a dipole.<CR>
+EOF
+    HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+        DISPLAY=$display QT_QPA_PLATFORM=xcb "$varkona" --input "$work/busy.wav" \
+        --output "$work/sent.wav" >/dev/null 2>&1 &
+    pid=$!
+    window=$(DISPLAY=$display xdotool search --sync --limit 1 --name "DK0VK - Varkona")
+    sleep 3
+    DISPLAY=$display xdotool windowfocus --sync "$window" key F3
+    sleep 10
+    DISPLAY=$display import -window root "$out/transmit-queue.png"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "screenshots: $out/transmit-queue.png"
+fi
+if [[ $shots == transmit ]]; then
+    exit 0
 fi
 
 # A weak BPSK63 station, -9 dB in 3 kHz of white noise, with the automatic
