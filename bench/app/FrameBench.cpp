@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "app/FrameUi.h"
 #include "app/MainFrameLogic.h"
 #include "audio/BufferedSoundDevice.h"
 

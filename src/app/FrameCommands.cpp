@@ -6,8 +6,16 @@
 #include <ctime>
 
 #include "app/Bands.h"
+#include "app/FramePeripherals.h"
 #include "app/FrameUi.h"
 #include "app/MainFrameLogic.h"
+#include "app/StatusBarPanes.h"
+#include "audio/SoundEngine.h"
+#include "audio/SoundHistory.h"
+#include "banddecoder/BandActivity.h"
+#include "modem/ModemEngine.h"
+#include "spectrum/LevelHistory.h"
+#include "textwin/RxLog.h"
 
 namespace varkona {
 

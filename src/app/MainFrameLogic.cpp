@@ -2,15 +2,33 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <thread>
 #include <utility>
 
 #include "app/FirstStart.h"
+#include "app/FrameCommands.h"
+#include "app/FramePeripherals.h"
+#include "app/FrameUi.h"
 #include "app/SoundDeviceSettings.h"
+#include "app/StatusBarPanes.h"
+#include "audio/SoundDevice.h"
+#include "audio/SoundEngine.h"
+#include "audio/SoundEngineHost.h"
+#include "audio/SoundHistory.h"
+#include "banddecoder/BandActivity.h"
 #include "base/AppPaths.h"
+#include "base/SettingsStore.h"
+#include "modem/ModemEngine.h"
+#include "spectrum/LevelHistory.h"
 #include "spectrum/SnapSeek.h"
+#include "spectrum/SpectrumAnalyser.h"
+#include "spectrum/WaterfallLevel.h"
+#include "textwin/RxLog.h"
 
 namespace varkona {
 
@@ -26,9 +44,142 @@ std::string FormatMarker(double v) {
 
 }  // namespace
 
-MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripherals* peripherals,
-                               MainFrameOptions options)
-    : ui_(ui),
+// Everything the frame owns, and its side of the interfaces the modem engine
+// and the sound engine call back through.
+struct MainFrameLogic::Impl final : SoundEngineHost,
+                                    ReceiveTextTarget,
+                                    SpectrumLevelSource,
+                                    SoundHistoryAccess,
+                                    ModemEngineObserver {
+    Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& device, FramePeripherals* peripherals,
+         MainFrameOptions options);
+    // The rest of the start-up, once the frame can be reached through its
+    // commands: the commands, the link server and the first caption.
+    void Finish();
+    // The shutdown, while the frame can still be reached.
+    void Shutdown();
+
+    WindowRect InitialWindowRect(const WindowRect& screen, int titleBar);
+    void StartSound();
+    void StopSound();
+    void Tick();
+    bool ServiceSound(int maxCaptureBlocks);
+    bool IdleDue();
+    void SpectrumStep();
+    void TuneChannel(int channel, double frequencyHz, bool replay);
+    void SetWaterfallAutoLevel(bool on);
+    void SetWaterfallReference(int db);
+    void SetWaterfallRange(int db);
+    void SaveWindowPlacement(const WindowPlacement& placement);
+    int ImdChannel() const;
+    int TransmitChannel() const;
+    double ChannelFrequency(int channel) const;
+    StatusInputs StatusBarInputs(std::time_t now) const;
+    void CursorMeasured(const CursorMeasurement& m);
+    void SetImdHold(bool hold);
+    std::filesystem::path ReceiveLogPath(const std::string& name) const;
+
+    // SoundEngineHost
+    void ProcessBlock(std::span<const std::int16_t> samples, unsigned channelMask) override;
+    void TransferDecodedText(TransferEvent event) override;
+    void SpectrumFrameReady() override { SpectrumStep(); }
+    void AfterReplayChunk() override;
+    void StopSeekAndScan() override;
+    void ResetFinalBufferMarker() override;
+    void ServicePendingEvents() override;
+    bool RefillPlayback(int bufferIndex, std::span<std::int16_t> buffer) override;
+    void SetPtt(bool on) override;
+    void ShowError(std::string_view text, std::string_view caption) override;
+    void Wait(std::chrono::milliseconds duration) override;
+    void SampleRateChanged(int sampleRate) override;
+    void DrawTransmitSeparator() override;
+    void InvalidateWaterfall() override { ui_.InvalidateWaterfall(); }
+    void RecalcLayout() override { ui_.RecalcLayout(); }
+    bool TransmitAllowed() override;
+    void PrepareTransmission() override;
+    void MarkTransmitBoundary() override;
+    void RestoreReceiveSide() override;
+    bool ImdMeasuring() const override { return modem_->ImdActive(); }
+    void ClearImdHold() override { SetImdHold(false); }
+
+    // ReceiveTextTarget
+    bool ViewHasFocus(int view) const override { return ui_.ViewHasFocus(view); }
+    void AppendToView(int view, std::uint8_t code) override { ui_.AppendToView(view, code); }
+    void AppendSentToView(int view, std::uint8_t code) override {
+        ui_.AppendSentToView(view, code);
+    }
+    void BreakViewLine(int view) override { ui_.BreakViewLine(view); }
+    void WriteReceiveLog(std::uint8_t code) override { rxLog_.Write(code); }
+
+    // SpectrumLevelSource: the signal-to-noise ratio the AFC reads.
+    double LevelAtBin(int bin) const override;
+    std::optional<double> SignalCentre(double hz, bool wide) const override;
+
+    // SoundHistoryAccess
+    bool HoldsAudio() const override;
+    void StartReplay(int channel) override;
+
+    // ModemEngineObserver
+    void ModeSelected(ModemMode mode) override;
+    void HidePhaseScope() override { settings_->phaseScope = 0; }
+    void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
+    void TransmitChannelSquelchClosed() override;
+    void NoteAfcFrequencies();
+
+    void FirstTick();
+    // Tells the window once when a recording used as input has been decoded
+    // to its end.
+    void CheckInputEnd();
+    // Once per tick: more than 20 idle bits in a row on the measured
+    // channel start the busy countdown again.
+    void ImdIdleStep();
+    void PerformModeCommand(ModemMode mode);
+    void OpenReceiveLogAtStart();
+    void ReadMarkers();
+    void WriteMarkers();
+    void CopyEngineStateToSettings();
+
+    MainFrameLogic& frame_;
+    FrameUi& ui_;
+    FramePeripherals defaultPeripherals_;
+    FramePeripherals& peripherals_;
+    MainFrameOptions options_;
+    SettingsStore store_;
+    std::unique_ptr<MainSettings> settings_;
+    int sampleRate_ = kDefaultSampleRate;
+    std::array<double, 5> markers_{};
+    RxLog rxLog_;
+    std::unique_ptr<ModemEngine> modem_;
+    SoundHistory history_;
+    SpectrumAnalyser analyser_;
+    LevelHistory levels_;
+    WaterfallLevel waterfallLevel_;
+    std::unique_ptr<SoundEngine> sound_;
+    std::unique_ptr<FrameCommands> commands_;
+    bool separatorPending_ = false;
+
+    bool firstTickPending_ = true;
+    int startupQuietTicks_ = kStartupQuietTicks;
+    std::uint64_t tickCounter_ = 0;
+    int imdBusy_ = 0;
+    CursorMeasurement measure_;
+    bool imdHold_ = false;
+    std::uint64_t idleCounter_ = 0;
+    std::string lastCall_;
+    std::string caption_;
+    std::uint64_t capturedSamples_ = 0;
+    BandActivity band_;
+    std::uint64_t clockTenths_ = 0;  // tenths of samples towards the next audio-clock tick
+    bool inTick_ = false;
+    bool soundStopped_ = false;
+    // capturedSamples_ when the end of the input was last reported.
+    std::optional<std::uint64_t> inputEndReportedAt_;
+};
+
+MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& device,
+                           FramePeripherals* peripherals, MainFrameOptions options)
+    : frame_(frame),
+      ui_(ui),
       peripherals_(peripherals != nullptr ? *peripherals : defaultPeripherals_),
       options_(std::move(options)),
       store_(options_.transientSettings      ? std::filesystem::path()
@@ -91,15 +242,17 @@ MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripheral
     sound_->SetDevices(s.mixerDevice, s.mixerDeviceOut);
     // The cards chosen by name, wherever they sit in today's list.
     LoadSoundDeviceChoice(s, *sound_);
+}
 
-    commands_ = std::make_unique<FrameCommands>(*this, ui_);
+void MainFrameLogic::Impl::Finish() {
+    commands_ = std::make_unique<FrameCommands>(frame_, ui_);
 
     peripherals_.CreateLinkServer();
     caption_ = std::string(kUntitled) + " - " + kProgramName;
     ui_.SetCaption(caption_);
 }
 
-MainFrameLogic::~MainFrameLogic() {
+void MainFrameLogic::Impl::Shutdown() {
     StopSound();
     peripherals_.TerminateCatProgram();
     peripherals_.DestroyLinkServer();
@@ -123,21 +276,21 @@ MainFrameLogic::~MainFrameLogic() {
     settings_.reset();
 }
 
-void MainFrameLogic::ReadMarkers() {
+void MainFrameLogic::Impl::ReadMarkers() {
     for (int i = 0; i < static_cast<int>(markers_.size()); ++i) {
         markers_[static_cast<std::size_t>(i)] =
             SettingReal::ParseLeading(store_.ReadString("Markers", std::to_string(i), "0"));
     }
 }
 
-void MainFrameLogic::WriteMarkers() {
+void MainFrameLogic::Impl::WriteMarkers() {
     for (int i = 0; i < static_cast<int>(markers_.size()); ++i) {
         store_.WriteString("Markers", std::to_string(i),
                            FormatMarker(markers_[static_cast<std::size_t>(i)]));
     }
 }
 
-std::filesystem::path MainFrameLogic::ReceiveLogPath(const std::string& name) const {
+std::filesystem::path MainFrameLogic::Impl::ReceiveLogPath(const std::string& name) const {
     std::filesystem::path p(name);
     if (p.is_absolute()) {
         return p;
@@ -151,7 +304,7 @@ std::filesystem::path MainFrameLogic::ReceiveLogPath(const std::string& name) co
     return p;
 }
 
-void MainFrameLogic::OpenReceiveLogAtStart() {
+void MainFrameLogic::Impl::OpenReceiveLogAtStart() {
     MainSettings& s = *settings_;
     if (s.rxLogOpen != 1) {
         return;
@@ -164,7 +317,7 @@ void MainFrameLogic::OpenReceiveLogAtStart() {
     }
 }
 
-WindowRect MainFrameLogic::InitialWindowRect(const WindowRect& screen, int titleBar) {
+WindowRect MainFrameLogic::Impl::InitialWindowRect(const WindowRect& screen, int titleBar) {
     const MainSettings& s = *settings_;
     const int availW = std::max(screen.width, 1);
     const int availH = std::max(screen.height - titleBar, 1);
@@ -184,13 +337,13 @@ WindowRect MainFrameLogic::InitialWindowRect(const WindowRect& screen, int title
     return r;
 }
 
-void MainFrameLogic::StartSound() {
+void MainFrameLogic::Impl::StartSound() {
     soundStopped_ = false;
     sound_->Start();
     peripherals_.AdviseAll();
 }
 
-void MainFrameLogic::StopSound() {
+void MainFrameLogic::Impl::StopSound() {
     if (soundStopped_ || !sound_) {
         return;
     }
@@ -198,7 +351,7 @@ void MainFrameLogic::StopSound() {
     sound_->SoundOff();
 }
 
-void MainFrameLogic::SaveWindowPlacement(const WindowPlacement& p) {
+void MainFrameLogic::Impl::SaveWindowPlacement(const WindowPlacement& p) {
     MainSettings& s = *settings_;
     s.isMinimized = p.minimized ? 1 : 0;
     s.isMaximized = p.maximized ? 1 : 0;
@@ -208,26 +361,26 @@ void MainFrameLogic::SaveWindowPlacement(const WindowPlacement& p) {
     s.height = p.normal.height;
 }
 
-int MainFrameLogic::TransmitChannel() const {
+int MainFrameLogic::Impl::TransmitChannel() const {
     return modem_->TransmitChannel();
 }
 
-double MainFrameLogic::ChannelFrequency(int channel) const {
+double MainFrameLogic::Impl::ChannelFrequency(int channel) const {
     return modem_->Channel(channel).channelFrequency;
 }
 
-void MainFrameLogic::PerformModeCommand(ModemMode mode) {
+void MainFrameLogic::Impl::PerformModeCommand(ModemMode mode) {
     if (ModemEngine::IsSelectableMode(mode)) {
         modem_->SelectMode(mode);
     }
 }
 
-void MainFrameLogic::ModeSelected(ModemMode mode) {
+void MainFrameLogic::Impl::ModeSelected(ModemMode mode) {
     settings_->mode = ModeNumber(mode);
     ui_.ModeSelected(mode);
 }
 
-void MainFrameLogic::FirstTick() {
+void MainFrameLogic::Impl::FirstTick() {
     MainSettings& s = *settings_;
     ui_.RestoreWindowState(s.isMinimized == 1, s.isMaximized == 1);
     PerformModeCommand(ModeFromNumber(s.mode));
@@ -241,7 +394,7 @@ void MainFrameLogic::FirstTick() {
     }
 }
 
-void MainFrameLogic::Tick() {
+void MainFrameLogic::Impl::Tick() {
     if (inTick_) {
         return;  // a replay servicing events inside a tick
     }
@@ -283,13 +436,13 @@ void MainFrameLogic::Tick() {
     inTick_ = false;
 }
 
-bool MainFrameLogic::ServiceSound(int maxCaptureBlocks) {
+bool MainFrameLogic::Impl::ServiceSound(int maxCaptureBlocks) {
     const bool more = sound_->ServiceDevice(maxCaptureBlocks);
     CheckInputEnd();
     return more;
 }
 
-void MainFrameLogic::CheckInputEnd() {
+void MainFrameLogic::Impl::CheckInputEnd() {
     SoundDevice& device = sound_->Device();
     if (sound_->State() != kSoundReceive || !device.CaptureOpen() || !device.CaptureFinished() ||
         device.CaptureBlockWaiting()) {
@@ -305,13 +458,13 @@ void MainFrameLogic::CheckInputEnd() {
     ui_.InputEnded(names.empty() ? std::string_view() : std::string_view(names.front()));
 }
 
-bool MainFrameLogic::IdleDue() {
+bool MainFrameLogic::Impl::IdleDue() {
     const std::int64_t each = std::max<std::int32_t>(settings_->idleEach, 1);
     const auto before = idleCounter_++;
     return before % static_cast<std::uint64_t>(each) == 0;
 }
 
-void MainFrameLogic::SpectrumStep() {
+void MainFrameLogic::Impl::SpectrumStep() {
     const bool separator = separatorPending_;
     separatorPending_ = false;
     const float* shown = nullptr;
@@ -334,23 +487,23 @@ void MainFrameLogic::SpectrumStep() {
     ui_.SpectrumLine(shown, kSpectrumBins);
 }
 
-void MainFrameLogic::SetWaterfallAutoLevel(bool on) {
+void MainFrameLogic::Impl::SetWaterfallAutoLevel(bool on) {
     waterfallLevel_.SetAutomatic(on);
     settings_->waterfallAutoLevel = on ? 1 : 0;
     settings_->waterfallRefLevel = waterfallLevel_.ManualReferenceDb();
 }
 
-void MainFrameLogic::SetWaterfallReference(int db) {
+void MainFrameLogic::Impl::SetWaterfallReference(int db) {
     waterfallLevel_.SetManualReferenceDb(db);
     settings_->waterfallRefLevel = waterfallLevel_.ManualReferenceDb();
 }
 
-void MainFrameLogic::SetWaterfallRange(int db) {
+void MainFrameLogic::Impl::SetWaterfallRange(int db) {
     waterfallLevel_.SetRangeDb(db);
     settings_->waterfallRange = waterfallLevel_.RangeDb();
 }
 
-void MainFrameLogic::CursorMeasured(const CursorMeasurement& m) {
+void MainFrameLogic::Impl::CursorMeasured(const CursorMeasurement& m) {
     const float held = measure_.imd;
     measure_ = m;
     if (imdHold_) {
@@ -359,14 +512,14 @@ void MainFrameLogic::CursorMeasured(const CursorMeasurement& m) {
     ui_.CursorMeasured(m);
 }
 
-void MainFrameLogic::SetImdHold(bool hold) {
+void MainFrameLogic::Impl::SetImdHold(bool hold) {
     if (hold != imdHold_) {
         imdHold_ = hold;
         ui_.UpdateStatusBar();
     }
 }
 
-StatusInputs MainFrameLogic::StatusBarInputs(std::time_t now) const {
+StatusInputs MainFrameLogic::Impl::StatusBarInputs(std::time_t now) const {
     const ModemEngine& m = *modem_;
     const MainSettings& s = *settings_;
     StatusInputs in;
@@ -398,30 +551,31 @@ StatusInputs MainFrameLogic::StatusBarInputs(std::time_t now) const {
     return in;
 }
 
-void MainFrameLogic::DrawTransmitSeparator() {
+void MainFrameLogic::Impl::DrawTransmitSeparator() {
     separatorPending_ = true;
     ui_.DrawTransmitSeparator();
 }
 
-void MainFrameLogic::StopSeekAndScan() {
+void MainFrameLogic::Impl::StopSeekAndScan() {
     if (commands_) {
         commands_->StopScan();
     }
 }
 
-void MainFrameLogic::ResetFinalBufferMarker() {
+void MainFrameLogic::Impl::ResetFinalBufferMarker() {
     // The restarted playback begins the transmission again from its lead-in.
     modem_->GetTransmitter().Start();
 }
 
-void MainFrameLogic::TuneChannel(int channel, double frequencyHz, bool replay) {
+void MainFrameLogic::Impl::TuneChannel(int channel, double frequencyHz, bool replay) {
     modem_->SetChannelFrequency(channel, static_cast<float>(frequencyHz),
                                 kTuneTransmit | kTuneReceive, replay);
 }
 
 // --- sound engine host ---
 
-void MainFrameLogic::ProcessBlock(std::span<const std::int16_t> samples, unsigned channelMask) {
+void MainFrameLogic::Impl::ProcessBlock(std::span<const std::int16_t> samples,
+                                        unsigned channelMask) {
     modem_->ProcessBlock(samples, channelMask);
     if (!sound_->Replaying()) {
         band_.Process(samples);  // nothing while the panel is closed
@@ -430,7 +584,7 @@ void MainFrameLogic::ProcessBlock(std::span<const std::int16_t> samples, unsigne
     }
 }
 
-void MainFrameLogic::TransferDecodedText(TransferEvent event) {
+void MainFrameLogic::Impl::TransferDecodedText(TransferEvent event) {
     const bool capture = event == TransferEvent::CaptureBlock;
     modem_->SetSoundState(sound_->State());
     modem_->TransferDecodedText(event);
@@ -448,19 +602,19 @@ void MainFrameLogic::TransferDecodedText(TransferEvent event) {
     }
 }
 
-void MainFrameLogic::AfterReplayChunk() {
+void MainFrameLogic::Impl::AfterReplayChunk() {
     if (modem_->Settings().afc) {
         modem_->RunAfc();
         NoteAfcFrequencies();
     }
 }
 
-int MainFrameLogic::ImdChannel() const {
+int MainFrameLogic::Impl::ImdChannel() const {
     const bool b = modem_->TransmitSwapped() != modem_->CursorsSwapped();
     return (b != modem_->ImdActive()) ? 1 : 0;
 }
 
-void MainFrameLogic::ImdIdleStep() {
+void MainFrameLogic::Impl::ImdIdleStep() {
     ReceiveChannel& ch = modem_->Channel(ImdChannel());
     const ModemMode mode = modem_->Mode();
     const bool weak = modem_->PskReceiver() == PskReceiverKind::Weak;
@@ -487,7 +641,7 @@ void MainFrameLogic::ImdIdleStep() {
     }
 }
 
-void MainFrameLogic::NoteAfcFrequencies() {
+void MainFrameLogic::Impl::NoteAfcFrequencies() {
     // A bookmark near a channel follows the station as the AFC follows it.
     commands_->NoteFrequency(static_cast<int>(modem_->Channel(0).channelFrequency), true);
     if (modem_->Dual()) {
@@ -495,22 +649,22 @@ void MainFrameLogic::NoteAfcFrequencies() {
     }
 }
 
-void MainFrameLogic::TransmitChannelSquelchClosed() {
+void MainFrameLogic::Impl::TransmitChannelSquelchClosed() {
     if (commands_) {
         commands_->ScanSquelchClosed();
     }
 }
 
-void MainFrameLogic::ServicePendingEvents() {
+void MainFrameLogic::Impl::ServicePendingEvents() {
     ui_.ServicePendingEvents();
 }
 
-bool MainFrameLogic::RefillPlayback(int bufferIndex, std::span<std::int16_t> buffer) {
+bool MainFrameLogic::Impl::RefillPlayback(int bufferIndex, std::span<std::int16_t> buffer) {
     (void)bufferIndex;
     return modem_->GetTransmitter().Refill(buffer) == RefillResult::Queued;
 }
 
-bool MainFrameLogic::TransmitAllowed() {
+bool MainFrameLogic::Impl::TransmitAllowed() {
     // Nothing goes on the air without the operator's call sign.
     if (settings_->call.Get().empty()) {
         ui_.ShowMessage("Your callsign is not set!", "", MessageIcon::Exclamation);
@@ -520,7 +674,7 @@ bool MainFrameLogic::TransmitAllowed() {
     return modem_->EncoderFor(modem_->Mode()) != nullptr;
 }
 
-void MainFrameLogic::PrepareTransmission() {
+void MainFrameLogic::Impl::PrepareTransmission() {
     Transmitter& t = modem_->GetTransmitter();
     if (TransmitTextSource* text = t.TextSource()) {
         text->PrepareTransmission();
@@ -528,46 +682,46 @@ void MainFrameLogic::PrepareTransmission() {
     t.Start();
 }
 
-void MainFrameLogic::MarkTransmitBoundary() {
+void MainFrameLogic::Impl::MarkTransmitBoundary() {
     // In line with the channel's text: what it decoded before the switch ends
     // the line before the transmission, the echo's tail the line after it.
     modem_->MarkLineBreak(TransmitChannel());
     rxLog_.Write('\r');
 }
 
-void MainFrameLogic::RestoreReceiveSide() {
+void MainFrameLogic::Impl::RestoreReceiveSide() {
     if (!modem_->TxLocked()) {
         modem_->SetChannelFrequency(
             TransmitChannel(), static_cast<float>(modem_->Settings().lastFrequency), kTuneReceive);
     }
 }
 
-void MainFrameLogic::SetPtt(bool on) {
+void MainFrameLogic::Impl::SetPtt(bool on) {
     ui_.PttSwitched(on);
     peripherals_.SetPtt(on);
 }
 
-void MainFrameLogic::ShowError(std::string_view text, std::string_view caption) {
+void MainFrameLogic::Impl::ShowError(std::string_view text, std::string_view caption) {
     ui_.ShowMessage(text, caption, MessageIcon::Error);
 }
 
-void MainFrameLogic::Wait(std::chrono::milliseconds duration) {
+void MainFrameLogic::Impl::Wait(std::chrono::milliseconds duration) {
     if (!options_.skipWaits) {
         std::this_thread::sleep_for(duration);
     }
 }
 
-void MainFrameLogic::SampleRateChanged(int sampleRate) {
+void MainFrameLogic::Impl::SampleRateChanged(int sampleRate) {
     sampleRate_ = sampleRate;
     settings_->soundSampleRate = sampleRate;
     modem_->SetSampleRate(sampleRate);
 }
 
-double MainFrameLogic::LevelAtBin(int bin) const {
+double MainFrameLogic::Impl::LevelAtBin(int bin) const {
     return levels_.SignalToNoiseAt(bin, sampleRate_, modem_->Settings().mode == ModemMode::Bpsk63);
 }
 
-std::optional<double> MainFrameLogic::SignalCentre(double hz, bool wide) const {
+std::optional<double> MainFrameLogic::Impl::SignalCentre(double hz, bool wide) const {
     if (!std::isfinite(hz) || hz <= 0 || hz >= sampleRate_ / 2.0) {
         return std::nullopt;
     }
@@ -579,15 +733,15 @@ std::optional<double> MainFrameLogic::SignalCentre(double hz, bool wide) const {
     return centre;
 }
 
-bool MainFrameLogic::HoldsAudio() const {
+bool MainFrameLogic::Impl::HoldsAudio() const {
     return history_.Exists();
 }
 
-void MainFrameLogic::StartReplay(int channel) {
+void MainFrameLogic::Impl::StartReplay(int channel) {
     history_.StartReplay(channel);
 }
 
-void MainFrameLogic::CopyEngineStateToSettings() {
+void MainFrameLogic::Impl::CopyEngineStateToSettings() {
     if (!modem_) {
         return;
     }
@@ -604,6 +758,148 @@ void MainFrameLogic::CopyEngineStateToSettings() {
     s.offset = static_cast<float>(ms.transmitOffset);
     s.freqMode = FrequencyModeNumber(ms.frequencyMode);
     s.receiver = ms.pskReceiver == PskReceiverKind::Weak ? 1 : 0;
+}
+
+// --- the frame: its parts and steps, all kept by Impl ---
+
+MainFrameLogic::MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripherals* peripherals,
+                               MainFrameOptions options)
+    : impl_(std::make_unique<Impl>(*this, ui, device, peripherals, std::move(options))) {
+    impl_->Finish();
+}
+
+MainFrameLogic::~MainFrameLogic() {
+    impl_->Shutdown();
+}
+
+WindowRect MainFrameLogic::InitialWindowRect(const WindowRect& screen, int titleBar) {
+    return impl_->InitialWindowRect(screen, titleBar);
+}
+void MainFrameLogic::StartSound() {
+    impl_->StartSound();
+}
+void MainFrameLogic::Tick() {
+    impl_->Tick();
+}
+bool MainFrameLogic::ServiceSound(int maxCaptureBlocks) {
+    return impl_->ServiceSound(maxCaptureBlocks);
+}
+bool MainFrameLogic::IdleDue() {
+    return impl_->IdleDue();
+}
+void MainFrameLogic::SpectrumStep() {
+    impl_->SpectrumStep();
+}
+bool MainFrameLogic::PlayInputAgain() {
+    return impl_->sound_->RestartRecording();
+}
+void MainFrameLogic::TuneChannel(int channel, double frequencyHz, bool replay) {
+    impl_->TuneChannel(channel, frequencyHz, replay);
+}
+void MainFrameLogic::SetWaterfallAutoLevel(bool on) {
+    impl_->SetWaterfallAutoLevel(on);
+}
+void MainFrameLogic::SetWaterfallReference(int db) {
+    impl_->SetWaterfallReference(db);
+}
+void MainFrameLogic::SetWaterfallRange(int db) {
+    impl_->SetWaterfallRange(db);
+}
+void MainFrameLogic::SaveWindowPlacement(const WindowPlacement& placement) {
+    impl_->SaveWindowPlacement(placement);
+}
+void MainFrameLogic::StopSound() {
+    impl_->StopSound();
+}
+FrameCommands& MainFrameLogic::Commands() {
+    return *impl_->commands_;
+}
+FramePeripherals& MainFrameLogic::Peripherals() {
+    return impl_->peripherals_;
+}
+MainSettings& MainFrameLogic::Settings() {
+    return *impl_->settings_;
+}
+SettingsStore& MainFrameLogic::Store() {
+    return impl_->store_;
+}
+ModemEngine& MainFrameLogic::Modem() {
+    return *impl_->modem_;
+}
+SoundEngine& MainFrameLogic::Sound() {
+    return *impl_->sound_;
+}
+SoundHistory& MainFrameLogic::History() {
+    return impl_->history_;
+}
+SpectrumAnalyser& MainFrameLogic::Analyser() {
+    return impl_->analyser_;
+}
+LevelHistory& MainFrameLogic::Levels() {
+    return impl_->levels_;
+}
+const WaterfallLevel& MainFrameLogic::WaterfallLevels() const {
+    return impl_->waterfallLevel_;
+}
+RxLog& MainFrameLogic::ReceiveLog() {
+    return impl_->rxLog_;
+}
+int MainFrameLogic::SampleRate() const {
+    return impl_->sampleRate_;
+}
+int MainFrameLogic::SoundState() const {
+    return impl_->sound_->State();
+}
+std::array<double, 5>& MainFrameLogic::Markers() {
+    return impl_->markers_;
+}
+std::uint64_t MainFrameLogic::TickCount() const {
+    return impl_->tickCounter_;
+}
+int MainFrameLogic::ImdBusy() const {
+    return impl_->imdBusy_;
+}
+int MainFrameLogic::ImdChannel() const {
+    return impl_->ImdChannel();
+}
+bool MainFrameLogic::FirstTickPending() const {
+    return impl_->firstTickPending_;
+}
+int MainFrameLogic::StartupQuietTicks() const {
+    return impl_->startupQuietTicks_;
+}
+const std::string& MainFrameLogic::Caption() const {
+    return impl_->caption_;
+}
+BandActivity& MainFrameLogic::Band() {
+    return impl_->band_;
+}
+std::uint64_t MainFrameLogic::CapturedSamples() const {
+    return impl_->capturedSamples_;
+}
+int MainFrameLogic::TransmitChannel() const {
+    return impl_->TransmitChannel();
+}
+double MainFrameLogic::ChannelFrequency(int channel) const {
+    return impl_->ChannelFrequency(channel);
+}
+StatusInputs MainFrameLogic::StatusBarInputs(std::time_t now) const {
+    return impl_->StatusBarInputs(now);
+}
+const CursorMeasurement& MainFrameLogic::Measure() const {
+    return impl_->measure_;
+}
+void MainFrameLogic::CursorMeasured(const CursorMeasurement& m) {
+    impl_->CursorMeasured(m);
+}
+bool MainFrameLogic::ImdHold() const {
+    return impl_->imdHold_;
+}
+void MainFrameLogic::SetImdHold(bool hold) {
+    impl_->SetImdHold(hold);
+}
+std::filesystem::path MainFrameLogic::ReceiveLogPath(const std::string& name) const {
+    return impl_->ReceiveLogPath(name);
 }
 
 }  // namespace varkona

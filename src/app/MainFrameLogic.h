@@ -1,35 +1,31 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <span>
 #include <string>
 
-#include "app/FrameCommands.h"
-#include "app/FramePeripherals.h"
-#include "app/FrameUi.h"
 #include "app/MainFrameOptions.h"
-#include "app/MainSettings.h"
-#include "app/StatusBarPanes.h"
-#include "audio/SoundDevice.h"
-#include "audio/SoundEngine.h"
-#include "audio/SoundEngineHost.h"
-#include "audio/SoundHistory.h"
-#include "banddecoder/BandActivity.h"
-#include "base/SettingsStore.h"
-#include "modem/ModemEngine.h"
-#include "spectrum/LevelHistory.h"
-#include "spectrum/SpectrumAnalyser.h"
-#include "spectrum/WaterfallLevel.h"
-#include "textwin/RxLog.h"
 
 namespace varkona {
+
+class BandActivity;
+class FrameCommands;
+class FramePeripherals;
+class FrameUi;
+class LevelHistory;
+class ModemEngine;
+class RxLog;
+class SettingsStore;
+class SoundDevice;
+class SoundEngine;
+class SoundHistory;
+class SpectrumAnalyser;
+class WaterfallLevel;
+struct CursorMeasurement;
+struct StatusInputs;
 
 inline constexpr const char* kProgramName = "Varkona";
 inline constexpr const char* kProgramVersion = "1.7";
@@ -61,18 +57,16 @@ struct WindowPlacement {
 // Tick() every 300 ms (the first one applies the saved mode) ->
 // SaveWindowPlacement() on close -> StopSound() -> destroy (markers and
 // changed settings written).
-class MainFrameLogic final : private SoundEngineHost,
-                             private ReceiveTextTarget,
-                             private SpectrumLevelSource,
-                             private SoundHistoryAccess,
-                             private ModemEngineObserver {
+//
+// The parts it owns live behind Impl, so that this header names their types
+// only: a caller that reaches a part includes that part's header itself.
+class MainFrameLogic final {
 public:
     MainFrameLogic(FrameUi& ui, SoundDevice& device, FramePeripherals* peripherals = nullptr,
                    MainFrameOptions options = {});
     MainFrameLogic(const MainFrameLogic&) = delete;
     MainFrameLogic& operator=(const MainFrameLogic&) = delete;
-    ~MainFrameLogic() override;
-
+    ~MainFrameLogic();
     // --- start-up ---
     // The window's first rectangle (its inside, without the frame) on a screen
     // whose free area is `screen`: the saved one, moved and shrunk so the whole
@@ -105,7 +99,7 @@ public:
     // A recording decoded in place of a sound card that has ended (reported
     // through FrameUi::InputEnded) plays again from its beginning. False for
     // a live sound card.
-    bool PlayInputAgain() { return sound_->RestartRecording(); }
+    bool PlayInputAgain();
 
     // Retunes channel `channel` (0 A, 1 B) as a mouse click does (receive and
     // transmit); with `replay`, the sound history is decoded again there.
@@ -125,42 +119,42 @@ public:
     // --- state ---
     // The commands' effects (the window, macros, link and command-line tool
     // run commands through these).
-    FrameCommands& Commands() { return *commands_; }
+    FrameCommands& Commands();
     // The rig port, CAT program, macros and link as the frame drives them.
-    FramePeripherals& Peripherals() { return peripherals_; }
+    FramePeripherals& Peripherals();
     // The settings. While the frame runs, the modem engine's own copy
     // (Modem().Settings()) is the only live copy of the mode, inverted flag,
     // dual flag, net, AFC, squelch, threshold, last frequency, offset and
     // frequency mode: read and change them there. They are copied back here
     // at shutdown. Every other setting lives here alone.
-    MainSettings& Settings() { return *settings_; }
-    SettingsStore& Store() { return store_; }
-    ModemEngine& Modem() { return *modem_; }
-    SoundEngine& Sound() { return *sound_; }
-    SoundHistory& History() { return history_; }
-    SpectrumAnalyser& Analyser() { return analyser_; }
-    LevelHistory& Levels() { return levels_; }
+    MainSettings& Settings();
+    SettingsStore& Store();
+    ModemEngine& Modem();
+    SoundEngine& Sound();
+    SoundHistory& History();
+    SpectrumAnalyser& Analyser();
+    LevelHistory& Levels();
     // How the waterfall turns levels into colours, with the tracked noise floor.
-    const WaterfallLevel& WaterfallLevels() const { return waterfallLevel_; }
-    RxLog& ReceiveLog() { return rxLog_; }
-    int SampleRate() const { return sampleRate_; }
-    int SoundState() const { return sound_->State(); }
-    std::array<double, 5>& Markers() { return markers_; }
-    std::uint64_t TickCount() const { return tickCounter_; }
+    const WaterfallLevel& WaterfallLevels() const;
+    RxLog& ReceiveLog();
+    int SampleRate() const;
+    int SoundState() const;
+    std::array<double, 5>& Markers();
+    std::uint64_t TickCount() const;
     // The IMD busy countdown: ticks left during which the measured channel's
     // decoder has lately seen idle (the IMD pane shows its reading meanwhile).
-    int ImdBusy() const { return imdBusy_; }
+    int ImdBusy() const;
     // The channel the IMD reading is taken on: B when exactly one (or all
     // three) of the transmit swap, the cursor swap and IMD measurement is on.
     int ImdChannel() const;
-    bool FirstTickPending() const { return firstTickPending_; }
-    int StartupQuietTicks() const { return startupQuietTicks_; }
+    bool FirstTickPending() const;
+    int StartupQuietTicks() const;
     // The window caption: document title, " - ", application title.
-    const std::string& Caption() const { return caption_; }
+    const std::string& Caption() const;
     // The "Band activity" panel's decoder: fed the live capture blocks while it is open.
-    BandActivity& Band() { return band_; }
+    BandActivity& Band();
     // Audio samples handed to the modem from the live capture stream.
-    std::uint64_t CapturedSamples() const { return capturedSamples_; }
+    std::uint64_t CapturedSamples() const;
     // Which channel transmits: transmitSwapped XOR cursorsSwapped.
     int TransmitChannel() const;
     // The audio frequency channel `channel` (0 A, 1 B) is tuned to, Hz.
@@ -172,112 +166,20 @@ public:
     StatusInputs StatusBarInputs(std::time_t now) const;
     // The measures at the measured cursor from the last level line; while the
     // IMD hold is on, the IMD reading stays as it was when the hold began.
-    const CursorMeasurement& Measure() const { return measure_; }
+    const CursorMeasurement& Measure() const;
     // A new measure at the cursor (SpectrumStep takes one per line).
     void CursorMeasured(const CursorMeasurement& m);
     // The IMD hold: freezes the IMD reading and keeps it on show until the
     // next receive command ends it.
-    bool ImdHold() const { return imdHold_; }
+    bool ImdHold() const;
     void SetImdHold(bool hold);
 
     // The path a receive-log name refers to (relative names: in the data folder).
     std::filesystem::path ReceiveLogPath(const std::string& name) const;
 
 private:
-    // SoundEngineHost
-    void ProcessBlock(std::span<const std::int16_t> samples, unsigned channelMask) override;
-    void TransferDecodedText(TransferEvent event) override;
-    void SpectrumFrameReady() override { SpectrumStep(); }
-    void AfterReplayChunk() override;
-    void StopSeekAndScan() override;
-    void ResetFinalBufferMarker() override;
-    void ServicePendingEvents() override;
-    bool RefillPlayback(int bufferIndex, std::span<std::int16_t> buffer) override;
-    void SetPtt(bool on) override;
-    void ShowError(std::string_view text, std::string_view caption) override;
-    void Wait(std::chrono::milliseconds duration) override;
-    void SampleRateChanged(int sampleRate) override;
-    void DrawTransmitSeparator() override;
-    void InvalidateWaterfall() override { ui_.InvalidateWaterfall(); }
-    void RecalcLayout() override { ui_.RecalcLayout(); }
-    bool TransmitAllowed() override;
-    void PrepareTransmission() override;
-    void MarkTransmitBoundary() override;
-    void RestoreReceiveSide() override;
-    bool ImdMeasuring() const override { return modem_->ImdActive(); }
-    void ClearImdHold() override { SetImdHold(false); }
-
-    // ReceiveTextTarget
-    bool ViewHasFocus(int view) const override { return ui_.ViewHasFocus(view); }
-    void AppendToView(int view, std::uint8_t code) override { ui_.AppendToView(view, code); }
-    void AppendSentToView(int view, std::uint8_t code) override {
-        ui_.AppendSentToView(view, code);
-    }
-    void BreakViewLine(int view) override { ui_.BreakViewLine(view); }
-    void WriteReceiveLog(std::uint8_t code) override { rxLog_.Write(code); }
-
-    // SpectrumLevelSource: the signal-to-noise ratio the AFC reads.
-    double LevelAtBin(int bin) const override;
-    std::optional<double> SignalCentre(double hz, bool wide) const override;
-
-    // SoundHistoryAccess
-    bool HoldsAudio() const override;
-    void StartReplay(int channel) override;
-
-    // ModemEngineObserver
-    void ModeSelected(ModemMode mode) override;
-    void HidePhaseScope() override { settings_->phaseScope = 0; }
-    void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
-    void TransmitChannelSquelchClosed() override;
-    void NoteAfcFrequencies();
-
-    void FirstTick();
-    // Tells the window once when a recording used as input has been decoded
-    // to its end.
-    void CheckInputEnd();
-    // Once per tick: more than 20 idle bits in a row on the measured
-    // channel start the busy countdown again.
-    void ImdIdleStep();
-    void PerformModeCommand(ModemMode mode);
-    void OpenReceiveLogAtStart();
-    void ReadMarkers();
-    void WriteMarkers();
-    void CopyEngineStateToSettings();
-
-    FrameUi& ui_;
-    FramePeripherals defaultPeripherals_;
-    FramePeripherals& peripherals_;
-    MainFrameOptions options_;
-    SettingsStore store_;
-    std::unique_ptr<MainSettings> settings_;
-    int sampleRate_ = kDefaultSampleRate;
-    std::array<double, 5> markers_{};
-    RxLog rxLog_;
-    std::unique_ptr<ModemEngine> modem_;
-    SoundHistory history_;
-    SpectrumAnalyser analyser_;
-    LevelHistory levels_;
-    WaterfallLevel waterfallLevel_;
-    std::unique_ptr<SoundEngine> sound_;
-    std::unique_ptr<FrameCommands> commands_;
-    bool separatorPending_ = false;
-
-    bool firstTickPending_ = true;
-    int startupQuietTicks_ = kStartupQuietTicks;
-    std::uint64_t tickCounter_ = 0;
-    int imdBusy_ = 0;
-    CursorMeasurement measure_;
-    bool imdHold_ = false;
-    std::uint64_t idleCounter_ = 0;
-    std::string lastCall_;
-    std::string caption_;
-    std::uint64_t capturedSamples_ = 0;
-    BandActivity band_;
-    std::uint64_t clockTenths_ = 0;  // tenths of samples towards the next audio-clock tick
-    bool inTick_ = false;
-    bool soundStopped_ = false;
-    // capturedSamples_ when the end of the input was last reported.
-    std::optional<std::uint64_t> inputEndReportedAt_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace varkona

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/MainFrameLogic.h"
+#include "audio/SoundEngine.h"
+#include "audio/SoundHistory.h"
 #include "banddecoder/BandDecoder.h"
 #include "cli/AudioFile.h"
 #include "cli/BandPrinter.h"

@@ -1,4 +1,5 @@
 #include "cli/FrameRun.h"
+#include "modem/ModemEngine.h"
 
 namespace varkona::cli {
 

@@ -7,6 +7,7 @@
 #include "app/MainFrameLogic.h"
 #include "cli/CliOptions.h"
 #include "cli/ModeOption.h"
+#include "modem/ModemSettings.h"
 
 namespace varkona::cli {
 

@@ -15,7 +15,9 @@
 
 #include "app/MainFrameLogic.h"
 #include "audio/SoundDeviceMatch.h"
+#include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
+#include "banddecoder/BandActivity.h"
 #include "cli/BandPrinter.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "app/CommandTable.h"
+#include "app/FramePeripherals.h"
 #include "app/MainFrameLogic.h"
+#include "audio/SoundEngine.h"
+#include "modem/ModemEngine.h"
+#include "modem/TransmitTextSource.h"
 #include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
 #include "textwin/KbdBuffer.h"

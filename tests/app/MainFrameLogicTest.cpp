@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameCommands.h"
+#include "audio/SoundEngine.h"
+#include "audio/SoundHistory.h"
+#include "modem/ModemEngine.h"
 #include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
+#include "textwin/RxLog.h"
 
 namespace varkona {
 namespace {

@@ -12,6 +12,7 @@
 #include "../rig/RigTestSupport.h"
 #include "app/MainFrameLogic.h"
 #include "app/MainSettings.h"
+#include "audio/SoundEngine.h"
 #include "logbook/CurrentQso.h"
 #include "rig/LinkClient.h"
 #include "support/FrameHarness.h"

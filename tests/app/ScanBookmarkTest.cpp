@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/FrameCommands.h"
+#include "app/FramePeripherals.h"
 #include "app/MainFrameLogic.h"
+#include "modem/ModemEngine.h"
 #include "modem/TransmitTextSource.h"
 #include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"

@@ -5,7 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
+#include "app/StatusBarPanes.h"
+#include "modem/ModemEngine.h"
 #include "support/FrameHarness.h"
 
 namespace varkona {

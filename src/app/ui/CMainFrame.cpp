@@ -32,6 +32,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/MixerProgram.h"
 #include "app/RigPeripherals.h"
@@ -48,7 +49,9 @@
 #include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WaterfallLevelControls.h"
 #include "app/ui/WindowMacroHost.h"
+#include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
+#include "modem/ModemEngine.h"
 #include "modem/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"

@@ -15,6 +15,7 @@
 
 #include "app/Appearance.h"
 #include "app/FirstStart.h"
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/RigPeripherals.h"
 #include "app/ui/CMainFrame.h"

@@ -6,13 +6,16 @@
 
 #include <ctime>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/ReceivePaneHeader.h"
 #include "app/RigPeripherals.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WaterfallLevelControls.h"
+#include "audio/SoundHistory.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "modem/ModemEngine.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxPane.h"

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/MixerProgram.h"
 #include "app/RigPeripherals.h"
@@ -16,6 +17,7 @@
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
 #include "app/ui/SquelchBox.h"
+#include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
 #include "base/AppPaths.h"
 #include "logbook/ui/LogbookWindows.h"

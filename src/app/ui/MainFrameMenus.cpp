@@ -15,13 +15,16 @@
 #include <map>
 
 #include "app/CommandTable.h"
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/ui/MarkersDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
 #include "app/ui/TuningIndicatorBar.h"
+#include "audio/SoundHistory.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "modem/ModemEngine.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"

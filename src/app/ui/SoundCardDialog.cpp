@@ -11,6 +11,7 @@
 
 #include "app/MainFrameLogic.h"
 #include "app/SoundDeviceSettings.h"
+#include "audio/SoundEngine.h"
 
 namespace varkona {
 

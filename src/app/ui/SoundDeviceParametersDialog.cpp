@@ -14,6 +14,7 @@
 
 #include "app/MainFrameLogic.h"
 #include "app/SoundDeviceSettings.h"
+#include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
 #include "base/AppPaths.h"
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainFrameLogic.h"
+#include "audio/SoundHistory.h"
 
 namespace varkona {
 

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
+#include "modem/ModemEngine.h"
 
 namespace varkona {
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/MainFrameLogic.h"
+#include "spectrum/WaterfallLevel.h"
 
 namespace varkona {
 

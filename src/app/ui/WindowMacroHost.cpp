@@ -13,6 +13,7 @@
 
 #include <ctime>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/RigPeripherals.h"
 #include "app/StatusBarPanes.h"
@@ -24,6 +25,7 @@
 #include "macros/MacroExpander.h"
 #include "macros/ui/CMacroBar.h"
 #include "macros/ui/MacroEditDialog.h"
+#include "modem/ModemEngine.h"
 #include "textwin/ui/CKbdBufferView.h"
 
 namespace varkona {

@@ -21,6 +21,7 @@
 
 #include "app/ui/CMainFrame.h"
 #include "app/ui/PersonalDataDialog.h"
+#include "modem/ModemEngine.h"
 #include "rig/LinkClient.h"
 #include "support/FakeSoundDevice.h"
 #include "support/MainWindowHarness.h"

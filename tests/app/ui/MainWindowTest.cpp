@@ -39,6 +39,7 @@
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogBarEdit.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "modem/ModemEngine.h"
 #include "spectrum/WaterfallSpan.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "support/FakeSoundDevice.h"

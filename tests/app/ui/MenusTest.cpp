@@ -16,6 +16,7 @@
 #include "app/CommandRules.h"
 #include "app/CommandTable.h"
 #include "app/ui/CMainFrame.h"
+#include "modem/ModemEngine.h"
 #include "support/MainWindowHarness.h"
 
 namespace varkona {

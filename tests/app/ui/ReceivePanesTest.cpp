@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/CMainFrame.h"
+#include "modem/ModemEngine.h"
 #include "support/MainWindowHarness.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxPane.h"

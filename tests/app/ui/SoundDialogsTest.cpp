@@ -18,6 +18,7 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
+#include "audio/SoundEngine.h"
 #include "support/FakeSoundDevice.h"
 #include "support/FrameHarness.h"
 #include "support/MainWindowHarness.h"

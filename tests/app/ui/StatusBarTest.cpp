@@ -16,6 +16,7 @@
 #include "app/ui/CVarkonaStatusBar.h"
 #include "logbook/CurrentQso.h"
 #include "logbook/ui/LogbookWindows.h"
+#include "modem/ModemEngine.h"
 #include "support/MainWindowHarness.h"
 
 namespace varkona {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/FrameCommands.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/PaletteDialog.h"
 #include "app/ui/ScanPropertiesDialog.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ui/CMainFrame.h"
+#include "audio/SoundEngine.h"
 #include "audio/WavFileWriter.h"
 #include "audio/devices/FileSoundDevice.h"
 #include "support/FakeSoundDevice.h"
