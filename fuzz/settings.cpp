@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SettingsStore store(ini);
         MainSettings settings(store);
         m.mode = ModeFromNumber(settings.mode);
-        m.inverted = settings.invQpsk != 0;
-        m.dual = settings.secondRxChannel != 0;
-        m.net = settings.net != 0;
-        m.afc = settings.afc != 0;
-        m.squelch = settings.squelch != 0;
+        m.inverted = settings.invQpsk;
+        m.dual = settings.secondRxChannel;
+        m.net = settings.net;
+        m.afc = settings.afc;
+        m.squelch = settings.squelch;
         m.squelchThreshold = settings.sqThreshold;
         m.lastFrequency = settings.lastFq;
         m.transmitOffset = settings.offset;

@@ -52,7 +52,7 @@ void BM_FrameCaptureBlock(benchmark::State& state) {
     MainFrameOptions options;
     options.transientSettings = true;
     options.skipWaits = true;
-    options.adjustSettings = [&](MainSettings& s) { s.secondRxChannel = state.range(0); };
+    options.adjustSettings = [&](MainSettings& s) { s.secondRxChannel = state.range(0) != 0; };
     MainFrameLogic frame(ui, device, nullptr, options);
     frame.StartSound();
     frame.Tick();

@@ -120,7 +120,7 @@ PersonalData ReadPersonalData(const MainSettings& s) {
     d.name = s.name.Get();
     d.qth = s.qth.Get();
     d.cwId = s.cwId.Get();
-    d.useCwId = s.useCwId != 0;
+    d.useCwId = s.useCwId;
     d.fastCwId = s.fastCwId == 1 ? 1 : 0;  // as the transmitter reads it
     return d;
 }
@@ -130,7 +130,7 @@ void StorePersonalData(MainSettings& s, const PersonalData& d) {
     s.name = d.name;
     s.qth = d.qth;
     s.cwId = d.cwId;
-    s.useCwId = d.useCwId ? 1 : 0;
+    s.useCwId = d.useCwId;
     s.fastCwId = d.fastCwId == 1 ? 1 : 0;
 }
 

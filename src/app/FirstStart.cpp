@@ -120,11 +120,11 @@ std::string PersonalTextProblem(std::string_view text) {
 }
 
 bool FirstStartWanted(SettingsStore& store, const MainSettings& settings) {
-    return settings.call.Get().empty() && store.ReadInt(kDoneSection, kDoneKey, 0) == 0;
+    return settings.call.Get().empty() && !store.ReadBool(kDoneSection, kDoneKey, false);
 }
 
 bool MarkFirstStartDone(SettingsStore& store) {
-    return store.WriteInt(kDoneSection, kDoneKey, 1);
+    return store.WriteBool(kDoneSection, kDoneKey, true);
 }
 
 PersonalData PersonalDataAfter(const PersonalData& current, const FirstStartAnswers& answers) {
@@ -209,14 +209,14 @@ std::optional<PttPlan> PttPlanFor(const FirstStartAnswers& answers,
 PttDialogResult PttResultFor(const PttPlan& plan, const MainSettings& settings) {
     PttDialogResult r;
     r.portIndex = plan.portIndex;
-    r.useIcomCiv = settings.useIcomCiv != 0;
+    r.useIcomCiv = settings.useIcomCiv;
     r.baudText = std::to_string(settings.serialSpeed.Get());
     char address[8];
     std::snprintf(address, sizeof address, "%02x",
                   static_cast<unsigned>(settings.icomAddr.Get()) & 0xffu);
     r.modelText = address;
-    r.rtsAsPtt = settings.rtsAsPtt != 0;
-    r.dtrAsPtt = settings.dtrAsPtt != 0;
+    r.rtsAsPtt = settings.rtsAsPtt;
+    r.dtrAsPtt = settings.dtrAsPtt;
     return r;
 }
 

@@ -30,8 +30,8 @@ FrameCommands::FrameCommands(MainFrameLogic& frame, FrameUi& ui) : frame_(frame)
 
 bool FrameCommands::Perform(CommandId id) {
     MainSettings& s = frame_.Settings();
-    auto toggle = [this](SettingInt& v) {
-        v = v == 1 ? 0 : 1;
+    auto toggle = [this](SettingBool& v) {
+        v = !v;
         ui_.UpdateStatusBar();
     };
     if (const auto mode = ModeOfCommand(id)) {
@@ -96,12 +96,12 @@ bool FrameCommands::Perform(CommandId id) {
             toggle(s.showSoundFq);
             return true;
         case CommandId::UnderlineSent:
-            s.simpleTxEdit = s.simpleTxEdit == 1 ? 0 : 1;
-            ui_.TransmitStyleChanged(s.simpleTxEdit == 0);
+            s.simpleTxEdit = !s.simpleTxEdit;
+            ui_.TransmitStyleChanged(!s.simpleTxEdit);
             return true;
         case CommandId::MarkUnsent:
-            s.markUnsent = s.markUnsent != 0 ? 0 : 1;
-            ui_.TransmitMarkChanged(s.markUnsent != 0);
+            s.markUnsent = !s.markUnsent;
+            ui_.TransmitMarkChanged(s.markUnsent);
             return true;
         case CommandId::SingleChannel:
         case CommandId::DualChannel:
@@ -196,22 +196,22 @@ CommandSnapshot FrameCommands::Snapshot() const {
     c.imd = m.ImdActive();
     c.seeking = seeker_.running();
     c.scanState = scanState_;
-    c.showBookmarks = s.showBookMarks == 1;
-    c.rxLogOpen = s.rxLogOpen == 1;
+    c.showBookmarks = s.showBookMarks;
+    c.rxLogOpen = s.rxLogOpen;
     c.soundHistorySeconds = s.soundHistory;
     c.historyExists = f.History().Exists();
     c.afc = m.Settings().afc;
     c.squelch = m.Settings().squelch;
-    c.snap = s.snap == 1;
-    c.seekAnimation = s.seekAnimation == 1;
-    c.arrowsForSeek = s.arrowsForSeek == 1;
+    c.snap = s.snap;
+    c.seekAnimation = s.seekAnimation;
+    c.arrowsForSeek = s.arrowsForSeek;
     c.weakReceiver = m.PskReceiver() == PskReceiverKind::Weak;
-    c.phaseScope = s.phaseScope == 1;
-    c.utc = s.utc == 1;
-    c.flashingTx = s.flashingTx == 1;
-    c.showSoundFq = s.showSoundFq == 1;
-    c.underlineSent = s.simpleTxEdit == 0;
-    c.markUnsent = s.markUnsent != 0;
+    c.phaseScope = s.phaseScope;
+    c.utc = s.utc;
+    c.flashingTx = s.flashingTx;
+    c.showSoundFq = s.showSoundFq;
+    c.underlineSent = !s.simpleTxEdit;
+    c.markUnsent = s.markUnsent;
     c.freqMode = m.Settings().frequencyMode;
     for (int number = 0; number < 12; ++number) {
         c.selectable[number] = ModemEngine::IsSelectableMode(ModeFromNumber(number));
@@ -375,10 +375,10 @@ void FrameCommands::SeekStep() {
     ctx.sampleRate = frame_.SampleRate();
     ctx.freqMode = m.Settings().frequencyMode;
     ctx.clientWidth = kSpectrumBins;
-    ctx.continuous = s.seekAnimation == 1;
+    ctx.continuous = s.seekAnimation;
     ctx.animationSpeed = s.animationSpeed;
     ctx.bpsk63 = m.Mode() == ModemMode::Bpsk63;
-    ctx.snapOn = s.snap == 1;
+    ctx.snapOn = s.snap;
     const int channel = m.TransmitChannel();
     // What the channel decoded on its way across is not shown.
     m.Channel(channel).ClearText();
@@ -420,10 +420,10 @@ void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
     });
     if (found) {
         m.SetChannelFrequency(channel, static_cast<float>(*found), kTuneTransmit | kTuneReceive,
-                              s.scanSoundHistory == 1);
+                              s.scanSoundHistory);
         scanState_ = s.scanType != 0 ? 2 : 0;
         m.SetTextHoldTicks(6);
-        if (s.scanMarkTime == 1 || s.scanMarkFq == 1) {
+        if (s.scanMarkTime || s.scanMarkFq) {
             ch.ClearText();
             ch.decodedText =
                 ScanMark(ch.channelFrequency, static_cast<long long>(std::time(nullptr)));
@@ -435,19 +435,19 @@ void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
 
 std::string FrameCommands::ScanMark(double frequencyHz, long long utc) const {
     const MainSettings& s = frame_.Settings();
-    if (s.scanMarkTime != 1 && s.scanMarkFq != 1) {
+    if (!s.scanMarkTime && !s.scanMarkFq) {
         return {};
     }
     std::string mark = "\r\n";
     char buf[64];
-    if (s.scanMarkTime == 1) {
+    if (s.scanMarkTime) {
         const std::time_t t = static_cast<std::time_t>(utc);
         std::tm tm{};
         gmtime_r(&t, &tm);
         std::strftime(buf, sizeof buf, "[%H:%M:%Sz]", &tm);
         mark += buf;
     }
-    if (s.scanMarkFq == 1) {
+    if (s.scanMarkFq) {
         const FrequencyMode freqMode = frame_.Modem().Settings().frequencyMode;
         const double start = frame_.Peripherals().BandStartKhz();
         if (freqMode == FrequencyMode::UpperSideband) {
@@ -486,7 +486,7 @@ void FrameCommands::NoteFrequency(int hz, bool fromDrag, bool forceAuto) {
     if (seeker_.running()) {
         return;
     }
-    bookmarks_.NoteFrequency(hz, fromDrag, forceAuto || frame_.Settings().autoBookMarks == 1);
+    bookmarks_.NoteFrequency(hz, fromDrag, forceAuto || frame_.Settings().autoBookMarks);
     ui_.InvalidateWaterfall();
 }
 
@@ -531,7 +531,7 @@ void FrameCommands::TuneToBookmark(int slot, int channel, bool replay) {
 
 void FrameCommands::ToggleShowBookmarks() {
     auto& v = frame_.Settings().showBookMarks;
-    v = v == 1 ? 0 : 1;
+    v = !v;
     ui_.InvalidateWaterfall();
 }
 
@@ -560,14 +560,14 @@ void FrameCommands::ToggleSquelch() {
 
 void FrameCommands::ToggleSnap() {
     auto& v = frame_.Settings().snap;
-    v = v == 1 ? 0 : 1;
+    v = !v;
     ui_.OptionsChanged();
     ui_.UpdateStatusBar();
 }
 
 void FrameCommands::TogglePhaseScope() {
     auto& v = frame_.Settings().phaseScope;
-    v = v == 1 ? 0 : 1;
+    v = !v;
     ui_.InvalidateWaterfall();
 }
 
@@ -581,11 +581,11 @@ bool FrameCommands::OpenRxLog(const std::string& path) {
     MainSettings& s = frame_.Settings();
     if (!frame_.ReceiveLog().Open(frame_.ReceiveLogPath(path).string())) {
         ui_.ShowMessage("Cannot open " + path, "", MessageIcon::Exclamation);
-        s.rxLogOpen = 0;
+        s.rxLogOpen = false;
         s.rxLogFile = std::string();
         return false;
     }
-    s.rxLogOpen = 1;
+    s.rxLogOpen = true;
     s.rxLogFile = path;
     return true;
 }
@@ -593,7 +593,7 @@ bool FrameCommands::OpenRxLog(const std::string& path) {
 void FrameCommands::CloseRxLog() {
     frame_.ReceiveLog().Flush();
     frame_.ReceiveLog().Close();
-    frame_.Settings().rxLogOpen = 0;
+    frame_.Settings().rxLogOpen = false;
 }
 
 int FrameCommands::SaveLastSeconds(const std::filesystem::path& path) {
@@ -649,7 +649,7 @@ void FrameCommands::ToggleTxRx() {
 }
 
 void FrameCommands::Escape() {
-    if (frame_.SoundState() == kTransmit && frame_.Settings().clearOnEsc == 1) {
+    if (frame_.SoundState() == kTransmit && frame_.Settings().clearOnEsc) {
         ui_.ClearTransmitBuffer();
     }
     Receive();

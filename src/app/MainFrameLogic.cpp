@@ -121,7 +121,7 @@ struct MainFrameLogic::Impl final : SoundEngineHost,
 
     // ModemEngineObserver
     void ModeSelected(ModemMode mode) override;
-    void HidePhaseScope() override { settings_->phaseScope = 0; }
+    void HidePhaseScope() override { settings_->phaseScope = false; }
     void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
     void TransmitChannelSquelchClosed() override;
     void NoteAfcFrequencies();
@@ -201,7 +201,7 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     ReadMarkers();
     waterfallLevel_.SetManualReferenceDb(s.waterfallRefLevel);
     waterfallLevel_.SetRangeDb(s.waterfallRange);
-    waterfallLevel_.SetAutomatic(s.waterfallAutoLevel != 0);
+    waterfallLevel_.SetAutomatic(s.waterfallAutoLevel);
 
     peripherals_.BindSettings(s, store_);
     peripherals_.LoadBandTable();
@@ -212,17 +212,17 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     // channel B 200 Hz above.
     ModemSettings ms;
     ms.mode = ModeFromNumber(s.mode);
-    ms.inverted = s.invQpsk != 0;
-    ms.dual = s.secondRxChannel != 0;
-    ms.net = s.net != 0;
-    ms.afc = s.afc != 0;
-    ms.squelch = s.squelch != 0;
+    ms.inverted = s.invQpsk;
+    ms.dual = s.secondRxChannel;
+    ms.net = s.net;
+    ms.afc = s.afc;
+    ms.squelch = s.squelch;
     ms.squelchThreshold = s.sqThreshold;
     ms.lastFrequency = s.lastFq;
     ms.transmitOffset = s.offset;
     ms.frequencyMode = FrequencyModeFromNumber(s.freqMode);
     ms.sampleRate = sampleRate_;
-    ms.useCwId = s.useCwId != 0;
+    ms.useCwId = s.useCwId;
     ms.cwId = s.cwId.Get();
     ms.fastCwId = s.fastCwId;
     ms.pskReceiver = s.receiver == 1 ? PskReceiverKind::Weak : PskReceiverKind::Standard;
@@ -306,13 +306,13 @@ std::filesystem::path MainFrameLogic::Impl::ReceiveLogPath(const std::string& na
 
 void MainFrameLogic::Impl::OpenReceiveLogAtStart() {
     MainSettings& s = *settings_;
-    if (s.rxLogOpen != 1) {
+    if (!s.rxLogOpen) {
         return;
     }
     const std::string name = s.rxLogFile;
     if (name.empty() || !rxLog_.Open(ReceiveLogPath(name).string())) {
         ui_.ShowMessage("Cannot open " + name, kProgramName, MessageIcon::Exclamation);
-        s.rxLogOpen = 0;
+        s.rxLogOpen = false;
         s.rxLogFile = std::string();
     }
 }
@@ -353,8 +353,8 @@ void MainFrameLogic::Impl::StopSound() {
 
 void MainFrameLogic::Impl::SaveWindowPlacement(const WindowPlacement& p) {
     MainSettings& s = *settings_;
-    s.isMinimized = p.minimized ? 1 : 0;
-    s.isMaximized = p.maximized ? 1 : 0;
+    s.isMinimized = p.minimized;
+    s.isMaximized = p.maximized;
     s.posX = p.normal.left;
     s.posY = p.normal.top;
     s.width = p.normal.width;
@@ -382,7 +382,7 @@ void MainFrameLogic::Impl::ModeSelected(ModemMode mode) {
 
 void MainFrameLogic::Impl::FirstTick() {
     MainSettings& s = *settings_;
-    ui_.RestoreWindowState(s.isMinimized == 1, s.isMaximized == 1);
+    ui_.RestoreWindowState(s.isMinimized, s.isMaximized);
     PerformModeCommand(ModeFromNumber(s.mode));
     ui_.ClearReceiveViews();
     commands_->SecondChannelLayout();
@@ -489,7 +489,7 @@ void MainFrameLogic::Impl::SpectrumStep() {
 
 void MainFrameLogic::Impl::SetWaterfallAutoLevel(bool on) {
     waterfallLevel_.SetAutomatic(on);
-    settings_->waterfallAutoLevel = on ? 1 : 0;
+    settings_->waterfallAutoLevel = on;
     settings_->waterfallRefLevel = waterfallLevel_.ManualReferenceDb();
 }
 
@@ -532,16 +532,16 @@ StatusInputs MainFrameLogic::Impl::StatusBarInputs(std::time_t now) const {
         in.squelchOpen[i] = m.Channel(i).squelchOpen;
     }
     in.lastFq = m.Settings().lastFrequency;
-    in.showSoundFq = s.showSoundFq == 1;
-    in.flashingTx = s.flashingTx == 1;
+    in.showSoundFq = s.showSoundFq;
+    in.flashingTx = s.flashingTx;
     in.squelch = m.Settings().squelch;
     in.afc = m.Settings().afc;
-    in.snap = s.snap == 1;
-    in.utc = s.utc == 1;
+    in.snap = s.snap;
+    in.utc = s.utc;
     in.mode = m.Mode();
     in.invQpsk = m.Inverted();
     in.dual = m.Dual();
-    in.alwaysShowImd = s.alwaysShowImd == 1;
+    in.alwaysShowImd = s.alwaysShowImd;
     in.imd = measure_.imd;
     in.signalToNoise = measure_.signalToNoise;
     in.imdHold = imdHold_;
@@ -748,11 +748,11 @@ void MainFrameLogic::Impl::CopyEngineStateToSettings() {
     MainSettings& s = *settings_;
     const ModemSettings& ms = modem_->Settings();
     s.mode = ModeNumber(ms.mode);
-    s.invQpsk = ms.inverted ? 1 : 0;
-    s.secondRxChannel = ms.dual ? 1 : 0;
-    s.net = ms.net ? 1 : 0;
-    s.afc = ms.afc ? 1 : 0;
-    s.squelch = ms.squelch ? 1 : 0;
+    s.invQpsk = ms.inverted;
+    s.secondRxChannel = ms.dual;
+    s.net = ms.net;
+    s.afc = ms.afc;
+    s.squelch = ms.squelch;
     s.sqThreshold = ms.squelchThreshold;
     s.lastFq = static_cast<float>(ms.lastFrequency);
     s.offset = static_cast<float>(ms.transmitOffset);

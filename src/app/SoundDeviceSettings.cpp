@@ -46,8 +46,8 @@ MixerLevels MixerLevelsFromSettings(const MainSettings& s) {
     l.masterInVolume = s.waveVolume.Get();
     l.waveVolume = s.masterInVolume.Get();
     l.source = s.source.Get();
-    l.selectSource = s.selectSource.Get() != 0;
-    l.volumeCtrl = s.volumeCtrl.Get() != 0;
+    l.selectSource = s.selectSource;
+    l.volumeCtrl = s.volumeCtrl;
     l.mixerDevice = s.mixerDevice.Get();
     return l;
 }
@@ -58,8 +58,8 @@ void StoreMixerLevels(MainSettings& s, SoundEngine& sound, const MixerLevels& l)
     s.waveVolume = l.masterInVolume;
     s.masterInVolume = l.waveVolume;
     s.source = l.source;
-    s.selectSource = l.selectSource ? 1 : 0;
-    s.volumeCtrl = l.volumeCtrl ? 1 : 0;
+    s.selectSource = l.selectSource;
+    s.volumeCtrl = l.volumeCtrl;
     if (l.mixerDevice != s.mixerDevice.Get()) {
         s.mixerDevice = l.mixerDevice;
         s.mixerDeviceName = NameAt(sound.Device().InputDevices(), l.mixerDevice);

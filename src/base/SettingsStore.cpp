@@ -232,6 +232,11 @@ std::int32_t SettingsStore::ReadInt(std::string_view section, std::string_view k
     return raw ? ParseInt(*raw) : fallback;
 }
 
+bool SettingsStore::ReadBool(std::string_view section, std::string_view key, bool fallback) {
+    auto raw = ReadRaw(section, key);
+    return raw ? ParseBool(*raw) : fallback;
+}
+
 std::string SettingsStore::ReadString(std::string_view section, std::string_view key,
                                       std::string_view fallback) {
     auto raw = ReadRaw(section, key);
@@ -240,6 +245,10 @@ std::string SettingsStore::ReadString(std::string_view section, std::string_view
 
 bool SettingsStore::WriteInt(std::string_view section, std::string_view key, std::int32_t value) {
     return WriteString(section, key, std::to_string(value));
+}
+
+bool SettingsStore::WriteBool(std::string_view section, std::string_view key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
 }
 
 bool SettingsStore::WriteString(std::string_view section, std::string_view key,

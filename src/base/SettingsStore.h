@@ -50,6 +50,10 @@ public:
     // `fallback` when the key is absent. Values beyond 32 bits saturate.
     std::int32_t ReadInt(std::string_view section, std::string_view key, std::int32_t fallback);
 
+    // The stored on/off value: any integer other than 0 (as ReadInt parses it)
+    // is on; `fallback` when the key is absent.
+    bool ReadBool(std::string_view section, std::string_view key, bool fallback);
+
     // The stored text as it stands in the file, or `fallback` when absent.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view fallback);
@@ -60,6 +64,8 @@ public:
     // at all, when the Batch ends.
     bool WriteInt(std::string_view section, std::string_view key, std::int32_t value);
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Writes "1" for on, "0" for off.
+    bool WriteBool(std::string_view section, std::string_view key, bool value);
 
     // The reason the last write to disk failed; empty after a good one.
     const std::string& LastError() const { return lastError; }
@@ -81,6 +87,8 @@ public:
 
     // Parses an integer the way ReadInt does.
     static std::int32_t ParseInt(std::string_view text);
+    // Parses an on/off value the way ReadBool does.
+    static bool ParseBool(std::string_view text) { return ParseInt(text) != 0; }
 
 private:
     struct Line {

@@ -82,16 +82,16 @@ MainFrameOptions FrameOptionsFor(const FrameRunOptions& run, int rate) {
     o.transientSettings = true;
     o.adjustSettings = [run, rate](MainSettings& s) {
         s.mode = ModeNumber(run.mode.mode);
-        s.invQpsk = run.inverted ? 1 : 0;
+        s.invQpsk = run.inverted;
         s.lastFq = static_cast<float>(run.frequency);
-        s.secondRxChannel = run.frequencyB ? 1 : 0;
-        s.afc = run.afc ? 1 : 0;
-        s.squelch = run.squelch ? 1 : 0;
+        s.secondRxChannel = run.frequencyB.has_value();
+        s.afc = run.afc;
+        s.squelch = run.squelch.has_value();
         if (run.squelch) {
             s.sqThreshold = *run.squelch;
         }
         s.soundSampleRate = rate;
-        s.rxLogOpen = 0;
+        s.rxLogOpen = false;
     };
     return o;
 }

@@ -48,8 +48,8 @@ void RigControl::SetPtt(bool on) {
         return;
     }
     if (settings_.fourband == 0) {
-        port_.SetRts(settings_.rtsAsPtt == 1 ? on : true);
-        port_.SetDtr(settings_.dtrAsPtt == 1 ? on : true);
+        port_.SetRts(settings_.rtsAsPtt ? on : true);
+        port_.SetDtr(settings_.dtrAsPtt ? on : true);
     } else if (settings_.fourband == 2) {
         port_.SetRts(on);
     }
@@ -68,7 +68,7 @@ void RigControl::SetBandLines(int code) {
 }
 
 bool RigControl::SendBandFrequency(float spectrumStartKhz) {
-    if (settings_.useIcomCiv != 1 || !ComChosen()) {
+    if (!settings_.useIcomCiv || !ComChosen()) {
         return false;
     }
     const std::uint64_t hz = CivHertzFromKhz(spectrumStartKhz);
@@ -90,11 +90,11 @@ void RigControl::ApplyPttDialog(const PttDialogResult& result) {
         port_.Close();
     }
     settings_.number = result.portIndex;
-    settings_.useIcomCiv = result.useIcomCiv ? 1 : 0;
+    settings_.useIcomCiv = result.useIcomCiv;
     settings_.serialSpeed = ParseBaudText(result.baudText);
     settings_.icomAddr = ParseCivAddress(result.modelText, settings_.icomAddr);
-    settings_.rtsAsPtt = result.rtsAsPtt ? 1 : 0;
-    settings_.dtrAsPtt = result.dtrAsPtt ? 1 : 0;
+    settings_.rtsAsPtt = result.rtsAsPtt;
+    settings_.dtrAsPtt = result.dtrAsPtt;
     OpenRigPort();
     SetPtt(false);
 }

@@ -12,11 +12,11 @@ namespace varkona {
 // The main frame's rig settings (section "Port").
 struct RigPortSettings {
     int number = 0;  // 0 none, 1..9 COM slot, 10 external CAT program
-    int rtsAsPtt = 0;
-    int dtrAsPtt = 0;
+    bool rtsAsPtt = false;
+    bool dtrAsPtt = false;
     int fourband = 0;  // 0 off, 1 four bands on RTS+DTR, 2 two bands on DTR with PTT on RTS
     int serialSpeed = 1200;
-    int useIcomCiv = 0;
+    bool useIcomCiv = false;
     int icomAddr = 4;
 };
 

@@ -150,7 +150,7 @@ TEST(Appearance, PersonalDataGoesToTheStationSettings) {
     EXPECT_EQ(s.call.Get(), "N0CALL");
     EXPECT_EQ(s.qth.Get(), "Lyon");
     EXPECT_EQ(s.cwId.Get(), "de N0CALL/p sk");
-    EXPECT_EQ(s.useCwId, 1);
+    EXPECT_TRUE(s.useCwId);
     EXPECT_EQ(s.fastCwId, 1);
 }
 

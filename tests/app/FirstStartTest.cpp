@@ -313,9 +313,9 @@ TEST(FirstStart, ThePttStepKeepsTheOtherPortSettings) {
         MainSettings s(store);
         const PttDialogResult r = PttResultFor(PttPlan{c.portIndex, "/dev/ttyUSB0"}, s);
         EXPECT_EQ(r.portIndex, c.portIndex) << c.ini;
-        EXPECT_EQ(r.rtsAsPtt, s.rtsAsPtt != 0) << c.ini;
-        EXPECT_EQ(r.dtrAsPtt, s.dtrAsPtt != 0) << c.ini;
-        EXPECT_EQ(r.useIcomCiv, s.useIcomCiv != 0) << c.ini;
+        EXPECT_EQ(r.rtsAsPtt, s.rtsAsPtt) << c.ini;
+        EXPECT_EQ(r.dtrAsPtt, s.dtrAsPtt) << c.ini;
+        EXPECT_EQ(r.useIcomCiv, s.useIcomCiv) << c.ini;
         // Read back the way the port applies the dialog's texts.
         EXPECT_EQ(ParseBaudText(r.baudText), s.serialSpeed.Get()) << c.ini;
         EXPECT_EQ(ParseCivAddress(r.modelText, -1), s.icomAddr.Get()) << c.ini;

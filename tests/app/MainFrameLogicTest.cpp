@@ -171,6 +171,84 @@ TEST(MainFrameLogic, StoredModesReadBackAndTheFileIsUnchanged) {
     }
 }
 
+// The on/off settings: any number but 0 reads as on, whatever an earlier run
+// or a hand edit left in the file, and a run that changes nothing writes the
+// file back byte for byte (a "2" stays "2", the engine's copies included).
+TEST(MainFrameLogic, OnOffSettingsReadAnyNumberButZeroAsOnAndTheFileIsUnchanged) {
+    struct OnOff {
+        const char* key;
+        SettingBool MainSettings::*setting;
+    };
+    const OnOff settings[] = {
+        {"SecondRxChannel", &MainSettings::secondRxChannel},
+        {"SplitRxVertical", &MainSettings::splitRxVertical},
+        {"UTC", &MainSettings::utc},
+        {"InvQPSK", &MainSettings::invQpsk},
+        {"Squelch", &MainSettings::squelch},
+        {"SimpleTxEdit1", &MainSettings::simpleTxEdit},
+        {"MarkUnsentText", &MainSettings::markUnsent},
+        {"FlashingTX", &MainSettings::flashingTx},
+        {"ShowSoundFq", &MainSettings::showSoundFq},
+        {"RxLogOpen", &MainSettings::rxLogOpen},
+        {"ShowSplash", &MainSettings::showSplash},
+        {"SelectSource", &MainSettings::selectSource},
+        {"VolumeCtrl", &MainSettings::volumeCtrl},
+        {"IsMinimized", &MainSettings::isMinimized},
+        {"IsMaximized", &MainSettings::isMaximized},
+        {"Snap", &MainSettings::snap},
+        {"AFC", &MainSettings::afc},
+        {"Net1", &MainSettings::net},
+        {"SeekAnimation", &MainSettings::seekAnimation},
+        {"ArrowsForSeek", &MainSettings::arrowsForSeek},
+        {"RtsAsPtt", &MainSettings::rtsAsPtt},
+        {"DtrAsPtt", &MainSettings::dtrAsPtt},
+        {"UseIcomCIV", &MainSettings::useIcomCiv},
+        {"AlwaysShowIMD1", &MainSettings::alwaysShowImd},
+        {"UseCWID", &MainSettings::useCwId},
+        {"ShowBookMarks", &MainSettings::showBookMarks},
+        {"AutoBookMarks1", &MainSettings::autoBookMarks},
+        {"ScanMarkTime", &MainSettings::scanMarkTime},
+        {"ScanMarkFq", &MainSettings::scanMarkFq},
+        {"ScanSoundHistory", &MainSettings::scanSoundHistory},
+        {"PhaseScope", &MainSettings::phaseScope},
+        {"OldPhaseScope", &MainSettings::oldPhaseScope},
+        {"ClearOnEsc", &MainSettings::clearOnEsc},
+        {"DumpMixer", &MainSettings::dumpMixer},
+        {"WaterfallAutoLevel", &MainSettings::waterfallAutoLevel},
+    };
+    FrameHarness h;
+    h.Open();
+    h.Close();  // writes every setting
+    const std::string written = h.Ini();
+    // Each pass rewrites every on/off value: kept or flipped, "on" spelt as
+    // "2" or "-1" in turn, "off" as "0".
+    for (const bool flip : {false, true}) {
+        SCOPED_TRACE(flip ? "every value flipped" : "every value kept");
+        std::string before = written;
+        std::vector<bool> want;
+        for (std::size_t i = 0; i < std::size(settings); ++i) {
+            const std::string key = std::string("\n") + settings[i].key + "=";
+            const std::size_t at = before.find(key);
+            ASSERT_NE(at, std::string::npos) << settings[i].key;
+            ASSERT_EQ(before.find(key, at + 1), std::string::npos) << settings[i].key;
+            const std::size_t value = at + key.size();
+            const bool on = (before.at(value) == '1') != flip;
+            before.replace(value, 1, on ? (i % 2 == 0 ? "2" : "-1") : "0");
+            want.push_back(on);
+        }
+        h.WriteIni(before);
+        MainFrameLogic& frame = h.Open();
+        for (std::size_t i = 0; i < std::size(settings); ++i) {
+            EXPECT_EQ(frame.Settings().*settings[i].setting, want[i]) << settings[i].key;
+        }
+        frame.StartSound();
+        frame.Tick();
+        frame.Tick();
+        h.Close();
+        EXPECT_EQ(h.Ini(), before);
+    }
+}
+
 TEST(MainFrameLogic, WindowIsClampedToTheScreenAndPlacementIsSaved) {
     FrameHarness h("[Window]\nPosX=3000\nPosY=-5\nWidth=5000\nHeight=300\n");
     {
@@ -326,8 +404,8 @@ MainFrameLogic* StartDecoding(FrameHarness& h, const DecodeRun& run) {
     o.adjustSettings = [run](MainSettings& s) {
         s.mode = run.mode;
         s.lastFq = static_cast<float>(run.tuned);
-        s.afc = run.afc ? 1 : 0;
-        s.squelch = run.squelch ? 1 : 0;
+        s.afc = run.afc;
+        s.squelch = run.squelch;
         s.sqThreshold = run.threshold;
     };
     return &h.Start();  // the first tick applies the mode

@@ -156,9 +156,9 @@ TEST(RigPeripherals, PttDialogChoicesReachThePortAndTheSettings) {
     MainSettings& s = f.frame->Settings();
     EXPECT_EQ(s.icomAddr, 0x58);
     EXPECT_EQ(s.serialSpeed, 9600);
-    EXPECT_EQ(s.useIcomCiv, 1);
-    EXPECT_EQ(s.rtsAsPtt, 0);
-    EXPECT_EQ(s.dtrAsPtt, 1);
+    EXPECT_TRUE(s.useIcomCiv);
+    EXPECT_FALSE(s.rtsAsPtt);
+    EXPECT_TRUE(s.dtrAsPtt);
 }
 
 }  // namespace

@@ -186,9 +186,9 @@ TEST(Scan, MarksFollowTheFrequencyScale) {
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][  14071.234 kHz]\r\n");
     f.Commands().SetFreqMode(FrequencyMode::LowerSideband);
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[12:34:56z][  14068.766 kHz]\r\n");
-    f.frame->Settings().scanMarkTime = 0;
+    f.frame->Settings().scanMarkTime = false;
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "\r\n[  14068.766 kHz]\r\n");
-    f.frame->Settings().scanMarkFq = 0;
+    f.frame->Settings().scanMarkFq = false;
     EXPECT_EQ(f.Commands().ScanMark(1234.4, at), "");
 }
 

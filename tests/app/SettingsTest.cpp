@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/MainSettings.h"
+#include "base/SettingBool.h"
 #include "base/SettingInt.h"
 #include "base/SettingReal.h"
 #include "base/SettingString.h"
@@ -212,6 +213,53 @@ TEST(Setting, CompareThenWrite) {
     EXPECT_EQ(ReadFile(ini),
               "[Sound]\nSqThreshold = 20 ; as before\nLastFq=1234.57\n"
               "[Misc]\nMode=abc\nIdleEach=3\n[Station]\nCall=N0CALL\n");
+}
+
+// An on/off setting reads any number but 0 as on (the integer rule: text
+// without leading digits is 0) and keeps the stored text until its meaning
+// changes; then "1" or "0" is written.
+TEST(Setting, OnOffKeepsTheStoredTextUntilItsMeaningChanges) {
+    struct Case {
+        const char* stored;  // nullptr: the key is absent
+        bool fallback;
+        bool on;
+    };
+    const Case cases[] = {
+        {"1", false, true},      {"0", true, false},  {"2", false, true},
+        {"-1", false, true},     {"-0", true, false}, {" 7 ; by hand", false, true},
+        {"abc", true, false},    {"", true, false},   {nullptr, true, true},
+        {nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored != nullptr ? c.stored : "absent");
+        TempDir tmp;
+        const auto ini = tmp / "Varkona.ini";
+        const std::string other = "[Misc]\nNote=x\n";
+        const std::string original =
+            c.stored != nullptr ? other + "[Sound]\nAFC=" + c.stored + "\n" : other;
+        WriteFile(ini, original);
+        {
+            SettingsStore store(ini);
+            SettingBool afc(store, "Sound", "AFC", c.fallback);
+            EXPECT_EQ(afc.Get(), c.on);
+            afc = c.on;  // set to what it already means
+        }
+        // Only an absent key is written, as the value it read.
+        const std::string kept =
+            c.stored != nullptr ? original : other + "\n[Sound]\nAFC=" + (c.on ? "1" : "0") + "\n";
+        EXPECT_EQ(ReadFile(ini), kept);
+        {
+            SettingsStore store(ini);
+            SettingBool afc(store, "Sound", "AFC", c.fallback);
+            afc = !afc;
+        }
+        const std::string flipped = ReadFile(ini);
+        EXPECT_NE(flipped.find(std::string("\nAFC=") + (c.on ? "0" : "1") + "\n"),
+                  std::string::npos)
+            << flipped;
+        SettingsStore store(ini);
+        EXPECT_EQ(store.ReadBool("Sound", "AFC", c.on), !c.on);
+    }
 }
 
 TEST(Setting, EmptySectionOrKeyIsNeverWritten) {

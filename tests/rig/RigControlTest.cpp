@@ -52,21 +52,22 @@ struct Rig {
 TEST(RigControlTest, PttAndBandLinesForEveryModeAndChoice) {
     // For each combination: the lines after SetPtt(on) and SetPtt(off).
     struct Case {
-        int fourband, rtsAsPtt, dtrAsPtt;
+        int fourband;
+        bool rtsAsPtt, dtrAsPtt;
         bool rtsOn, dtrOn, rtsOff, dtrOff;
     };
     const Case cases[] = {
-        {0, 0, 0, true, true, true, true},     {0, 1, 0, true, true, false, true},
-        {0, 0, 1, true, true, true, false},    {0, 1, 1, true, true, false, false},
-        {2, 0, 0, true, false, false, false},  {2, 1, 1, true, false, false, false},
-        {1, 1, 1, false, false, false, false},
+        {0, false, false, true, true, true, true},    {0, true, false, true, true, false, true},
+        {0, false, true, true, true, true, false},    {0, true, true, true, true, false, false},
+        {2, false, false, true, false, false, false}, {2, true, true, true, false, false, false},
+        {1, true, true, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "Fourband " << c.fourband << " RtsAsPtt " << c.rtsAsPtt
                                         << " DtrAsPtt " << c.dtrAsPtt);
         Rig r;
         ASSERT_TRUE(r.pty.Ok());
-        r.rig.Settings() = {1, c.rtsAsPtt, c.dtrAsPtt, c.fourband, 9600, 0, 4};
+        r.rig.Settings() = {1, c.rtsAsPtt, c.dtrAsPtt, c.fourband, 9600, false, 4};
         r.rig.OpenRigPort();
         ASSERT_EQ(r.port.State(), 1);
         EXPECT_FALSE(r.lines.Rts());  // opening never keys
@@ -85,7 +86,7 @@ TEST(RigControlTest, BandCodesOnTheLines) {
         for (int code = 0; code < 4; ++code) {
             SCOPED_TRACE(testing::Message() << "Fourband " << fourband << " code " << code);
             Rig r;
-            r.rig.Settings() = {1, 1, 1, fourband, 9600, 0, 4};
+            r.rig.Settings() = {1, true, true, fourband, 9600, false, 4};
             r.rig.OpenRigPort();
             r.rig.SetPtt(true);
             const bool rtsBefore = r.lines.Rts();
@@ -113,7 +114,7 @@ TEST(RigControlTest, NoComPortStartsTheCatProgramAndTouchesNoLine) {
     for (int number : {RigControl::kPortNone, RigControl::kPortExternal}) {
         Rig r;
         r.rig.Settings().number = number;
-        r.rig.Settings().useIcomCiv = 1;
+        r.rig.Settings().useIcomCiv = true;
         std::vector<bool> heard;
         r.rig.SetPttListener([&](bool on) { heard.push_back(on); });
         r.rig.OpenRigPort();
@@ -146,7 +147,7 @@ TEST(RigControlTest, FailedOpenAsksAgainUntilNo) {
 TEST(RigControlTest, BandApplySendsCivFrameThroughThePort) {
     Rig r;
     ASSERT_TRUE(r.pty.Ok());
-    r.rig.Settings() = {1, 1, 0, 0, 9600, 1, 0x04};
+    r.rig.Settings() = {1, true, false, 0, 9600, true, 0x04};
     // The PTT dialog's OK: model and baud come as the lists' texts.
     r.rig.ApplyPttDialog({1, true, "19200", "58   IC706mk2G", true, false});
     EXPECT_EQ(r.rig.Settings().icomAddr, 0x58);
@@ -159,7 +160,7 @@ TEST(RigControlTest, BandApplySendsCivFrameThroughThePort) {
     EXPECT_EQ(r.pty.ReadBytes(11), (std::vector<std::uint8_t>{0xFE, 0xFE, 0x58, 0xE0, 0x05, 0x00,
                                                               0x80, 0x83, 0x01, 0x00, 0xFD}));
     EXPECT_FALSE(r.rig.SendBandFrequency(0.0f));  // a start of 0 sends nothing
-    r.rig.Settings().useIcomCiv = 0;
+    r.rig.Settings().useIcomCiv = false;
     EXPECT_FALSE(r.rig.SendBandFrequency(14070.0f));
     EXPECT_TRUE(r.pty.Drain(100).empty());
 }
@@ -171,7 +172,7 @@ TEST(RigControlTest, PttDialogTextsWithoutNumbersFallBack) {
     EXPECT_EQ(r.rig.Settings().serialSpeed, 1200);
     EXPECT_EQ(r.rig.Settings().icomAddr, 0x26);
     EXPECT_EQ(r.rig.Settings().number, RigControl::kPortExternal);
-    EXPECT_EQ(r.rig.Settings().dtrAsPtt, 1);
+    EXPECT_TRUE(r.rig.Settings().dtrAsPtt);
     EXPECT_EQ(r.cat.starts.size(), 1u);
 }
 

@@ -130,7 +130,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     const WindowRect r = logic_->InitialWindowRect(
         WindowRect{screen.left(), screen.top(), screen.width(), screen.height()}, titleBar);
     setGeometry(r.left, r.top, r.width, r.height);
-    if (logic_->Settings().showSplash == 1) {
+    if (logic_->Settings().showSplash) {
         ShowSplash(this);
     }
 
@@ -142,7 +142,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     BuildMacros();
     logic_->Commands().BandApply();
     BuildStatusBar();
-    if (logic_->Settings().oldPhaseScope == 1) {
+    if (logic_->Settings().oldPhaseScope) {
         tuningBar_ = new TuningIndicatorBar([this] { return CurrentMode(); },
                                             [this] { return TransmitSwapped(); }, this);
         addDockWidget(Qt::RightDockWidgetArea, tuningBar_);
@@ -152,7 +152,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
         connect(tuningBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
             if (!visible && !closing_ && isVisible() && !tuningBar_->isVisible() &&
                 !isMinimized()) {
-                logic_->Settings().phaseScope = 0;
+                logic_->Settings().phaseScope = false;
             }
         });
     }
@@ -236,8 +236,8 @@ void CMainFrame::BuildViews() {
     }
     kbd_->setObjectName("TxView");
     activePane_ = kbd_;
-    kbd_->SetUnderlineStyle(s.simpleTxEdit == 0);
-    kbd_->SetMarkWaiting(s.markUnsent != 0);
+    kbd_->SetUnderlineStyle(!s.simpleTxEdit);
+    kbd_->SetMarkWaiting(s.markUnsent);
     // The waterfall with its controls in a narrow column at its right.
     auto* waterfallPane = new QWidget(s1_);
     waterfallPane->setObjectName("WaterfallPane");
@@ -327,7 +327,7 @@ void CMainFrame::BuildViews() {
     s1_->setSizes({std::max(cy - s.spectrumHeight - 7, 0), static_cast<int>(s.spectrumHeight)});
     s2_->setSizes(
         {std::max(cy - s.spectrumHeight - s.txPaneHeight, 0), static_cast<int>(s.txPaneHeight)});
-    const bool dual = s.secondRxChannel == 1;
+    const bool dual = s.secondRxChannel;
     s3_->setSizes({dual ? cx * 6 / 10 : cx, dual ? cx * 4 / 10 : 0});
 }
 
@@ -379,8 +379,8 @@ void CMainFrame::ApplySecondChannelLayout() {
 }
 
 QString CMainFrame::BarStateKey() const {
-    return logic_->Settings().oldPhaseScope == 1 ? QStringLiteral("ToolBars4")
-                                                 : QStringLiteral("ToolBars5");
+    return logic_->Settings().oldPhaseScope ? QStringLiteral("ToolBars4")
+                                            : QStringLiteral("ToolBars5");
 }
 
 void CMainFrame::RestoreBarState() {
@@ -390,14 +390,14 @@ void CMainFrame::RestoreBarState() {
     if (!state.empty()) {
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
     }
-    statusBar()->setVisible(store.ReadInt(section, "StatusBar", 1) != 0);
+    statusBar()->setVisible(store.ReadBool(section, "StatusBar", true));
 }
 
 void CMainFrame::SaveBarState() {
     const std::string section = BarStateKey().toStdString();
     auto& store = logic_->Store();
     store.WriteString(section, "State", saveState().toBase64().toStdString());
-    store.WriteInt(section, "StatusBar", statusBar()->isVisible() ? 1 : 0);
+    store.WriteBool(section, "StatusBar", statusBar()->isVisible());
 }
 
 void CMainFrame::Capture(QsoField field, const std::string& word, bool addCall) {
@@ -569,8 +569,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
             const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-            if (arrow && plain && logic_->Settings().arrowsForSeek == 1 &&
-                SoundState() == kReceive) {
+            if (arrow && plain && logic_->Settings().arrowsForSeek && SoundState() == kReceive) {
                 logic_->Commands().Seek(key->key() == Qt::Key_Left ? -1 : +1);
                 return true;
             }

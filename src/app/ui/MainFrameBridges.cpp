@@ -297,7 +297,7 @@ bool CMainFrame::Bpsk63() const {
     return logic_->Modem().Mode() == ModemMode::Bpsk63;
 }
 bool CMainFrame::SnapOn() const {
-    return logic_->Settings().snap == 1;
+    return logic_->Settings().snap;
 }
 int CMainFrame::SampleRate() const {
     return logic_->SampleRate();
@@ -307,7 +307,7 @@ FrequencyMode CMainFrame::FreqMode() const {
 }
 PhaseScope* CMainFrame::WaterfallScope() {
     const MainSettings& s = logic_->Settings();
-    return s.phaseScope == 1 && s.oldPhaseScope == 0 ? &scope_ : nullptr;
+    return s.phaseScope && !s.oldPhaseScope ? &scope_ : nullptr;
 }
 int CMainFrame::PhaseScopeSize() const {
     return logic_->Settings().phaseScopeSize;
@@ -349,7 +349,7 @@ void CMainFrame::SetChannelFrequency(int channel, double hz, int flags, bool rep
 
 void CMainFrame::SyncTuningBar() {
     if (tuningBar_ != nullptr) {
-        tuningBar_->setVisible(logic_->Settings().phaseScope == 1);
+        tuningBar_->setVisible(logic_->Settings().phaseScope);
     }
 }
 
@@ -366,7 +366,7 @@ void CMainFrame::NoteFrequency(int hz, bool fromDrag) {
 }
 
 BookmarkTable* CMainFrame::ShownBookmarks() {
-    return logic_->Settings().showBookMarks == 1 ? &logic_->Commands().Bookmarks() : nullptr;
+    return logic_->Settings().showBookMarks ? &logic_->Commands().Bookmarks() : nullptr;
 }
 
 void CMainFrame::TuneToBookmark(int slot, int channel, bool replay) {

@@ -64,11 +64,11 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
 
     rts_ = new QCheckBox(tr("&RTS as PTT"), this);
     dtr_ = new QCheckBox(tr("&DTR as PTT"), this);
-    rts_->setChecked(s.rtsAsPtt != 0);
-    dtr_->setChecked(s.dtrAsPtt != 0);
+    rts_->setChecked(s.rtsAsPtt);
+    dtr_->setChecked(s.dtrAsPtt);
 
     civ_ = new QCheckBox(tr("Use Icom CI-V"), this);
-    civ_->setChecked(s.useIcomCiv != 0);
+    civ_->setChecked(s.useIcomCiv);
     model_ = new QComboBox(this);
     model_->setEditable(true);
     model_->setInsertPolicy(QComboBox::NoInsert);

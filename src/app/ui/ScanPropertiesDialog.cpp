@@ -43,8 +43,8 @@ ScanPropertiesDialog::ScanPropertiesDialog(MainSettings& settings, QWidget* pare
         b->setChecked(true);
     }
     dwell_->setValue(settings_.scanDwell);
-    markTime_->setChecked(settings_.scanMarkTime == 1);
-    markFq_->setChecked(settings_.scanMarkFq == 1);
+    markTime_->setChecked(settings_.scanMarkTime);
+    markFq_->setChecked(settings_.scanMarkFq);
     connect(type_, &QButtonGroup::idClicked, this, [this] { UpdateEnables(); });
     UpdateEnables();
 }
@@ -56,8 +56,8 @@ void ScanPropertiesDialog::UpdateEnables() {
 void ScanPropertiesDialog::Store() {
     settings_.scanType = type_->checkedId();
     settings_.scanDwell = dwell_->value();
-    settings_.scanMarkTime = markTime_->isChecked() ? 1 : 0;
-    settings_.scanMarkFq = markFq_->isChecked() ? 1 : 0;
+    settings_.scanMarkTime = markTime_->isChecked();
+    settings_.scanMarkFq = markFq_->isChecked();
 }
 
 void ScanPropertiesDialog::accept() {

@@ -50,7 +50,7 @@ QWidget* SliderColumn(QWidget* parent, const QString& label, QSlider* slider,
 }
 
 std::filesystem::path ReportPath(const MainSettings& s) {
-    if (s.dumpMixer.Get() == 0) {
+    if (!s.dumpMixer) {
         return {};
     }
     const auto dir = DataDir();
@@ -207,7 +207,7 @@ bool SetUpMixer(MainFrameLogic& frame) {
 
 bool RunSoundDeviceParameters(MainFrameLogic& frame, QWidget* parent) {
     MainSettings& settings = frame.Settings();
-    if (settings.volumeCtrl.Get() == 0) {
+    if (!settings.volumeCtrl) {
         return false;
     }
     SoundDeviceParametersDialog dlg(

@@ -198,7 +198,7 @@ std::string WindowMacroHost::MyQth() const {
 
 bool WindowMacroHost::CwIdReady() const {
     const MainSettings& s = frame_.logic().Settings();
-    return s.useCwId == 1 && !s.cwId.Get().empty();
+    return s.useCwId && !s.cwId.Get().empty();
 }
 
 std::string WindowMacroHost::Qso(QsoValue field) const {
@@ -272,7 +272,7 @@ std::optional<std::string> WindowMacroHost::ImdText() const {
 }
 
 bool WindowMacroHost::Utc() const {
-    return frame_.logic().Settings().utc == 1;
+    return frame_.logic().Settings().utc;
 }
 
 std::time_t WindowMacroHost::Now() const {
@@ -384,9 +384,9 @@ void WindowMacroHost::PerformAction(MacroAction action) {
         case MacroAction::Snap:
             return f.Perform(CommandId::Snap);
         case MacroAction::SnapOn:
-            return SetOption(CommandId::Snap, f.logic().Settings().snap == 1, true);
+            return SetOption(CommandId::Snap, f.logic().Settings().snap, true);
         case MacroAction::SnapOff:
-            return SetOption(CommandId::Snap, f.logic().Settings().snap == 1, false);
+            return SetOption(CommandId::Snap, f.logic().Settings().snap, false);
         case MacroAction::PhaseScope:
             return f.Perform(CommandId::PhaseScope);
         case MacroAction::BandDialog:
@@ -452,7 +452,7 @@ void CMainFrame::BuildMacros() {
     // The macro bar, above the log bar.
     auto* bar = new CMacroBar(macros_->Set(), this);
     // "F2 CQ": the key beside the label, unless the operator chose the bare labels.
-    bar->SetShowKeys(logic_->Store().ReadInt("Misc", "MacroKeysOnButtons", 1) != 0);
+    bar->SetShowKeys(logic_->Store().ReadBool("Misc", "MacroKeysOnButtons", true));
     insertToolBar(logbook_->BarDock(), bar);
     // Each bar on its own row: side by side the log bar would be squeezed out of sight.
     insertToolBarBreak(logbook_->BarDock());

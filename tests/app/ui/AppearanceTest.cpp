@@ -163,7 +163,7 @@ TEST_F(AppearanceTest, FirstTickAsksForTheCallAndOkStoresIt) {
     EXPECT_EQ(s.name.Get(), "Ann");
     EXPECT_EQ(s.qth.Get(), "Lyon");
     EXPECT_EQ(s.cwId.Get(), "de N0CALL sk");
-    EXPECT_EQ(s.useCwId, 1);
+    EXPECT_TRUE(s.useCwId);
     EXPECT_EQ(s.fastCwId, 1);
     EXPECT_EQ(frame_->logic().Modem().Settings().cwId, "de N0CALL sk");
     EXPECT_TRUE(frame_->logic().Modem().Settings().useCwId);

@@ -445,7 +445,7 @@ TEST_F(MainWindowTest, QueueStyleMarksTheTextTheTransmitterHasNotSentYet) {
     EXPECT_TRUE(mark->isChecked());
     mark->trigger();
     EXPECT_TRUE(kbd->extraSelections().isEmpty());
-    EXPECT_EQ(frame_->logic().Settings().markUnsent, 0);
+    EXPECT_FALSE(frame_->logic().Settings().markUnsent);
     frame_->Perform(CommandId::Rx);
 }
 

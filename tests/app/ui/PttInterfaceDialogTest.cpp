@@ -135,8 +135,8 @@ TEST_F(PttInterfaceDialogTest, OkOpensTheChosenDeviceWithTheChosenSettings) {
     const RigPortSettings& s = rig_->Station().Rig().Settings();
     EXPECT_EQ(s.number, 2);
     EXPECT_EQ(s.icomAddr, 0x3c);
-    EXPECT_EQ(s.rtsAsPtt, 1);
-    EXPECT_EQ(s.dtrAsPtt, 0);
+    EXPECT_TRUE(s.rtsAsPtt);
+    EXPECT_FALSE(s.dtrAsPtt);
     EXPECT_FALSE(lines_.Rts());  // unkeyed
     rig_->CloseRigPort();
 }

@@ -56,7 +56,7 @@ TEST_F(StatusBarTest, PanesFollowTheStateAfterATick) {
               bar_->pane(kPaneAfc)->width() - fm.horizontalAdvance("AFC"));
 
     frame_->SetChannelFrequency(0, 1000.0, 3, false);
-    Settings().showSoundFq = 1;
+    Settings().showSoundFq = true;
     CurrentQso& qso = frame_->logbook()->Qso();
     qso.call = "VK0ABC";
     qso.name = "Ann";
@@ -92,7 +92,7 @@ TEST_F(StatusBarTest, LeftClicksToggleOptions) {
     EXPECT_TRUE(Modem().Settings().afc);
     EXPECT_FALSE(Look(kPaneAfc).checked);
 
-    const int snap = Settings().snap;
+    const bool snap = Settings().snap;
     Click(kPaneSnap);
     EXPECT_NE(Settings().snap, snap);
 
@@ -141,8 +141,8 @@ TEST_F(StatusBarTest, ModePaneCyclesToBpsk31ThenBpsk63) {
 }
 
 TEST_F(StatusBarTest, RightClickMenuShowsChecksAndPerformsCommands) {
-    Settings().flashingTx = 1;
-    Settings().utc = 0;
+    Settings().flashingTx = true;
+    Settings().utc = false;
     std::unique_ptr<QMenu> menu(bar_->BuildMenu(nullptr));
     QStringList texts;
     QAction* utc = nullptr;
@@ -167,7 +167,7 @@ TEST_F(StatusBarTest, RightClickMenuShowsChecksAndPerformsCommands) {
     ASSERT_NE(utc, nullptr);
     EXPECT_FALSE(utc->isChecked());
     utc->trigger();
-    EXPECT_EQ(Settings().utc, 1);
+    EXPECT_TRUE(Settings().utc);
     EXPECT_TRUE(QString::fromStdString(Look(kPaneTime).text).endsWith(" z "));
 
     // A real right click pops the menu up at the pointer.
@@ -198,18 +198,18 @@ TEST_F(StatusBarTest, ViewMenuToggles) {
 
     struct Toggle {
         CommandId id;
-        SettingInt MainSettings::*setting;
+        SettingBool MainSettings::*setting;
     } toggles[] = {{CommandId::Utc, &MainSettings::utc},
                    {CommandId::FlashingTx, &MainSettings::flashingTx},
                    {CommandId::ShowFrequencies, &MainSettings::showSoundFq}};
     for (const Toggle& t : toggles) {
-        const int before = Settings().*t.setting;
+        const bool before = Settings().*t.setting;
         frame_->Perform(t.id);
         EXPECT_NE(Settings().*t.setting, before) << ToInt(t.id);
         frame_->UpdateCommandStates();
-        EXPECT_EQ(frame_->action(t.id)->isChecked(), Settings().*t.setting == 1) << ToInt(t.id);
+        EXPECT_EQ(frame_->action(t.id)->isChecked(), Settings().*t.setting) << ToInt(t.id);
     }
-    EXPECT_EQ(Look(kPaneRx).sample, Settings().showSoundFq == 1 ? "RX: 8888.8 Hz" : "RX");
+    EXPECT_EQ(Look(kPaneRx).sample, Settings().showSoundFq ? "RX: 8888.8 Hz" : "RX");
 
     frame_->Perform(CommandId::StatusBar);
     EXPECT_FALSE(bar_->isVisible());
