@@ -7,6 +7,7 @@
 
 #include "audio/BufferedSoundDevice.h"
 #include "audio/SoundEngine.h"
+#include "audio/SoundHistory.h"
 #include "modem/ModemEngine.h"
 #include "spectrum/SpectrumAnalyser.h"
 

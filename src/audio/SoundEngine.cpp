@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "audio/SoundHistory.h"
 #include "spectrum/SpectrumAnalyser.h"
 
 namespace varkona {
@@ -13,6 +14,10 @@ void SoundEngineHost::Wait(std::chrono::milliseconds duration) {
 namespace {
 constexpr int kWatchdogTicks = 10;
 }  // namespace
+
+bool SoundEngine::Replaying() const {
+    return history_ != nullptr && history_->Replaying();
+}
 
 // Connects a history replay to the host and the device.
 class SoundEngine::Replayer final : public ReplayTarget {

@@ -8,10 +8,10 @@
 
 #include "audio/SoundDevice.h"
 #include "audio/SoundEngineHost.h"
-#include "audio/SoundHistory.h"
 
 namespace varkona {
 
+class SoundHistory;
 class SpectrumAnalyser;
 
 // Sound states.
@@ -59,7 +59,7 @@ public:
     bool WaitingForDevice() const { return waitingForDevice_; }
     int PlaybackWatchdog() const { return watchdog_; }
     // True while a history chunk is being decoded.
-    bool Replaying() const { return history_ != nullptr && history_->Replaying(); }
+    bool Replaying() const;
     SoundDevice& Device() { return device_; }
 
     // When the main window is created: starts capture, or reports the sound

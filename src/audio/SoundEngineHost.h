@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "modem/ModemEngine.h"  // TransferEvent
+#include "modem/TransferEvent.h"
 
 namespace varkona {
 

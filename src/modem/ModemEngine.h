@@ -18,13 +18,11 @@
 #include "modem/SoundHistoryAccess.h"
 #include "modem/SpectrumLevelSource.h"
 #include "modem/SymbolEncoderAdapter.h"
+#include "modem/TransferEvent.h"
 #include "modem/Transmitter.h"
 #include "modem/TransmitterListener.h"
 
 namespace varkona {
-
-// Which event a text hand-off follows.
-enum class TransferEvent { CaptureBlock, PlayedBuffer };
 
 // Flags of SetChannelFrequency.
 inline constexpr unsigned kTuneTransmit = 1;

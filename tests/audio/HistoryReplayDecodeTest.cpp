@@ -6,6 +6,7 @@
 
 #include "audio/ModemHost.h"
 #include "audio/SoundEngine.h"
+#include "audio/SoundHistory.h"
 #include "support/FakeSoundDevice.h"
 
 namespace varkona {

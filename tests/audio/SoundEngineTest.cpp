@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/SoundHistory.h"
 #include "spectrum/SpectrumAnalyser.h"
 #include "support/FakeSoundDevice.h"
 

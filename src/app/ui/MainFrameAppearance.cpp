@@ -22,6 +22,7 @@
 #include "app/ui/FirstStartAssistant.h"
 #include "app/ui/PersonalDataDialog.h"
 #include "audio/SoundEngine.h"
+#include "modem/ModemEngine.h"
 #include "rig/SerialPort.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxView.h"
