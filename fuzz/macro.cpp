@@ -39,7 +39,7 @@ public:
         return values[9];
     }
     void SetRstSent(const std::string& rst) override { values[4 + 4] = rst; }
-    int SoundState() const override { return 1; }
+    varkona::SoundState SoundState() const override { return varkona::SoundState::Receive; }
     std::optional<std::string> ImdText() const override { return values[9]; }
     bool Utc() const override { return true; }
     std::time_t Now() const override { return 0; }

@@ -11,7 +11,7 @@ namespace {
 
 void BM_ComputeStatusPanes(benchmark::State& state) {
     StatusInputs in;
-    in.soundState = 2;
+    in.soundState = SoundState::Transmit;
     in.showSoundFq = true;
     in.txLocked = true;
     in.flashingTx = true;

@@ -18,7 +18,7 @@ public:
     std::string Qso(QsoValue) const override { return "DL1XYZ"; }
     std::optional<std::string> AskRstToSend() override { return "599"; }
     void SetRstSent(const std::string&) override {}
-    int SoundState() const override { return 1; }
+    varkona::SoundState SoundState() const override { return varkona::SoundState::Receive; }
     std::optional<std::string> ImdText() const override { return std::nullopt; }
     bool Utc() const override { return true; }
     std::time_t Now() const override { return 1772694489; }

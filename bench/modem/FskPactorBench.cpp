@@ -39,7 +39,7 @@ std::vector<std::int16_t> FskSignal(ModemMode mode) {
     settings.mode = mode;
     ModemEngine engine(settings);
     engine.SelectMode(mode);
-    engine.SetSoundState(2);
+    engine.SetSoundState(SoundState::Transmit);
     TextSource source("CQ CQ de DL1ABC DL1ABC pse k; the quick brown fox 0123456789\xAE");
     engine.SetTransmitText(&source);
     std::vector<std::int16_t> out;

@@ -12,8 +12,6 @@ namespace varkona {
 
 namespace {
 
-constexpr int kSoundTransmit = 2;
-
 constexpr const char* kFontSection = "Font";
 
 // The integers written before the bytes, in the order the file has them.
@@ -56,8 +54,9 @@ TextViewColours ColoursOf(const MainSettings& s) {
     return c;
 }
 
-ViewColourSet TextColoursFor(const TextViewColours& c, bool transmitSwapped, int soundState) {
-    const bool sending = soundState == kSoundTransmit;
+ViewColourSet TextColoursFor(const TextViewColours& c, bool transmitSwapped,
+                             SoundState soundState) {
+    const bool sending = soundState == SoundState::Transmit;
     ViewColourSet v;
     v.first = sending && !transmitSwapped ? c.txFontColor : c.rxFontColorT;
     v.second = sending && transmitSwapped ? c.txFontColor : c.rxFontColorB;

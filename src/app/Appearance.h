@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/SoundState.h"
+
 namespace varkona {
 
 class SettingsStore;
@@ -34,8 +36,8 @@ struct ViewColourSet {
 
 // The colour each view writes new text in. The receive view of the
 // transmitting channel (the second when `transmitSwapped`, else the first)
-// writes in the transmit colour while transmitting (`soundState` 2).
-ViewColourSet TextColoursFor(const TextViewColours& c, bool transmitSwapped, int soundState);
+// writes in the transmit colour while transmitting.
+ViewColourSet TextColoursFor(const TextViewColours& c, bool transmitSwapped, SoundState soundState);
 
 // The backgrounds: the transmitting channel's receive pane is the active one.
 ViewColourSet BackgroundsFor(const TextViewColours& c, bool transmitSwapped);

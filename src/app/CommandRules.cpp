@@ -4,9 +4,6 @@ namespace varkona {
 
 namespace {
 
-constexpr int kReceive = 1;
-constexpr int kTransmit = 2;
-
 CommandState Check(bool checked, bool enabled = true) {
     CommandState c;
     c.checked = checked;
@@ -42,7 +39,7 @@ std::optional<ModemMode> ModeOfCommand(CommandId id) {
 }
 
 CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
-    const bool transmitting = s.soundState == kTransmit;
+    const bool transmitting = s.soundState == SoundState::Transmit;
     const bool pactor = s.mode == ModemMode::Pactor;
     switch (id) {
         case CommandId::OpenRxLog:
@@ -80,11 +77,11 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
             // The menu item stays grey; keys and macros toggle it.
             return Check(s.squelch, false);
         case CommandId::Rx:
-            return Check(s.soundState == kReceive);
+            return Check(s.soundState == SoundState::Receive);
         case CommandId::Tx:
             return Check(transmitting, !pactor);
         case CommandId::SoundOff:
-            return Check(s.soundState == 0, false);
+            return Check(s.soundState == SoundState::Off, false);
         case CommandId::ContinuousSeek:
             return Check(s.seekAnimation);
         case CommandId::ArrowsForSeek:

@@ -6,12 +6,13 @@
 #include "app/CommandId.h"
 #include "base/FrequencyMode.h"
 #include "base/ModemMode.h"
+#include "base/SoundState.h"
 
 namespace varkona {
 
 // The state the command rules read, taken from the frame in one go.
 struct CommandSnapshot {
-    int soundState = 1;  // 0 off, 1 receive, 2 transmit
+    SoundState soundState = SoundState::Receive;
     ModemMode mode = ModemMode::Bpsk31;
     bool inverted = false;
     bool dual = false;

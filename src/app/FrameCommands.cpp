@@ -19,13 +19,6 @@
 
 namespace varkona {
 
-namespace {
-
-constexpr int kReceive = 1;
-constexpr int kTransmit = 2;
-
-}  // namespace
-
 FrameCommands::FrameCommands(MainFrameLogic& frame, FrameUi& ui) : frame_(frame), ui_(ui) {}
 
 bool FrameCommands::Perform(CommandId id) {
@@ -239,7 +232,7 @@ void FrameCommands::ToggleInverted() {
 }
 
 void FrameCommands::ToggleImd() {
-    if (frame_.SoundState() == kTransmit) {
+    if (frame_.SoundState() == SoundState::Transmit) {
         return;
     }
     ModemEngine& m = frame_.Modem();
@@ -254,7 +247,7 @@ void FrameCommands::ToggleImd() {
 // --- channels ---
 
 void FrameCommands::ToggleDual() {
-    if (frame_.SoundState() == kTransmit) {
+    if (frame_.SoundState() == SoundState::Transmit) {
         return;
     }
     ModemEngine& m = frame_.Modem();
@@ -270,7 +263,7 @@ void FrameCommands::ToggleDual() {
 }
 
 void FrameCommands::SingleChannel() {
-    if (frame_.SoundState() == kTransmit) {
+    if (frame_.SoundState() == SoundState::Transmit) {
         return;
     }
     ModemEngine& m = frame_.Modem();
@@ -302,7 +295,7 @@ void FrameCommands::SecondChannelLayout() {
 void FrameCommands::ToggleTransmitSwap() {
     seeker_.Stop();
     ModemEngine& m = frame_.Modem();
-    if (frame_.SoundState() == kTransmit || !m.Dual()) {
+    if (frame_.SoundState() == SoundState::Transmit || !m.Dual()) {
         return;
     }
     m.SetTransmitSwapped(!m.TransmitSwapped());
@@ -321,7 +314,7 @@ void FrameCommands::ToggleTxLock() {
 
 void FrameCommands::SwapCursors() {
     ModemEngine& m = frame_.Modem();
-    if (!m.Dual() || frame_.SoundState() == kTransmit) {
+    if (!m.Dual() || frame_.SoundState() == SoundState::Transmit) {
         return;
     }
     seeker_.Stop();
@@ -337,7 +330,7 @@ void FrameCommands::SwapCursors() {
 // --- tuning ---
 
 void FrameCommands::Nudge(int step, bool down, bool replay) {
-    if (frame_.SoundState() == kTransmit) {
+    if (frame_.SoundState() == SoundState::Transmit) {
         return;
     }
     ModemEngine& m = frame_.Modem();
@@ -355,7 +348,7 @@ void FrameCommands::Seek(int direction) {
     if (frame_.Modem().Mode() == ModemMode::Pactor) {
         return;
     }
-    if (seeker_.running() || frame_.SoundState() != kReceive) {
+    if (seeker_.running() || frame_.SoundState() != SoundState::Receive) {
         seeker_.Stop();
         return;
     }
@@ -491,7 +484,7 @@ void FrameCommands::NoteFrequency(int hz, bool fromDrag, bool forceAuto) {
 }
 
 void FrameCommands::ToggleBookmarkAtCursor() {
-    if (frame_.SoundState() != kReceive) {
+    if (frame_.SoundState() != SoundState::Receive) {
         return;
     }
     StopScan();
@@ -501,7 +494,7 @@ void FrameCommands::ToggleBookmarkAtCursor() {
 }
 
 void FrameCommands::EditBookmark(int slot, int hz) {
-    if (frame_.SoundState() != kReceive && !frame_.Modem().ImdActive()) {
+    if (frame_.SoundState() != SoundState::Receive && !frame_.Modem().ImdActive()) {
         return;
     }
     if (slot >= 0) {
@@ -514,7 +507,7 @@ void FrameCommands::EditBookmark(int slot, int hz) {
 }
 
 void FrameCommands::TuneToBookmark(int slot, int channel, bool replay) {
-    if (slot < 0 || slot >= BookmarkTable::kSlots || frame_.SoundState() == kTransmit) {
+    if (slot < 0 || slot >= BookmarkTable::kSlots || frame_.SoundState() == SoundState::Transmit) {
         return;
     }
     const BookmarkTable::Slot& b = bookmarks_.Slots()[static_cast<std::size_t>(slot)];
@@ -649,20 +642,20 @@ void FrameCommands::ToggleTxRx() {
 }
 
 void FrameCommands::Escape() {
-    if (frame_.SoundState() == kTransmit && frame_.Settings().clearOnEsc) {
+    if (frame_.SoundState() == SoundState::Transmit && frame_.Settings().clearOnEsc) {
         ui_.ClearTransmitBuffer();
     }
     Receive();
 }
 
 bool FrameCommands::TuneCarrier() {
-    if (frame_.SoundState() == kTransmit) {
+    if (frame_.SoundState() == SoundState::Transmit) {
         return false;
     }
     Transmitter& t = frame_.Modem().GetTransmitter();
     t.SetTune(true);
     Transmit();
-    if (frame_.SoundState() != kTransmit) {  // refused (no call sign yet)
+    if (frame_.SoundState() != SoundState::Transmit) {  // refused (no call sign yet)
         t.SetTune(false);
         return false;
     }

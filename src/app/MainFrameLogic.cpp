@@ -428,7 +428,7 @@ void MainFrameLogic::Impl::Tick() {
     }
     // While the history replays, the AFC runs after each chunk instead.
     const bool replaying = history_.ReplayPending(0) || history_.ReplayPending(1);
-    if (modem_->Settings().afc && sound_->State() == kSoundReceive && !replaying) {
+    if (modem_->Settings().afc && sound_->State() == SoundState::Receive && !replaying) {
         modem_->RunAfc();
         NoteAfcFrequencies();
     }
@@ -444,8 +444,8 @@ bool MainFrameLogic::Impl::ServiceSound(int maxCaptureBlocks) {
 
 void MainFrameLogic::Impl::CheckInputEnd() {
     SoundDevice& device = sound_->Device();
-    if (sound_->State() != kSoundReceive || !device.CaptureOpen() || !device.CaptureFinished() ||
-        device.CaptureBlockWaiting()) {
+    if (sound_->State() != SoundState::Receive || !device.CaptureOpen() ||
+        !device.CaptureFinished() || device.CaptureBlockWaiting()) {
         return;
     }
     // Once per playing: a transmission resumes capture at the end, which
@@ -847,7 +847,7 @@ RxLog& MainFrameLogic::ReceiveLog() {
 int MainFrameLogic::SampleRate() const {
     return impl_->sampleRate_;
 }
-int MainFrameLogic::SoundState() const {
+SoundState MainFrameLogic::SoundState() const {
     return impl_->sound_->State();
 }
 std::array<double, 5>& MainFrameLogic::Markers() {

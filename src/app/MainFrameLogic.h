@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/MainFrameOptions.h"
+#include "base/SoundState.h"
 
 namespace varkona {
 
@@ -138,7 +139,7 @@ public:
     const WaterfallLevel& WaterfallLevels() const;
     RxLog& ReceiveLog();
     int SampleRate() const;
-    int SoundState() const;
+    varkona::SoundState SoundState() const;
     std::array<double, 5>& Markers();
     std::uint64_t TickCount() const;
     // The IMD busy countdown: ticks left during which the measured channel's

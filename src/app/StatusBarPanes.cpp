@@ -10,8 +10,6 @@ namespace varkona {
 
 namespace {
 
-constexpr int kTransmit = 2;
-constexpr int kReceive = 1;
 // Room for the glyph left of the TX and RX texts.
 constexpr int kGlyphWidth = 11;
 
@@ -91,8 +89,8 @@ std::string TimePaneText(std::time_t now, bool utc) {
 
 StatusPanes ComputeStatusPanes(const StatusInputs& in) {
     StatusPanes p;
-    const bool transmitting = in.soundState == kTransmit;
-    const bool receiving = in.soundState == kReceive;
+    const bool transmitting = in.soundState == SoundState::Transmit;
+    const bool receiving = in.soundState == SoundState::Receive;
 
     PaneLook& msg = p[kPaneMessage];
     msg.text = MessagePaneText(in.call, in.name, in.qsoUnsaved);
@@ -173,12 +171,12 @@ PaneClick LeftClickAction(int pane, const StatusInputs& in) {
     PaneClick c;
     switch (pane) {
         case kPaneTx:
-            if (in.soundState == kReceive) {
+            if (in.soundState == SoundState::Receive) {
                 c.command = ToInt(CommandId::Tx);
             }
             break;
         case kPaneRx:
-            if (in.soundState != kReceive) {
+            if (in.soundState != SoundState::Receive) {
                 c.command = ToInt(CommandId::Rx);
             }
             break;
@@ -208,7 +206,7 @@ PaneClick LeftClickAction(int pane, const StatusInputs& in) {
 }
 
 std::vector<StatusMenuItem> StatusMenuItems(const StatusInputs& in) {
-    const bool transmitting = in.soundState == kTransmit;
+    const bool transmitting = in.soundState == SoundState::Transmit;
     auto check = [](int command, const char* text, bool on) {
         return StatusMenuItem{command, text, true, on, true};
     };

@@ -8,6 +8,7 @@
 
 #include "app/CommandId.h"
 #include "base/ModemMode.h"
+#include "base/SoundState.h"
 
 namespace varkona {
 
@@ -29,7 +30,7 @@ enum StatusPaneIndex : int {
 
 // What the status bar shows, read from the frame on every timer tick.
 struct StatusInputs {
-    int soundState = 0;  // 0 off, 1 receive, 2 transmit
+    SoundState soundState = SoundState::Off;
     bool transmitSwapped = false;
     bool cursorsSwapped = false;
     bool txLocked = false;

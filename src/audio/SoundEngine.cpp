@@ -125,10 +125,10 @@ void SoundEngine::ClosePlayback() {
 
 void SoundEngine::Start() {
     StartCapture();
-    state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
+    state_ = device_.CaptureOpen() ? SoundState::Receive : SoundState::Off;
     // A card missing at start is waited for like one unplugged later.
-    waitingForDevice_ = state_ == kSoundOff;
-    if (state_ == kSoundOff) {
+    waitingForDevice_ = state_ == SoundState::Off;
+    if (state_ == SoundState::Off) {
         host_.ShowError(kSoundCardErrorText, "Error");
     }
     host_.Wait(std::chrono::milliseconds(50));
@@ -195,13 +195,13 @@ void SoundEngine::Refill(int bufferIndex) {
 }
 
 void SoundEngine::RefillFirstBuffers() {
-    for (int i = 0; i < kCirculatingPlaybackBuffers && state_ == kSoundTransmit; ++i) {
+    for (int i = 0; i < kCirculatingPlaybackBuffers && state_ == SoundState::Transmit; ++i) {
         Refill(i);
     }
 }
 
 void SoundEngine::HandlePlayedBuffer(int bufferIndex) {
-    if (state_ != kSoundTransmit || !device_.PlaybackOpen()) {
+    if (state_ != SoundState::Transmit || !device_.PlaybackOpen()) {
         return;  // a late buffer from a playback already closed
     }
     Refill(bufferIndex);
@@ -210,9 +210,9 @@ void SoundEngine::HandlePlayedBuffer(int bufferIndex) {
 }
 
 void SoundEngine::OnTimerTick() {
-    if (state_ != kSoundOff && device_.DeviceLost()) {
+    if (state_ != SoundState::Off && device_.DeviceLost()) {
         DeviceGone();
-    } else if (waitingForDevice_ && state_ == kSoundOff) {
+    } else if (waitingForDevice_ && state_ == SoundState::Off) {
         TryResume();
     }
     if (watchdog_ == 1) {
@@ -234,10 +234,10 @@ void SoundEngine::OnTimerTick() {
 }
 
 void SoundEngine::DeviceGone() {
-    const bool transmitting = state_ == kSoundTransmit;
+    const bool transmitting = state_ == SoundState::Transmit;
     // The transmitter first: a keyed radio with no audio must not stay keyed.
     host_.SetPtt(false);
-    state_ = kSoundOff;
+    state_ = SoundState::Off;
     StopCapture();
     ClosePlayback();
     watchdog_ = 0;
@@ -259,7 +259,7 @@ void SoundEngine::TryResume() {
     if (!device_.CaptureOpen()) {
         return;
     }
-    state_ = kSoundReceive;
+    state_ = SoundState::Receive;
     waitingForDevice_ = false;
     if (deviceWatch_) {
         deviceWatch_(DeviceEvent::Returned);
@@ -273,11 +273,11 @@ void SoundEngine::Receive() {
 void SoundEngine::EndTransmission(bool drain) {
     host_.ClearImdHold();
     host_.StopSeekAndScan();
-    if (state_ == kSoundReceive) {
+    if (state_ == SoundState::Receive) {
         host_.InvalidateWaterfall();
         return;
     }
-    if (state_ == kSoundTransmit) {
+    if (state_ == SoundState::Transmit) {
         // The transmitter's own end lets its last samples reach the air; the
         // operator's receive command cuts the signal at once.
         if (drain) {
@@ -295,11 +295,11 @@ void SoundEngine::EndTransmission(bool drain) {
     } else {
         StartCapture();
     }
-    state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
-    if (state_ == kSoundReceive) {
+    state_ = device_.CaptureOpen() ? SoundState::Receive : SoundState::Off;
+    if (state_ == SoundState::Receive) {
         waitingForDevice_ = false;
     }
-    if (state_ == kSoundOff) {
+    if (state_ == SoundState::Off) {
         host_.ShowError(kSoundCardErrorText, "Error");
     }
     host_.Wait(std::chrono::milliseconds(50));
@@ -308,12 +308,12 @@ void SoundEngine::EndTransmission(bool drain) {
 }
 
 void SoundEngine::Transmit() {
-    if (state_ == kSoundTransmit || !host_.TransmitAllowed()) {
+    if (state_ == SoundState::Transmit || !host_.TransmitAllowed()) {
         return;
     }
     host_.StopSeekAndScan();
     host_.PrepareTransmission();
-    const bool stopCapture = !host_.ImdMeasuring() && state_ == kSoundReceive;
+    const bool stopCapture = !host_.ImdMeasuring() && state_ == SoundState::Receive;
     if (stopCapture) {
         StopCapture();
     }
@@ -321,14 +321,14 @@ void SoundEngine::Transmit() {
         // Nothing could be sent: the radio is never keyed and receive goes on.
         if (stopCapture) {
             StartCapture();
-            state_ = device_.CaptureOpen() ? kSoundReceive : kSoundOff;
+            state_ = device_.CaptureOpen() ? SoundState::Receive : SoundState::Off;
         }
         host_.SetPtt(false);
         host_.RestoreReceiveSide();
         host_.ShowError(PlaybackFailureText(), "Error");
         return;
     }
-    state_ = kSoundTransmit;
+    state_ = SoundState::Transmit;
     host_.MarkTransmitBoundary();
     host_.SetPtt(true);
     host_.Wait(std::chrono::milliseconds(55));
@@ -339,7 +339,7 @@ void SoundEngine::Transmit() {
 }
 
 void SoundEngine::SoundOff() {
-    state_ = kSoundOff;
+    state_ = SoundState::Off;
     waitingForDevice_ = false;
     StopCapture();
     device_.AbortPlayback();
@@ -349,9 +349,9 @@ void SoundEngine::SoundOff() {
 }
 
 void SoundEngine::Toggle() {
-    if (state_ == kSoundReceive) {
+    if (state_ == SoundState::Receive) {
         Transmit();
-    } else if (state_ == kSoundTransmit) {
+    } else if (state_ == SoundState::Transmit) {
         Receive();
     }
 }
@@ -365,12 +365,12 @@ bool SoundEngine::RestartRecording() {
         StopCapture();
     }
     const bool rewound = device_.RewindCapture();
-    if (state_ == kSoundOff && rewound) {
+    if (state_ == SoundState::Off && rewound) {
         Receive();
     } else if (running) {
         StartCapture();
-        if (state_ == kSoundReceive && !device_.CaptureOpen()) {
-            state_ = kSoundOff;
+        if (state_ == SoundState::Receive && !device_.CaptureOpen()) {
+            state_ = SoundState::Off;
             host_.ShowError(kSoundCardErrorText, "Error");
         }
     }

@@ -8,14 +8,12 @@
 
 #include "audio/SoundDevice.h"
 #include "audio/SoundEngineHost.h"
+#include "base/SoundState.h"
 
 namespace varkona {
 
 class SoundHistory;
 class SpectrumAnalyser;
-
-// Sound states.
-enum SoundState : int { kSoundOff = 0, kSoundReceive = 1, kSoundTransmit = 2 };
 
 inline constexpr const char* kSoundCardErrorText = "Sound card is already in use or does not exist";
 // A transmission that cannot start or go on because the output does not open.
@@ -39,7 +37,7 @@ public:
                 SoundHistory* history, int sampleRate = kDefaultSampleRate);
 
     int SampleRate() const { return sampleRate_; }
-    int State() const { return state_; }
+    SoundState State() const { return state_; }
     int InputDevice() const { return inputDevice_; }
     int OutputDevice() const { return outputDevice_; }
     void SetDevices(int inputDevice, int outputDevice);
@@ -137,7 +135,7 @@ private:
     std::string outputName_;
     std::function<void(DeviceEvent)> deviceWatch_;
     bool waitingForDevice_ = false;
-    int state_ = kSoundOff;
+    SoundState state_ = SoundState::Off;
     int watchdog_ = 0;
     bool servicing_ = false;
 };

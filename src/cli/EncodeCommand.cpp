@@ -196,7 +196,7 @@ int Run(int argc, char** argv) {
     }
     ModemEngine engine(settings);
     engine.SelectMode(mode->mode);
-    engine.SetSoundState(2);
+    engine.SetSoundState(SoundState::Transmit);
     FixedText source(std::move(air));
     engine.SetTransmitText(&source);
 

@@ -204,7 +204,7 @@ int Run(int argc, char** argv) {
 
     frame.StartSound();
     frame.Tick();  // the first tick applies the mode
-    if (frame.SoundState() == kSoundOff) {
+    if (frame.SoundState() == SoundState::Off) {
         std::fprintf(stderr,
                      "varkona-cli listen: no sound device could be opened%s%s; waiting for one "
                      "(Ctrl+C ends)\n",
@@ -237,9 +237,9 @@ int Run(int argc, char** argv) {
                 nextTick = now + period;  // the machine was suspended: no catching up
             }
         }
-        if (frame.SoundState() == kSoundOff && now >= nextRetry) {
+        if (frame.SoundState() == SoundState::Off && now >= nextRetry) {
             frame.Sound().Receive();
-            if (frame.SoundState() != kSoundOff) {
+            if (frame.SoundState() != SoundState::Off) {
                 std::fprintf(stderr, "varkona-cli listen: sound device open, listening\n");
             }
             nextRetry = now + std::chrono::seconds(2);

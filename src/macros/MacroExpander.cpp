@@ -280,7 +280,7 @@ std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
         }
     };
     auto actWhileReceiving = [&w, &host](std::string_view tag, MacroAction action) {
-        if (w.Remove(tag) && host.SoundState() == 1) {
+        if (w.Remove(tag) && host.SoundState() == SoundState::Receive) {
             host.Perform(action);
         }
     };
@@ -316,12 +316,12 @@ std::string ExpandMacro(std::string_view text, MacroHost& host, int depth) {
     act("<CLEARB>", MacroAction::ClearB);
     act("<CLEARTX>", MacroAction::ClearTx);
     if (w.Contains("<TXTOGGLE>")) {
-        const int state = host.SoundState();
-        if (state == 2) {
+        const SoundState state = host.SoundState();
+        if (state == SoundState::Transmit) {
             replace("<TXTOGGLE>", std::string{kRxCode});
         } else {
             w.Remove("<TXTOGGLE>");
-            host.Perform(state == 0 ? MacroAction::Receive : MacroAction::Transmit);
+            host.Perform(state == SoundState::Off ? MacroAction::Receive : MacroAction::Transmit);
         }
     }
     actWhileReceiving("<TX>", MacroAction::Transmit);

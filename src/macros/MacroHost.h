@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/SoundState.h"
+
 namespace varkona {
 
 // The commands a macro tag performs. The host carries them out with the same
@@ -74,8 +76,7 @@ public:
     // refreshes the copy other programs read.
     virtual void SetRstSent(const std::string& rst) = 0;
 
-    // 0 sound off, 1 receiving, 2 transmitting.
-    virtual int SoundState() const = 0;
+    virtual varkona::SoundState SoundState() const = 0;
     // The IMD pane's text when a reading exists.
     virtual std::optional<std::string> ImdText() const = 0;
     // Setting "UTC".

@@ -310,7 +310,8 @@ void ModemEngine::TransferDecodedText(TransferEvent event) {
         if (views_ != nullptr && views_->ViewHasFocus(view)) {
             continue;  // held until the focus leaves
         }
-        const bool show = ch.squelchOpen || !settings_.squelch || soundState_ == 2;
+        const bool show =
+            ch.squelchOpen || !settings_.squelch || soundState_ == SoundState::Transmit;
         if (views_ != nullptr) {
             HandOverText(ch, view, show, view == transmitView);
         }

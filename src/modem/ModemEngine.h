@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/SoundState.h"
 #include "modem/BpskEncoder.h"
 #include "modem/Fsk63Encoder.h"
 #include "modem/LogModeTarget.h"
@@ -117,9 +118,8 @@ public:
     int TextHoldTicks() const { return textHoldTicks_; }
     void SetImdActive(bool active);
     bool ImdActive() const { return imdActive_; }
-    // 0 sound off, 1 receive, 2 transmit: while transmitting the squelch
-    // never holds text back.
-    void SetSoundState(int state) { soundState_ = state; }
+    // While transmitting the squelch never holds text back.
+    void SetSoundState(SoundState state) { soundState_ = state; }
 
     // Settings changed by the operator (AFC, squelch, offset, CW id, ...);
     // SetCwId also updates the transmitter.
@@ -164,7 +164,7 @@ private:
     bool txLocked_ = false;
     int textHoldTicks_ = 0;
     bool imdActive_ = false;
-    int soundState_ = 1;
+    SoundState soundState_ = SoundState::Receive;
 };
 
 }  // namespace varkona

@@ -4,10 +4,6 @@
 
 namespace varkona {
 
-namespace {
-constexpr int kTransmit = 2;
-}
-
 int MouseTuning::BinAt(int column, int clientWidth) const {
     if (span_) {
         return FreqToBin(span_->ColumnToFreq(column), host_.SampleRate());
@@ -45,7 +41,7 @@ bool MouseTuning::OnTags(TagEvent event, int column, int y, int clientWidth, int
         }
         slot = table->AtLabel(column, y, clientHeight);
     }
-    const bool transmitting = host_.SoundState() == kTransmit;
+    const bool transmitting = host_.SoundState() == SoundState::Transmit;
     auto edit = [&] {
         const double hz =
             span_ ? span_->ColumnToFreq(column)
@@ -86,7 +82,7 @@ bool MouseTuning::LeftDown(int, int, Mods) {
 
 bool MouseTuning::Tune(int channel, int column, int clientWidth, Mods mods) {
     const double f = FrequencyAt(column, clientWidth);
-    if (host_.SoundState() != kTransmit) {
+    if (host_.SoundState() != SoundState::Transmit) {
         if (!mods.ctrl) {
             host_.SetChannelFrequency(channel, f, 3, mods.shift);
         }
@@ -106,7 +102,7 @@ bool MouseTuning::Drag(int column, int clientWidth, bool left, bool right, Mods 
     if (mods.ctrl || !(left || right)) {
         return false;
     }
-    if (host_.SoundState() != kTransmit) {
+    if (host_.SoundState() != SoundState::Transmit) {
         const double f = FrequencyAt(column, clientWidth);
         const int channel = (right && !left) ? 1 - PrimaryChannel() : PrimaryChannel();
         host_.SetChannelFrequency(channel, f, 3, false);

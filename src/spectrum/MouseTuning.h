@@ -48,7 +48,7 @@ public:
 private:
     double Snap(int bin) const;
     bool Tune(int channel, int column, int clientWidth, Mods mods);
-    bool RepaintWanted() const { return host_.SoundState() != 1; }
+    bool RepaintWanted() const { return host_.SoundState() != SoundState::Receive; }
 
     SpectrumHost& host_;
     const LevelHistory& history_;

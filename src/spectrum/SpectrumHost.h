@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/SoundState.h"
 #include "spectrum/BookmarkTable.h"
 #include "spectrum/LevelHistory.h"
 #include "spectrum/PhaseScope.h"
@@ -16,8 +17,7 @@ class SpectrumHost {
 public:
     virtual ~SpectrumHost() = default;
 
-    // 0 sound off, 1 receive, 2 transmit.
-    virtual int SoundState() const = 0;
+    virtual varkona::SoundState SoundState() const = 0;
     virtual bool ImdMeasurement() const = 0;
     virtual bool CursorsSwapped() const = 0;
     virtual bool TransmitSwapped() const = 0;

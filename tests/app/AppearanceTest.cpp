@@ -28,19 +28,20 @@ TextViewColours Distinct() {
 }
 
 TEST(Appearance, TextColoursFollowTheTransmittingChannel) {
+    using enum SoundState;
     struct Case {
         bool swapped;
-        int soundState;
+        SoundState soundState;
         int first, second;
     };
     const Case cases[] = {
-        {false, 0, 1, 2}, {false, 1, 1, 2}, {false, 2, 3, 2},
-        {true, 0, 1, 2},  {true, 1, 1, 2},  {true, 2, 1, 3},
+        {false, Off, 1, 2}, {false, Receive, 1, 2}, {false, Transmit, 3, 2},
+        {true, Off, 1, 2},  {true, Receive, 1, 2},  {true, Transmit, 1, 3},
     };
     for (const Case& c : cases) {
         const ViewColourSet v = TextColoursFor(Distinct(), c.swapped, c.soundState);
-        EXPECT_EQ(v.first, c.first) << c.swapped << ' ' << c.soundState;
-        EXPECT_EQ(v.second, c.second) << c.swapped << ' ' << c.soundState;
+        EXPECT_EQ(v.first, c.first) << c.swapped << ' ' << static_cast<int>(c.soundState);
+        EXPECT_EQ(v.second, c.second) << c.swapped << ' ' << static_cast<int>(c.soundState);
         EXPECT_EQ(v.transmit, 3);
     }
 }

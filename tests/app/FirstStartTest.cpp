@@ -226,7 +226,8 @@ TEST(FirstStart, SoundCardsAreChosenAndStoredByName) {
         EXPECT_EQ(settings.mixerDeviceName.Get(), c.inputName) << c.what;
         EXPECT_EQ(settings.mixerDeviceOutName.Get(), c.outputName) << c.what;
         if (c.applied) {
-            EXPECT_EQ(engine.State(), kSoundReceive) << c.what;  // capture runs on the new card
+            EXPECT_EQ(engine.State(), SoundState::Receive)
+                << c.what;  // capture runs on the new card
             EXPECT_EQ(device.lastInputId, c.input) << c.what;
         }
         engine.SoundOff();

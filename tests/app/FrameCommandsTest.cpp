@@ -101,7 +101,7 @@ TEST(FrameCommands, TransmitAndReceiveEndASeek) {
 TEST(FrameCommands, PlaybackWatchdogRestartsTheTransmissionFromItsLeadIn) {
     Fixture f;
     f.Commands().Transmit();
-    ASSERT_EQ(f.frame->SoundState(), kSoundTransmit);
+    ASSERT_EQ(f.frame->SoundState(), SoundState::Transmit);
     const auto started = f.frame->Modem().GetTransmitter().Counter();
     // The device never returns a buffer: after ten ticks playback reopens.
     for (int i = 0; i < 12 && f.device.playbackOpens < 2; ++i) {
@@ -124,13 +124,13 @@ TEST(FrameCommands, ATransmissionWithNoWorkingOutputIsReportedAndTheFrameKeepsRe
         f.ui.ptt.clear();
         f.Commands().Transmit();
         if (!c.failAtStart) {
-            ASSERT_EQ(f.frame->SoundState(), kSoundTransmit);
+            ASSERT_EQ(f.frame->SoundState(), SoundState::Transmit);
             f.device.failPlayback = true;
-            for (int i = 0; i < 12 && f.frame->SoundState() == kSoundTransmit; ++i) {
+            for (int i = 0; i < 12 && f.frame->SoundState() == SoundState::Transmit; ++i) {
                 f.frame->Tick();
             }
         }
-        EXPECT_EQ(f.frame->SoundState(), kSoundReceive);
+        EXPECT_EQ(f.frame->SoundState(), SoundState::Receive);
         EXPECT_TRUE(f.device.CaptureOpen());
         ASSERT_FALSE(f.ui.ptt.empty());
         EXPECT_FALSE(f.ui.ptt.back());
@@ -147,7 +147,7 @@ TEST(FrameCommands, ATransmissionWithNoWorkingOutputIsReportedAndTheFrameKeepsRe
         // Once the output works, the next transmission goes out.
         f.device.failPlayback = false;
         f.Commands().Transmit();
-        EXPECT_EQ(f.frame->SoundState(), kSoundTransmit);
+        EXPECT_EQ(f.frame->SoundState(), SoundState::Transmit);
         f.Commands().Receive();
     }
 }
@@ -158,7 +158,7 @@ TEST(FrameCommands, ReceiveCutsThePlaybackAtOnce) {
     f.Commands().Receive();
     EXPECT_EQ(f.device.playbackAborts, 1);
     EXPECT_EQ(f.device.playbackCloses, 0);
-    EXPECT_EQ(f.frame->SoundState(), kSoundReceive);
+    EXPECT_EQ(f.frame->SoundState(), SoundState::Receive);
 }
 
 // The transmit buffer's bookkeeping as the window's transmit pane keeps it.
@@ -316,7 +316,7 @@ TEST(CommandRules, EnableAndCheckFollowTheState) {
     EXPECT_FALSE(CommandRule(CommandId::TransmitB, s).enabled);  // single channel
     s.dual = true;
     EXPECT_TRUE(CommandRule(CommandId::TransmitB, s).enabled);
-    s.soundState = 2;
+    s.soundState = SoundState::Transmit;
     EXPECT_FALSE(CommandRule(CommandId::TransmitB, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::Bpsk63, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::Tune, s).enabled);

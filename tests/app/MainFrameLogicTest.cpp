@@ -47,7 +47,7 @@ TEST(MainFrameLogic, TheEndOfARecordingIsSaidOnceAndItCanPlayAgain) {
     ASSERT_TRUE(frame.PlayInputAgain());
     EXPECT_EQ(h.device.rewinds, 1);
     EXPECT_TRUE(h.device.CaptureOpen());
-    EXPECT_EQ(frame.SoundState(), kSoundReceive);
+    EXPECT_EQ(frame.SoundState(), SoundState::Receive);
     frame.Tick();
     EXPECT_EQ(h.ui.inputEnded.size(), 1u);
     h.Feed(noise);
@@ -94,7 +94,7 @@ TEST(MainFrameLogic, FirstStartWithoutSettings) {
         }
         EXPECT_EQ(h.ui.captions.back(), "Untitled - Varkona");
         frame.StartSound();
-        EXPECT_EQ(frame.SoundState(), kSoundReceive);
+        EXPECT_EQ(frame.SoundState(), SoundState::Receive);
         EXPECT_TRUE(h.ui.messages.empty());
         frame.Tick();
         frame.Tick();
@@ -297,7 +297,7 @@ TEST(MainFrameLogic, NoSoundDeviceIsReportedAndTheFrameKeepsRunning) {
     EXPECT_EQ(h.ui.messages[0].text, "Sound card is already in use or does not exist");
     EXPECT_EQ(h.ui.messages[0].caption, "Error");
     EXPECT_EQ(h.ui.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(frame.SoundState(), kSoundOff);
+    EXPECT_EQ(frame.SoundState(), SoundState::Off);
     for (int i = 0; i < 30; ++i) {
         frame.Tick();
     }
@@ -497,14 +497,14 @@ TEST(MainFrameLogic, TransmitNeedsTheCallSign) {
         h.ui.ptt.clear();
         frame.Sound().Transmit();
         if (!withCall) {
-            EXPECT_EQ(frame.SoundState(), kSoundReceive);
+            EXPECT_EQ(frame.SoundState(), SoundState::Receive);
             ASSERT_EQ(h.ui.messages.size(), 1u);
             EXPECT_EQ(h.ui.messages[0].text, "Your callsign is not set!");
             EXPECT_EQ(h.ui.messages[0].icon, MessageIcon::Exclamation);
             EXPECT_EQ(h.ui.personalDataOpened, 1);
             EXPECT_TRUE(h.ui.ptt.empty());
         } else {
-            EXPECT_EQ(frame.SoundState(), kSoundTransmit);
+            EXPECT_EQ(frame.SoundState(), SoundState::Transmit);
             EXPECT_TRUE(h.ui.messages.empty());
             EXPECT_EQ(h.ui.personalDataOpened, 0);
             frame.Sound().Receive();

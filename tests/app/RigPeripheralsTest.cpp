@@ -79,12 +79,12 @@ TEST(RigPeripherals, FrameKeysAndUnkeysThePortAndShutsItDown) {
     ASSERT_EQ(f.rig->Station().Port().State(), 3);
     EXPECT_FALSE(f.lines.Rts());  // opening never keys
     f.frame->StartSound();
-    ASSERT_EQ(f.frame->SoundState(), kSoundReceive);
+    ASSERT_EQ(f.frame->SoundState(), SoundState::Receive);
     EXPECT_FALSE(f.lines.Rts());
     EXPECT_TRUE(f.lines.Dtr());  // not a PTT line: held high to power an interface
 
     f.frame->Sound().Transmit();
-    ASSERT_EQ(f.frame->SoundState(), kSoundTransmit);
+    ASSERT_EQ(f.frame->SoundState(), SoundState::Transmit);
     EXPECT_TRUE(f.lines.Rts());
     EXPECT_EQ(f.Request("CAT", "Ptt"), "1");
     f.frame->Sound().Receive();

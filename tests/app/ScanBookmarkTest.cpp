@@ -268,7 +268,7 @@ std::vector<std::int16_t> TransmitterAudio(double idleSeconds, const std::string
     settings.lastFrequency = 1000.0f;
     ModemEngine engine(settings);
     engine.SelectMode(ModemMode::Bpsk31);
-    engine.SetSoundState(2);
+    engine.SetSoundState(SoundState::Transmit);
     GatedText source;
     source.text = text;
     engine.SetTransmitText(&source);

@@ -62,7 +62,7 @@ TEST(SoundDeviceSettings, ChoiceSurvivesARestartWithTheCardsTheOtherWayRound) {
     engine.SetDevices(settings.mixerDevice, settings.mixerDeviceOut);
     LoadSoundDeviceChoice(settings, engine);
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive);
+    ASSERT_EQ(engine.State(), SoundState::Receive);
     EXPECT_EQ(device.lastInputId, 0);
     engine.Transmit();
     EXPECT_EQ(device.lastOutputId, 0);
@@ -88,7 +88,7 @@ TEST(SoundDeviceSettings, FileWithOnlyIdsLoadsAndAdoptsTheNamesTheIdsHaveNow) {
     EXPECT_EQ(engine.OutputDeviceName(), "");  // the preferred device has no name
     EXPECT_EQ(settings.mixerDeviceName.Get(), "alsa_input.usb");
     engine.Start();
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
     EXPECT_EQ(device.lastInputId, 1);
     EXPECT_EQ(device.lastOutputId, -2);
 }

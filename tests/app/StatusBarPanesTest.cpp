@@ -11,14 +11,15 @@ namespace varkona {
 namespace {
 
 TEST(StatusBarPanesTest, FlashingTxTextShowsOnOddTicksOnlyWhileTransmitting) {
+    using enum SoundState;
     struct Case {
         bool flashing;
-        int soundState;
+        SoundState soundState;
         std::uint64_t tick;
         bool visible;
     } cases[] = {
-        {true, 2, 7, true}, {true, 2, 8, false}, {true, 1, 8, true},
-        {true, 0, 8, true}, {false, 2, 8, true}, {false, 2, 7, true},
+        {true, Transmit, 7, true}, {true, Transmit, 8, false}, {true, Receive, 8, true},
+        {true, Off, 8, true},      {false, Transmit, 8, true}, {false, Transmit, 7, true},
     };
     for (const Case& c : cases) {
         StatusInputs in;
@@ -26,7 +27,7 @@ TEST(StatusBarPanesTest, FlashingTxTextShowsOnOddTicksOnlyWhileTransmitting) {
         in.soundState = c.soundState;
         in.tick = c.tick;
         EXPECT_EQ(ComputeStatusPanes(in)[kPaneTx].textVisible, c.visible)
-            << c.flashing << " " << c.soundState << " " << c.tick;
+            << c.flashing << " " << static_cast<int>(c.soundState) << " " << c.tick;
     }
 }
 
@@ -70,8 +71,9 @@ TEST(StatusBarPanesTest, FrequenciesInTxAndRxPanes) {
 TEST(StatusBarPanesTest, TxAndRxGlyphsFollowStateLockAndSwap) {
     using G = PaneGlyph;
     using I = PaneInk;
+    using enum SoundState;
     struct Case {
-        int soundState;
+        SoundState soundState;
         bool locked, swapped;
         G txGlyph;
         I txGlyphInk, txInk;
@@ -80,17 +82,17 @@ TEST(StatusBarPanesTest, TxAndRxGlyphsFollowStateLockAndSwap) {
         I rxGlyphInk, rxInk;
         bool rxRaised;
     } cases[] = {
-        {1, false, false, G::Diamond, I::Grey, I::Grey, true, G::Diamond, I::DarkRed, I::Text,
+        {Receive, false, false, G::Diamond, I::Grey, I::Grey, true, G::Diamond, I::DarkRed, I::Text,
          false},
-        {1, true, true, G::Padlock, I::Grey, I::Grey, true, G::Chevron, I::DarkBlue, I::Text,
+        {Receive, true, true, G::Padlock, I::Grey, I::Grey, true, G::Chevron, I::DarkBlue, I::Text,
          false},
-        {2, false, false, G::Diamond, I::DarkRed, I::Text, false, G::Diamond, I::Grey, I::Grey,
-         true},
-        {2, false, true, G::Chevron, I::DarkBlue, I::Text, false, G::Chevron, I::Grey, I::Grey,
-         true},
-        {2, true, true, G::Padlock, I::DarkGreen, I::Text, false, G::Chevron, I::Grey, I::Grey,
-         true},
-        {0, false, false, G::Diamond, I::Grey, I::Grey, true, G::Diamond, I::Grey, I::Grey, true},
+        {Transmit, false, false, G::Diamond, I::DarkRed, I::Text, false, G::Diamond, I::Grey,
+         I::Grey, true},
+        {Transmit, false, true, G::Chevron, I::DarkBlue, I::Text, false, G::Chevron, I::Grey,
+         I::Grey, true},
+        {Transmit, true, true, G::Padlock, I::DarkGreen, I::Text, false, G::Chevron, I::Grey,
+         I::Grey, true},
+        {Off, false, false, G::Diamond, I::Grey, I::Grey, true, G::Diamond, I::Grey, I::Grey, true},
     };
     for (const Case& c : cases) {
         StatusInputs in;
@@ -98,7 +100,8 @@ TEST(StatusBarPanesTest, TxAndRxGlyphsFollowStateLockAndSwap) {
         in.txLocked = c.locked;
         in.transmitSwapped = c.swapped;
         const StatusPanes p = ComputeStatusPanes(in);
-        SCOPED_TRACE(::testing::Message() << c.soundState << c.locked << c.swapped);
+        SCOPED_TRACE(::testing::Message()
+                     << static_cast<int>(c.soundState) << c.locked << c.swapped);
         EXPECT_EQ(p[kPaneTx].glyph, c.txGlyph);
         EXPECT_EQ(p[kPaneTx].glyphInk, c.txGlyphInk);
         EXPECT_EQ(p[kPaneTx].ink, c.txInk);
@@ -262,32 +265,33 @@ TEST(StatusBarPanesTest, DateAndTimeInUtcOrLocalTime) {
 }
 
 TEST(StatusBarPanesTest, LeftClickActions) {
+    using enum SoundState;
     struct Case {
         int pane;
-        int soundState;
+        SoundState soundState;
         int mode;
         int command;
         bool hold;
     } cases[] = {
-        {kPaneMessage, 1, 0, 0, false},
-        {kPaneTx, 1, 0, ToInt(CommandId::Tx), false},
-        {kPaneTx, 2, 0, 0, false},
-        {kPaneTx, 0, 0, 0, false},
-        {kPaneRx, 1, 0, 0, false},
-        {kPaneRx, 2, 0, ToInt(CommandId::Rx), false},
-        {kPaneRx, 0, 0, ToInt(CommandId::Rx), false},
-        {kPaneSwap, 1, 0, ToInt(CommandId::TransmitSwap), false},
-        {kPaneImd, 1, 0, 0, true},
-        {kPaneSquelch, 2, 0, ToInt(CommandId::Squelch), false},
-        {kPaneAfc, 1, 0, ToInt(CommandId::Afc), false},
-        {kPaneSnap, 1, 0, ToInt(CommandId::Snap), false},
-        {kPaneMode, 1, 1, ToInt(CommandId::Bpsk31), false},
-        {kPaneMode, 2, 11, ToInt(CommandId::Bpsk31),
+        {kPaneMessage, Receive, 0, 0, false},
+        {kPaneTx, Receive, 0, ToInt(CommandId::Tx), false},
+        {kPaneTx, Transmit, 0, 0, false},
+        {kPaneTx, Off, 0, 0, false},
+        {kPaneRx, Receive, 0, 0, false},
+        {kPaneRx, Transmit, 0, ToInt(CommandId::Rx), false},
+        {kPaneRx, Off, 0, ToInt(CommandId::Rx), false},
+        {kPaneSwap, Receive, 0, ToInt(CommandId::TransmitSwap), false},
+        {kPaneImd, Receive, 0, 0, true},
+        {kPaneSquelch, Transmit, 0, ToInt(CommandId::Squelch), false},
+        {kPaneAfc, Receive, 0, ToInt(CommandId::Afc), false},
+        {kPaneSnap, Receive, 0, ToInt(CommandId::Snap), false},
+        {kPaneMode, Receive, 1, ToInt(CommandId::Bpsk31), false},
+        {kPaneMode, Transmit, 11, ToInt(CommandId::Bpsk31),
          false},  // mode changes even while transmitting
-        {kPaneMode, 1, 0, ToInt(CommandId::Bpsk63), false},
-        {kPaneDate, 1, 0, 0, false},
-        {kPaneTime, 1, 0, 0, false},
-        {kStatusPaneCount, 1, 0, 0, false},
+        {kPaneMode, Receive, 0, ToInt(CommandId::Bpsk63), false},
+        {kPaneDate, Receive, 0, 0, false},
+        {kPaneTime, Receive, 0, 0, false},
+        {kStatusPaneCount, Receive, 0, 0, false},
     };
     for (const Case& c : cases) {
         StatusInputs in;
@@ -301,7 +305,7 @@ TEST(StatusBarPanesTest, LeftClickActions) {
 
 TEST(StatusBarPanesTest, RightClickMenu) {
     StatusInputs in;
-    in.soundState = 1;
+    in.soundState = SoundState::Receive;
     in.squelch = true;
     in.snap = true;
     in.txLocked = true;
@@ -346,7 +350,7 @@ TEST(StatusBarPanesTest, RightClickMenu) {
     EXPECT_TRUE(items[9].checked);
     EXPECT_TRUE(items[11].checked);
 
-    in.soundState = 2;  // no channel changes while transmitting
+    in.soundState = SoundState::Transmit;  // no channel changes while transmitting
     items = StatusMenuItems(in);
     EXPECT_FALSE(items[5].enabled);
     EXPECT_FALSE(items[6].enabled);

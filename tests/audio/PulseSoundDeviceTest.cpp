@@ -142,7 +142,7 @@ TEST_P(PulseSoundDeviceTest, TheCardChosenByNameCarriesTheToneBothWays) {
     SoundEngine engine(device, host, nullptr, nullptr, 11025);
     engine.SetDeviceNames(rig.Monitor(), rig.Name());
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive) << device.LastError();
+    ASSERT_EQ(engine.State(), SoundState::Receive) << device.LastError();
     EXPECT_EQ(device.CaptureSourceName(), rig.Monitor());
     engine.Transmit();
     ASSERT_TRUE(device.PlaybackOpen()) << device.LastError();
@@ -161,7 +161,7 @@ TEST_P(PulseSoundDeviceTest, TheCardChosenByNameCarriesTheToneBothWays) {
     SoundEngine other(device, quiet, nullptr, nullptr, 11025);
     other.SetDeviceNames(builtIn.Monitor(), builtIn.Name());
     other.Start();
-    ASSERT_EQ(other.State(), kSoundReceive);
+    ASSERT_EQ(other.State(), SoundState::Receive);
     RunFor(other, 600ms);
     other.SoundOff();
     ASSERT_FALSE(quiet.captured.empty());
@@ -181,7 +181,7 @@ TEST_P(PulseSoundDeviceTest, TheChoiceSurvivesAnotherPlugOrder) {
         ASSERT_GE(oldInput, 0);
         // As the Sound card dialog does: entries chosen by position.
         engine.ApplySoundCard(11025, oldInput, output);
-        ASSERT_EQ(engine.State(), kSoundReceive);
+        ASSERT_EQ(engine.State(), SoundState::Receive);
         inputName = engine.InputDeviceName();
         outputName = engine.OutputDeviceName();
         engine.SoundOff();
@@ -202,7 +202,7 @@ TEST_P(PulseSoundDeviceTest, TheChoiceSurvivesAnotherPlugOrder) {
     engine.SetDevices(oldInput, -1);  // the stale ids of the settings file
     engine.SetDeviceNames(inputName, outputName);
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive);
+    ASSERT_EQ(engine.State(), SoundState::Receive);
     EXPECT_EQ(device.CaptureSourceName(), rig.Monitor());
     EXPECT_EQ(engine.InputDevice(), newInput);
     engine.SoundOff();
@@ -218,17 +218,17 @@ TEST_P(PulseSoundDeviceTest, UnpluggedCardStopsWithTheMessageAndResumesWhenBack)
     engine.SetDeviceWatch([&](SoundEngine::DeviceEvent e) { events.push_back(e); });
     engine.SetDeviceNames(rig.Monitor(), rig.Name());
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive);
+    ASSERT_EQ(engine.State(), SoundState::Receive);
     RunFor(engine, 600ms);
     ASSERT_FALSE(host.captured.empty());
 
     // Unplugged while transmitting: the transmitter is released at once.
     engine.Transmit();
-    ASSERT_EQ(engine.State(), kSoundTransmit);
+    ASSERT_EQ(engine.State(), SoundState::Transmit);
     ASSERT_TRUE(host.ptt);
     RunFor(engine, 400ms);
     rig.Unload();
-    EXPECT_TRUE(RunUntil(engine, 2000ms, [&] { return engine.State() == kSoundOff; }));
+    EXPECT_TRUE(RunUntil(engine, 2000ms, [&] { return engine.State() == SoundState::Off; }));
     EXPECT_FALSE(host.ptt);
     EXPECT_FALSE(device.CaptureOpen());
     EXPECT_FALSE(device.PlaybackOpen());
@@ -240,12 +240,12 @@ TEST_P(PulseSoundDeviceTest, UnpluggedCardStopsWithTheMessageAndResumesWhenBack)
     EXPECT_TRUE(engine.WaitingForDevice());
     // Gone for a while: no second message, no other card picked instead.
     RunFor(engine, 700ms);
-    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(engine.State(), SoundState::Off);
     EXPECT_EQ(host.errors.size(), 1u);
 
     ASSERT_TRUE(rig.Load(false));
     host.captured.clear();
-    EXPECT_TRUE(RunUntil(engine, 2000ms, [&] { return engine.State() == kSoundReceive; }))
+    EXPECT_TRUE(RunUntil(engine, 2000ms, [&] { return engine.State() == SoundState::Receive; }))
         << "capture did not resume within two seconds";
     EXPECT_EQ(device.CaptureSourceName(), rig.Monitor());
     // A new null sink sends its first audio after one 2 s period.
@@ -262,7 +262,7 @@ TEST_P(PulseSoundDeviceTest, AbsentNamedCardFailsInsteadOfTakingAnother) {
     SoundEngine engine(device, host, nullptr, nullptr, 11025);
     engine.SetDeviceNames("vk_no_such_card.monitor", "vk_no_such_card");
     engine.Start();
-    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(engine.State(), SoundState::Off);
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_TRUE(engine.WaitingForDevice());
     engine.SoundOff();

@@ -80,7 +80,7 @@ struct EngineFixture : ::testing::Test {
 TEST_F(EngineFixture, CaptureBlocksFollowTheFixedOrder) {
     history.Create(1, 11025);
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive);
+    ASSERT_EQ(engine.State(), SoundState::Receive);
     for (int i = 0; i < 4; ++i) {
         device.Capture(Ramp(i * 512, 512));
     }
@@ -174,7 +174,7 @@ TEST_F(EngineFixture, ReplayRejoinsTheLiveStreamWithoutGapOrRepeat) {
 TEST_F(EngineFixture, MissingSoundCardIsReportedAndLeavesSoundOff) {
     device.failCapture = true;
     engine.Start();
-    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(engine.State(), SoundState::Off);
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "Error: Sound card is already in use or does not exist");
     engine.Receive();
@@ -187,7 +187,7 @@ TEST_F(EngineFixture, TransmissionRunsFromFourBuffersToTheFinalOne) {
     host.finalAfterRefills = 7;
     host.log.clear();
     engine.Transmit();
-    EXPECT_EQ(engine.State(), kSoundTransmit);
+    EXPECT_EQ(engine.State(), SoundState::Transmit);
     EXPECT_FALSE(device.CaptureOpen());
     EXPECT_TRUE(device.PlaybackOpen());
     EXPECT_EQ(engine.PlaybackWatchdog(), 10);
@@ -202,14 +202,14 @@ TEST_F(EngineFixture, TransmissionRunsFromFourBuffersToTheFinalOne) {
     EXPECT_EQ(host.refills, 6);
     device.PlayOut(1024);
     engine.ServiceDevice();  // the seventh refill reports the final buffer
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
     EXPECT_FALSE(device.PlaybackOpen());
     EXPECT_TRUE(device.CaptureOpen());
     EXPECT_FALSE(host.ptt);
     engine.Toggle();
-    EXPECT_EQ(engine.State(), kSoundTransmit);
+    EXPECT_EQ(engine.State(), SoundState::Transmit);
     engine.Toggle();
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
 }
 
 TEST_F(EngineFixture, WatchdogReopensPlaybackEveryTenTicksWhileNothingReturns) {
@@ -251,7 +251,7 @@ TEST_F(EngineFixture, AnOutputThatDoesNotOpenKeysNothingAndReceiveGoesOn) {
         e.Start();
         h.log.clear();
         e.Transmit();
-        EXPECT_EQ(e.State(), kSoundReceive);
+        EXPECT_EQ(e.State(), SoundState::Receive);
         EXPECT_TRUE(dev.CaptureOpen());
         EXPECT_EQ(e.PlaybackWatchdog(), 0);
         EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "ptt on"), 0);
@@ -276,12 +276,12 @@ TEST_F(EngineFixture, AnOutputThatDoesNotOpenKeysNothingAndReceiveGoesOn) {
 TEST_F(EngineFixture, AnOutputLostDuringATransmissionEndsItWithAMessage) {
     engine.Start();
     engine.Transmit();
-    ASSERT_EQ(engine.State(), kSoundTransmit);
+    ASSERT_EQ(engine.State(), SoundState::Transmit);
     device.failPlayback = true;  // the watchdog's reopen fails
     for (int tick = 1; tick <= 10; ++tick) {
         engine.OnTimerTick();
     }
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
     EXPECT_TRUE(device.CaptureOpen());
     EXPECT_FALSE(host.ptt);
     EXPECT_EQ(engine.PlaybackWatchdog(), 0);
@@ -304,19 +304,19 @@ TEST_F(EngineFixture, ARecordingRestartsFromItsBeginningALiveCardDoesNot) {
     EXPECT_TRUE(engine.RestartRecording());
     EXPECT_EQ(device.rewinds, 1);
     EXPECT_EQ(device.captureStarts, starts + 1);
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
 
     engine.SoundOff();
     device.finished = true;
     EXPECT_TRUE(engine.RestartRecording());  // sound off: receive starts with it
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
     EXPECT_TRUE(device.CaptureOpen());
 
     EXPECT_FALSE(engine.RestartRecording());  // still playing
     engine.Transmit();
     device.finished = true;
     EXPECT_TRUE(engine.RestartRecording());  // takes effect when receive resumes
-    EXPECT_EQ(engine.State(), kSoundTransmit);
+    EXPECT_EQ(engine.State(), SoundState::Transmit);
     EXPECT_FALSE(device.CaptureOpen());
 }
 
@@ -326,7 +326,7 @@ TEST_F(EngineFixture, TransmitFromSoundOffAndImdModeKeepCaptureAsItWas) {
     EXPECT_EQ(device.captureStarts, 0);
     engine.Receive();
     EXPECT_EQ(device.captureStarts, 1);
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
 
     host.imd = true;
     engine.Transmit();
@@ -349,7 +349,7 @@ TEST_F(EngineFixture, SampleRateChangeRecreatesHistoryAndRestartsReceive) {
     EXPECT_FALSE(history.ReplayPending(1));
     EXPECT_EQ(device.lastRate, 8000);
     EXPECT_EQ(device.lastInputId, kPreferredSoundDevice);
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "rate 8000"), host.log.end());
     const std::vector<std::string> outputs = {"Preferred soundcard", "Speakers", "Headphones"};
     EXPECT_EQ(engine.OutputChoices(), outputs);
@@ -377,7 +377,7 @@ TEST_F(EngineFixture, NamedDevicesOpenWhereverTheyAreListedAndNeverAnotherCard) 
     engine.SetDevices(0, 0);  // stale ids: the names win
     engine.SetDeviceNames("alsa_input.usb", "alsa_output.usb");
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive);
+    ASSERT_EQ(engine.State(), SoundState::Receive);
     EXPECT_EQ(device.lastInputId, 1);
     EXPECT_EQ(engine.InputDevice(), 1);
     engine.Transmit();
@@ -388,7 +388,7 @@ TEST_F(EngineFixture, NamedDevicesOpenWhereverTheyAreListedAndNeverAnotherCard) 
     device.inputNames = {"alsa_input.pci"};
     const int starts = device.captureStarts;
     engine.Receive();
-    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(engine.State(), SoundState::Off);
     EXPECT_EQ(device.captureStarts, starts);
     EXPECT_EQ(host.errors.size(), 1u);
 }
@@ -429,7 +429,7 @@ TEST_P(EngineHotPlug, LostCardStopsSoundOnceAndCaptureResumesWhenItIsBack) {
     device.failPlayback = true;
     host.log.clear();
     engine.OnTimerTick();
-    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(engine.State(), SoundState::Off);
     EXPECT_FALSE(host.ptt);
     ASSERT_FALSE(host.log.empty());
     EXPECT_EQ(host.log.front(), "ptt off");  // released before anything else
@@ -446,13 +446,13 @@ TEST_P(EngineHotPlug, LostCardStopsSoundOnceAndCaptureResumesWhenItIsBack) {
     for (int i = 0; i < 5; ++i) {
         engine.OnTimerTick();  // still away: tried quietly
     }
-    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(engine.State(), SoundState::Off);
     EXPECT_EQ(host.errors.size(), 1u);
 
     device.failCapture = false;
     device.failPlayback = false;
     engine.OnTimerTick();
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
     EXPECT_TRUE(device.CaptureOpen());
     EXPECT_FALSE(host.ptt);
     EXPECT_EQ(events,
@@ -474,7 +474,7 @@ TEST_F(EngineFixture, SoundOffWhileWaitingForTheCardStopsTheWait) {
     engine.SoundOff();
     device.failCapture = false;
     engine.OnTimerTick();
-    EXPECT_EQ(engine.State(), kSoundOff);
+    EXPECT_EQ(engine.State(), SoundState::Off);
 }
 
 }  // namespace

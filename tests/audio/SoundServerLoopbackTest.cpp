@@ -146,13 +146,13 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
     ToneHost host;
     SoundEngine engine(device, host, nullptr, nullptr, 11025);
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive) << device.LastError();
+    ASSERT_EQ(engine.State(), SoundState::Receive) << device.LastError();
     if (GetParam() != 0) {
         EXPECT_EQ(device.CaptureDeviceRate(), GetParam());
     }
     RunFor(engine, std::chrono::milliseconds(300));
     engine.Transmit();
-    ASSERT_EQ(engine.State(), kSoundTransmit);
+    ASSERT_EQ(engine.State(), SoundState::Transmit);
     ASSERT_TRUE(device.PlaybackOpen()) << device.LastError();
     RunFor(engine, std::chrono::milliseconds(1000));
     // Samples arrive at the program's rate whatever rate the device runs at.
@@ -164,7 +164,7 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
     const double rate = static_cast<double>(host.captured.size() - n0) / seconds;
     EXPECT_NEAR(rate, 11025.0, 0.2 * 11025.0);
     RunFor(engine, std::chrono::milliseconds(1000));
-    EXPECT_EQ(engine.State(), kSoundReceive);  // the final buffer came back
+    EXPECT_EQ(engine.State(), SoundState::Receive);  // the final buffer came back
     EXPECT_FALSE(device.PlaybackOpen());
     engine.SoundOff();
     // 1000 Hz lies between bins 185 and 186; a loaded machine's dropouts can tip the
@@ -183,14 +183,14 @@ TEST(SoundServerLoopbackText, TransmissionDecodesToTheSentText) {
     host.keepCapturing = true;  // the loop needs capture while sending
     SoundEngine engine(device, host, nullptr, nullptr, 11025);
     engine.Start();
-    ASSERT_EQ(engine.State(), kSoundReceive) << device.LastError();
+    ASSERT_EQ(engine.State(), SoundState::Receive) << device.LastError();
     engine.Transmit();
-    ASSERT_EQ(engine.State(), kSoundTransmit);
+    ASSERT_EQ(engine.State(), SoundState::Transmit);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (engine.State() == kSoundTransmit && std::chrono::steady_clock::now() < deadline) {
+    while (engine.State() == SoundState::Transmit && std::chrono::steady_clock::now() < deadline) {
         RunFor(engine, std::chrono::milliseconds(100));
     }
-    EXPECT_EQ(engine.State(), kSoundReceive);
+    EXPECT_EQ(engine.State(), SoundState::Receive);
     RunFor(engine, std::chrono::milliseconds(500));
     engine.SoundOff();
     EXPECT_NE(host.received.text.find("CQ VK7TST"), std::string::npos)

@@ -20,7 +20,7 @@ public:
     std::map<QsoValue, std::string> qso;
     std::optional<std::string> rstAnswer = "579";
     int rstAsked = 0;
-    int soundState = 1;
+    varkona::SoundState soundState = varkona::SoundState::Receive;
     std::optional<std::string> imd;
     bool utc = true;
     std::time_t now = 0;
@@ -47,7 +47,7 @@ public:
         return rstAnswer;
     }
     void SetRstSent(const std::string& rst) override { qso[QsoValue::RstSent] = rst; }
-    int SoundState() const override { return soundState; }
+    varkona::SoundState SoundState() const override { return soundState; }
     std::optional<std::string> ImdText() const override { return imd; }
     bool Utc() const override { return utc; }
     std::time_t Now() const override { return now; }

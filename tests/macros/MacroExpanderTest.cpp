@@ -195,25 +195,25 @@ TEST(ExpandMacro, SubstitutedValuesAreNeverSearchedForTags) {
 }
 
 TEST(ExpandMacro, TransmitTagsFollowTheSoundState) {
-    auto state = [](int s) { return [s](FakeMacroHost& h) { h.soundState = s; }; };
+    auto state = [](SoundState s) { return [s](FakeMacroHost& h) { h.soundState = s; }; };
     RunCases({
         {"tx first", "CQ <TX>de <MYCALL>", {}, "CQ de N0CALL", {A::Transmit}},
         {"tx and rx", "<TX>CQ CQ<RX>", {}, "CQ CQ\xAE\r\n", {A::Transmit}},
         {"tx once", "<TX>a<TX>", {}, "a", {A::Transmit}},
-        {"tx while off", "<TX>a", state(0), "a", {}},
-        {"tx while sending", "<TX>a", state(2), "a", {}},
-        {"toggle off", "<TXTOGGLE>", state(0), "", {A::Receive}},
-        {"toggle receiving", "<TXTOGGLE>", state(1), "", {A::Transmit}},
+        {"tx while off", "<TX>a", state(SoundState::Off), "a", {}},
+        {"tx while sending", "<TX>a", state(SoundState::Transmit), "a", {}},
+        {"toggle off", "<TXTOGGLE>", state(SoundState::Off), "", {A::Receive}},
+        {"toggle receiving", "<TXTOGGLE>", state(SoundState::Receive), "", {A::Transmit}},
         {"toggle sending",
          "A<TXTOGGLE>B<TXTOGGLE>",
-         state(2),
+         state(SoundState::Transmit),
          "A\xAE"
          "B\xAE",
          {}},
-        {"tune receiving", "<TUNE>", state(1), "", {A::Tune}},
-        {"tune sending", "<TUNE>", state(2), "", {}},
-        {"bookmark receiving", "<BOOKMARK>", state(1), "", {A::Bookmark}},
-        {"bookmark off", "<BOOKMARK>", state(0), "", {}},
+        {"tune receiving", "<TUNE>", state(SoundState::Receive), "", {A::Tune}},
+        {"tune sending", "<TUNE>", state(SoundState::Transmit), "", {}},
+        {"bookmark receiving", "<BOOKMARK>", state(SoundState::Receive), "", {A::Bookmark}},
+        {"bookmark off", "<BOOKMARK>", state(SoundState::Off), "", {}},
     });
 }
 

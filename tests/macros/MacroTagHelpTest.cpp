@@ -35,7 +35,7 @@ TEST(MacroTagHelp, EveryListedTagIsHandled) {
         std::string Qso(QsoValue) const override { return "x"; }
         std::optional<std::string> AskRstToSend() override { return "x"; }
         void SetRstSent(const std::string&) override {}
-        int SoundState() const override { return 1; }
+        varkona::SoundState SoundState() const override { return varkona::SoundState::Receive; }
         std::optional<std::string> ImdText() const override { return "x"; }
         bool Utc() const override { return true; }
         std::time_t Now() const override { return 0; }

@@ -197,11 +197,11 @@ TEST(ModemEngine, SquelchGatesTextUnlessTransmitting) {
     EXPECT_EQ(e.Channel(0).decodedText, "");  // dropped, not held
     EXPECT_EQ(rig.observer.squelchClosed, 1);
 
-    e.SetSoundState(2);
+    e.SetSoundState(SoundState::Transmit);
     e.Channel(0).decodedText = "sent";
     e.TransferDecodedText(TransferEvent::PlayedBuffer);
     EXPECT_EQ(rig.views.shown[0], "sent");
-    e.SetSoundState(1);
+    e.SetSoundState(SoundState::Receive);
 
     // Threshold 31 opens for any quality; it then closes on the fifth tick
     // after the quality last reached it.

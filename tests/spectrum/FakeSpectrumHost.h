@@ -7,7 +7,7 @@ namespace varkona::test {
 // A programmable stand-in for the main window, recording what the view asks of it.
 class FakeSpectrumHost : public SpectrumHost {
 public:
-    int SoundState() const override { return sound; }
+    varkona::SoundState SoundState() const override { return sound; }
     bool ImdMeasurement() const override { return imd; }
     bool CursorsSwapped() const override { return swapped; }
     bool TransmitSwapped() const override { return txSwapped; }
@@ -37,7 +37,8 @@ public:
         return markers;
     }
 
-    int sound = 1, tunes = 0, stops = 0, lastFlags = 0;
+    varkona::SoundState sound = varkona::SoundState::Receive;
+    int tunes = 0, stops = 0, lastFlags = 0;
     FrequencyMode freqMode = FrequencyMode::Tone;
     bool imd = false, swapped = false, txSwapped = false, dual = false, locked = false,
          lastReplay = false;

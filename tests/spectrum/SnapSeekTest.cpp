@@ -121,7 +121,7 @@ TEST(Seeker, ContinuousSeekGlidesAndBounces) {
 
 class FakeHost : public SpectrumHost {
 public:
-    int SoundState() const override { return sound; }
+    varkona::SoundState SoundState() const override { return sound; }
     bool ImdMeasurement() const override { return imd; }
     bool CursorsSwapped() const override { return swapped; }
     bool TransmitSwapped() const override { return false; }
@@ -147,7 +147,8 @@ public:
     void SwitchDualOn() override { dual = true; }
     void NoteFrequency(int, bool) override {}
 
-    int sound = 1, tunes = 0, stops = 0, lastFlags = 0;
+    varkona::SoundState sound = varkona::SoundState::Receive;
+    int tunes = 0, stops = 0, lastFlags = 0;
     FrequencyMode freqMode = FrequencyMode::Tone;
     bool imd = false, swapped = false, dual = false, locked = false, lastReplay = false;
     double freq[2] = {1000, 1200};
@@ -178,13 +179,13 @@ TEST(MouseTuning, ButtonsChannelsAndStates) {
     const int before = host.tunes;
     m.LeftUp(450, 800, Mods{false, true});  // Ctrl: no tuning
     m.RightUp(450, 800, Mods{false, true});
-    host.sound = 2;  // transmitting
+    host.sound = SoundState::Transmit;
     EXPECT_TRUE(m.LeftUp(450, 800, {}));
     EXPECT_EQ(host.tunes, before);
     host.imd = true;  // ... but IMD measurement may move the receiver
     m.LeftUp(450, 800, {});
     EXPECT_EQ(host.lastFlags, 2);
-    host.sound = 1;
+    host.sound = SoundState::Receive;
 
     host.freqMode = FrequencyMode::LowerSideband;  // mirrored: column 500 is bin 300
     m.LeftUp(500, 800, {});

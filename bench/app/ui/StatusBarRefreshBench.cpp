@@ -26,7 +26,7 @@ QApplication& BarApp() {
 void BM_StatusBarRefreshAndPaint(benchmark::State& state) {
     BarApp();
     StatusInputs in;
-    in.soundState = 2;
+    in.soundState = SoundState::Transmit;
     in.showSoundFq = true;
     in.flashingTx = true;
     in.dual = true;

@@ -60,13 +60,6 @@
 
 namespace varkona {
 
-namespace {
-
-constexpr int kReceive = 1;
-constexpr int kTransmit = 2;
-
-}  // namespace
-
 CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent),
       device_(std::move(options.device)),
@@ -91,7 +84,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     });
     rig_->SetPortLostHandler([this] {
-        if (logic_ && logic_->SoundState() == kSoundTransmit) {
+        if (logic_ && logic_->SoundState() == SoundState::Transmit) {
             logic_->Sound().Receive();
         }
     });
@@ -569,7 +562,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
             const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-            if (arrow && plain && logic_->Settings().arrowsForSeek && SoundState() == kReceive) {
+            if (arrow && plain && logic_->Settings().arrowsForSeek && SoundState() == SoundState::Receive) {
                 logic_->Commands().Seek(key->key() == Qt::Key_Left ? -1 : +1);
                 return true;
             }

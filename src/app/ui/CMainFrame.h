@@ -168,7 +168,7 @@ public:
     void InputEnded(std::string_view name) override;
 
     // SpectrumHost
-    int SoundState() const override;
+    varkona::SoundState SoundState() const override;
     bool ImdMeasurement() const override;
     bool CursorsSwapped() const override;
     bool TransmitSwapped() const override;

@@ -164,7 +164,7 @@ void CMainFrame::ApplyTextColours(bool toExisting) {
     MainSettings& s = logic_->Settings();
     // Received text keeps its channel's colour while transmitting too: the
     // echo of sent text takes the sent colour as it comes.
-    const ViewColourSet v = TextColoursFor(ColoursOf(s), TransmitSwapped(), kSoundReceive);
+    const ViewColourSet v = TextColoursFor(ColoursOf(s), TransmitSwapped(), SoundState::Receive);
     rx_[0]->SetReceiveColour(v.first, toExisting);
     rx_[1]->SetReceiveColour(v.second, toExisting);
     for (CRxView* r : rx_) {

@@ -272,7 +272,7 @@ void CMainFrame::ServicePendingEvents() {
 
 // --- SpectrumHost ---
 
-int CMainFrame::SoundState() const {
+SoundState CMainFrame::SoundState() const {
     return logic_->SoundState();
 }
 bool CMainFrame::ImdMeasurement() const {

@@ -259,7 +259,7 @@ void WindowMacroHost::SetRstSent(const std::string& rst) {
     q.UpdateBar();
 }
 
-int WindowMacroHost::SoundState() const {
+SoundState WindowMacroHost::SoundState() const {
     return frame_.SoundState();
 }
 

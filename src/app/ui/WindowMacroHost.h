@@ -57,7 +57,7 @@ public:
     std::string Qso(QsoValue field) const override;
     std::optional<std::string> AskRstToSend() override;
     void SetRstSent(const std::string& rst) override;
-    int SoundState() const override;
+    varkona::SoundState SoundState() const override;
     std::optional<std::string> ImdText() const override;
     bool Utc() const override;
     std::time_t Now() const override;

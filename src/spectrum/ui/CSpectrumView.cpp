@@ -24,8 +24,6 @@ namespace varkona {
 
 namespace {
 
-constexpr int kSoundReceive = 1;
-
 QPolygon ToPolygon(const std::vector<OverlayPoint>& pts) {
     QPolygon poly;
     for (const auto& p : pts) {

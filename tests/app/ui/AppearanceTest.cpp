@@ -193,14 +193,14 @@ TEST_F(AppearanceTest, CancelKeepsEverythingAndTransmitAsksAgain) {
 
     frame_->Perform(CommandId::Tx);
     QApplication::processEvents();
-    EXPECT_EQ(frame_->SoundState(), 1);
+    EXPECT_EQ(frame_->SoundState(), SoundState::Receive);
     EXPECT_EQ(messages_, std::vector<std::string>{"Your callsign is not set!"});
     EXPECT_EQ(dialogs_, 2);
 
     // Tuning is refused the same way, without its "tune your transmitter" box.
     frame_->Perform(CommandId::Tune);
     QApplication::processEvents();
-    EXPECT_EQ(frame_->SoundState(), 1);
+    EXPECT_EQ(frame_->SoundState(), SoundState::Receive);
     EXPECT_FALSE(frame_->logic().Modem().GetTransmitter().Tune());
     EXPECT_EQ(messages_.size(), 2u);
     EXPECT_EQ(dialogs_, 3);
@@ -251,7 +251,7 @@ TEST_F(AppearanceTest, SentTextTakesTheTransmitColourReceivedTextKeepsItsOwn) {
     EXPECT_EQ(b->receiveColour(), kBlue);
 
     frame_->Perform(CommandId::Tx);
-    ASSERT_EQ(frame_->SoundState(), 2);
+    ASSERT_EQ(frame_->SoundState(), SoundState::Transmit);
     // Text decoded before the switch still arrives in the channel's colour;
     // the echo of what is sent comes in the transmit colour.
     EXPECT_EQ(a->receiveColour(), kRed);
@@ -259,7 +259,7 @@ TEST_F(AppearanceTest, SentTextTakesTheTransmitColourReceivedTextKeepsItsOwn) {
     a->AppendText("late ");
     a->AppendText("tx ", RxOrigin::Sent);
     frame_->Perform(CommandId::Rx);
-    ASSERT_EQ(frame_->SoundState(), 1);
+    ASSERT_EQ(frame_->SoundState(), SoundState::Receive);
     EXPECT_EQ(a->receiveColour(), kRed);
     a->AppendText("rx");
     const QString text = a->toPlainText();

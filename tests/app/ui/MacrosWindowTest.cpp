@@ -61,7 +61,7 @@ TEST_F(MacrosWindowTest, FunctionKeysPutExpandedTextIntoTheTransmitView) {
     QTest::keyClick(frame_.get(), Qt::Key_F2);  // the default CQ macro
     EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K ");
     EXPECT_EQ(frame_->activePane(), frame_->kbdView());
-    EXPECT_EQ(frame_->SoundState(), 1);
+    EXPECT_EQ(frame_->SoundState(), SoundState::Receive);
 
     frame_->kbdView()->ClearBuffer();
     frame_->Perform(CtrlMacroCommand(5));
@@ -69,12 +69,12 @@ TEST_F(MacrosWindowTest, FunctionKeysPutExpandedTextIntoTheTransmitView) {
 
     frame_->kbdView()->ClearBuffer();
     frame_->Perform(FMacroCommand(3));
-    EXPECT_EQ(frame_->SoundState(), 2);  // transmitting before the text went in
+    EXPECT_EQ(frame_->SoundState(), SoundState::Transmit);  // transmitting before the text went in
     EXPECT_EQ(TxText(), "CQ de VK0TST ");
 
     // While transmitting, T/R inserts the end-of-transmission code instead.
     frame_->Perform(FMacroCommand(9));
-    EXPECT_EQ(frame_->SoundState(), 2);
+    EXPECT_EQ(frame_->SoundState(), SoundState::Transmit);
     EXPECT_EQ(TxText(), "CQ de VK0TST \u00ae");
     EXPECT_TRUE(messages_.empty());
 }

@@ -62,10 +62,10 @@ TEST_F(WindowFailuresTest, ATransmissionThatCannotSoundIsReportedAndTheWindowRec
     auto device = test::HandDevice();
     device->lastError = "Device or resource busy";
     CMainFrame& frame = Open(std::move(device));
-    ASSERT_EQ(frame.logic().SoundState(), kSoundReceive);
+    ASSERT_EQ(frame.logic().SoundState(), SoundState::Receive);
 
     frame.Perform(CommandId::Tx);
-    EXPECT_EQ(frame.logic().SoundState(), kSoundReceive);
+    EXPECT_EQ(frame.logic().SoundState(), SoundState::Receive);
     ASSERT_NE(frame.errorBox(), nullptr);
     EXPECT_TRUE(frame.errorBox()->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
