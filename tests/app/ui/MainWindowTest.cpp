@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, QueueStyleMarksTheTextTheTransmitterHasNotSentYet) {
     EXPECT_NE(kbd->extraSelections()[0].format.background().color(), base);
 
     frame_->Perform(CommandId::Tx);
-    ASSERT_EQ(frame_->SoundState(), 2);
+    ASSERT_EQ(frame_->SoundState(), SoundState::Transmit);
     // Play out until a few characters have left the queue.
     for (int buffer = 0; buffer < 200 && waiting().size() > 10; ++buffer) {
         device->PlayOut(kPlaybackBlockSamples);
