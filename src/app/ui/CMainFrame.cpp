@@ -562,7 +562,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
             const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-            if (arrow && plain && logic_->Settings().arrowsForSeek && SoundState() == SoundState::Receive) {
+            if (arrow && plain && logic_->Settings().arrowsForSeek &&
+                SoundState() == SoundState::Receive) {
                 logic_->Commands().Seek(key->key() == Qt::Key_Left ? -1 : +1);
                 return true;
             }
