@@ -43,6 +43,7 @@
 #include "spectrum/WaterfallSpan.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "support/FakeSoundDevice.h"
+#include "support/FrameHarness.h"
 #include "support/MainWindowHarness.h"
 #include "support/PskTestSignal.h"
 #include "support/QtTestApp.h"
@@ -869,13 +870,7 @@ TEST_F(MainWindowTest, SquelchBoxShowsThresholdAndQualityAsNumbers) {
     sig.sampleRate = frame_->logic().SampleRate();
     sig.frequency = 1000.0;
     const auto audio = test::SynthesizePsk(test::BpskPhases("cq cq de vk0tst pse k", 80, 40), sig);
-    for (std::size_t pos = 0; pos + kCaptureBlockSamples <= audio.size();
-         pos += kCaptureBlockSamples) {
-        device.Capture({audio.begin() + static_cast<std::ptrdiff_t>(pos),
-                        audio.begin() + static_cast<std::ptrdiff_t>(pos + kCaptureBlockSamples)});
-        while (frame_->logic().ServiceSound(kCaptureBufferCount)) {
-        }
-    }
+    test::FeedFrame(frame_->logic(), device, audio);
     // The box reads the quality on its own timer.
     ASSERT_TRUE(QTest::qWaitFor([&] { return box->QualityBar()->value() > 0; }, 2000));
     EXPECT_EQ(box->QualityLabel()->text().toStdString(),
