@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint16_t freqB = static_cast<std::uint16_t>(data[6] | (data[7] << 8));
     ModemEngine engine(s);
     engine.SelectMode(s.mode);
-    engine.SetChannelFrequency(1, static_cast<float>(freqB) * 0.1f, 2);
+    engine.SetChannelFrequency(1, static_cast<float>(freqB) * 0.1f, TuneTarget::Receive);
     const std::size_t samples = (size - 8) / 2;
     std::vector<std::int16_t> block;
     for (std::size_t at = 0; at < samples;) {

@@ -271,9 +271,9 @@ void FrameCommands::SingleChannel() {
     if (m.TransmitSwapped()) {
         const double a = m.Channel(0).channelFrequency;
         const double b = m.Channel(1).channelFrequency;
-        m.SetChannelFrequency(1, static_cast<float>(a), kTuneReceive);
+        m.SetChannelFrequency(1, static_cast<float>(a), TuneTarget::Receive);
         m.SetTransmitSwapped(false);
-        m.SetChannelFrequency(0, static_cast<float>(b), kTuneReceive | kTuneTransmit);
+        m.SetChannelFrequency(0, static_cast<float>(b), TuneTarget::Both);
     }
     m.SetTransmitSwapped(false);
     ui_.TransmitSideChanged(true);
@@ -286,7 +286,7 @@ void FrameCommands::SecondChannelLayout() {
     if (m.CursorsSwapped()) {
         m.SetCursorsSwapped(false);
         const int tx = m.TransmitChannel();
-        m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
+        m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, TuneTarget::Transmit);
     }
     ui_.ApplySecondChannelLayout();
     ui_.InvalidateWaterfall();
@@ -301,7 +301,7 @@ void FrameCommands::ToggleTransmitSwap() {
     m.SetTransmitSwapped(!m.TransmitSwapped());
     ui_.TransmitSideChanged(false);
     const int tx = m.TransmitChannel();
-    m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
+    m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, TuneTarget::Transmit);
     ui_.InvalidateWaterfall();
     ui_.UpdateStatusBar();
 }
@@ -321,7 +321,7 @@ void FrameCommands::SwapCursors() {
     m.SetCursorsSwapped(!m.CursorsSwapped());
     // The channel that now transmits carries the transmit frequency.
     const int tx = m.TransmitChannel();
-    m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, kTuneTransmit);
+    m.SetChannelFrequency(tx, m.Channel(tx).channelFrequency, TuneTarget::Transmit);
     ui_.SwapReceiveViews();
     ui_.InvalidateWaterfall();
     ui_.UpdateStatusBar();
@@ -338,8 +338,7 @@ void FrameCommands::Nudge(int step, bool down, bool replay) {
     const double f = m.Channel(channel).channelFrequency;
     const bool lsb = m.Settings().frequencyMode == FrequencyMode::LowerSideband;
     const double g = (down != lsb) ? std::max(f - step, 50.0) : std::min(f + step, 5000.0);
-    m.SetChannelFrequency(channel, static_cast<float>(std::trunc(g)), kTuneTransmit | kTuneReceive,
-                          replay);
+    m.SetChannelFrequency(channel, static_cast<float>(std::trunc(g)), TuneTarget::Both, replay);
     ui_.InvalidateWaterfall();
     ui_.UpdateStatusBar();
 }
@@ -380,7 +379,7 @@ void FrameCommands::SeekStep() {
         return;
     }
     seeker_.Step(ctx, [&](double hz) {
-        m.SetChannelFrequency(channel, static_cast<float>(hz), kTuneTransmit | kTuneReceive);
+        m.SetChannelFrequency(channel, static_cast<float>(hz), TuneTarget::Both);
     });
     ui_.ChannelFrequenciesChanged();
 }
@@ -406,13 +405,13 @@ void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
     const MainSettings& s = frame_.Settings();
     ReceiveChannel& ch = m.Channel(channel);
     const auto found = seeker_.ScanStep(ctx, [&](double hz) {
-        m.SetChannelFrequency(channel, static_cast<float>(hz), kTuneTransmit | kTuneReceive);
+        m.SetChannelFrequency(channel, static_cast<float>(hz), TuneTarget::Both);
         // A new place starts with a closed squelch.
         ch.squelchOpen = false;
         ch.squelchHold = 4;
     });
     if (found) {
-        m.SetChannelFrequency(channel, static_cast<float>(*found), kTuneTransmit | kTuneReceive,
+        m.SetChannelFrequency(channel, static_cast<float>(*found), TuneTarget::Both,
                               s.scanSoundHistory);
         scanState_ = s.scanType != 0 ? 2 : 0;
         m.SetTextHoldTicks(6);
@@ -515,8 +514,8 @@ void FrameCommands::TuneToBookmark(int slot, int channel, bool replay) {
         return;
     }
     bookmarks_.SetLastUsed(slot);
-    frame_.Modem().SetChannelFrequency(channel, static_cast<float>(b.frequency),
-                                       kTuneTransmit | kTuneReceive, replay);
+    frame_.Modem().SetChannelFrequency(channel, static_cast<float>(b.frequency), TuneTarget::Both,
+                                       replay);
     ui_.ChannelFrequenciesChanged();
     ui_.InvalidateWaterfall();
     ui_.UpdateStatusBar();

@@ -568,8 +568,7 @@ void MainFrameLogic::Impl::ResetFinalBufferMarker() {
 }
 
 void MainFrameLogic::Impl::TuneChannel(int channel, double frequencyHz, bool replay) {
-    modem_->SetChannelFrequency(channel, static_cast<float>(frequencyHz),
-                                kTuneTransmit | kTuneReceive, replay);
+    modem_->SetChannelFrequency(channel, static_cast<float>(frequencyHz), TuneTarget::Both, replay);
 }
 
 // --- sound engine host ---
@@ -691,8 +690,9 @@ void MainFrameLogic::Impl::MarkTransmitBoundary() {
 
 void MainFrameLogic::Impl::RestoreReceiveSide() {
     if (!modem_->TxLocked()) {
-        modem_->SetChannelFrequency(
-            TransmitChannel(), static_cast<float>(modem_->Settings().lastFrequency), kTuneReceive);
+        modem_->SetChannelFrequency(TransmitChannel(),
+                                    static_cast<float>(modem_->Settings().lastFrequency),
+                                    TuneTarget::Receive);
     }
 }
 

@@ -33,8 +33,8 @@ ModemEngine::ModemEngine(const ModemSettings& settings)
     SymbolEncoder* encoder = EncoderFor(settings_.mode);
     transmitter_.SetEncoder(encoder != nullptr ? encoder : &bpskEncoder_);
     const double last = settings_.lastFrequency;
-    SetChannelFrequency(0, static_cast<float>(last), kTuneTransmit | kTuneReceive);
-    SetChannelFrequency(1, static_cast<float>(last + 200.0), kTuneTransmit | kTuneReceive);
+    SetChannelFrequency(0, static_cast<float>(last), TuneTarget::Both);
+    SetChannelFrequency(1, static_cast<float>(last + 200.0), TuneTarget::Both);
     for (auto& ch : channels_) {
         ch->ClearText();  // nothing was shown yet: no line to break
     }
@@ -173,13 +173,13 @@ void ModemEngine::SetTransmitFrequencyFrom(double channelHz) {
                                 : channelHz + offset);
 }
 
-void ModemEngine::SetChannelFrequency(int channel, float hz, unsigned flags, bool replay) {
+void ModemEngine::SetChannelFrequency(int channel, float hz, TuneTarget target, bool replay) {
     channel &= 1;
-    if ((flags & kTuneTransmit) != 0 && channel == TransmitChannel() && !txLocked_) {
+    if (MovesTransmit(target) && channel == TransmitChannel() && !txLocked_) {
         settings_.lastFrequency = hz;
         SetTransmitFrequencyFrom(hz);
     }
-    if ((flags & kTuneReceive) == 0) {
+    if (!MovesReceivers(target)) {
         return;
     }
     ReceiveChannel& ch = *channels_[channel];
@@ -205,7 +205,7 @@ void ModemEngine::ToggleTxLock() {
     txLocked_ = !txLocked_;
     if (!txLocked_) {
         const int tc = TransmitChannel();
-        SetChannelFrequency(tc, channels_[tc]->channelFrequency, kTuneTransmit);
+        SetChannelFrequency(tc, channels_[tc]->channelFrequency, TuneTarget::Transmit);
     }
     if (observer_ != nullptr) {
         observer_->ChannelFrequenciesChanged();

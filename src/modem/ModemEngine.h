@@ -22,12 +22,9 @@
 #include "modem/TransferEvent.h"
 #include "modem/Transmitter.h"
 #include "modem/TransmitterListener.h"
+#include "modem/TuneTarget.h"
 
 namespace varkona {
-
-// Flags of SetChannelFrequency.
-inline constexpr unsigned kTuneTransmit = 1;
-inline constexpr unsigned kTuneReceive = 2;
 
 // The signal-processing core: the current mode, two receive channels (A and
 // B), the transmitter, tuning, AFC and squelch. It runs on one thread; every
@@ -67,11 +64,11 @@ public:
     void SetInverted(bool inverted);
     bool Inverted() const { return settings_.inverted; }
 
-    // Retunes: with kTuneTransmit and `channel` the transmit channel (and
-    // the transmit frequency not locked) the transmit frequency follows;
-    // with kTuneReceive the channel's receivers move, and `replay` decodes
-    // the sound history again at the new frequency.
-    void SetChannelFrequency(int channel, float hz, unsigned flags, bool replay = false);
+    // Retunes what `target` names: the transmit frequency follows when
+    // `channel` is the transmit channel and the transmit frequency is not
+    // locked; the channel's receivers move, and `replay` decodes the sound
+    // history again at the new frequency.
+    void SetChannelFrequency(int channel, float hz, TuneTarget target, bool replay = false);
 
     // The frequency scale (in lower sideband the transmit offset is
     // subtracted). An unlocked transmit frequency follows at once.

@@ -84,12 +84,12 @@ bool MouseTuning::Tune(int channel, int column, int clientWidth, Mods mods) {
     const double f = FrequencyAt(column, clientWidth);
     if (host_.SoundState() != SoundState::Transmit) {
         if (!mods.ctrl) {
-            host_.SetChannelFrequency(channel, f, 3, mods.shift);
+            host_.SetChannelFrequency(channel, f, TuneTarget::Both, mods.shift);
         }
         host_.NoteFrequency(static_cast<int>(f), false);
     } else if (host_.ImdMeasurement()) {
         // While measuring IMD the receive side may still be moved.
-        host_.SetChannelFrequency(channel, f, 2, mods.shift);
+        host_.SetChannelFrequency(channel, f, TuneTarget::Receive, mods.shift);
     }
     return RepaintWanted();
 }
@@ -105,7 +105,7 @@ bool MouseTuning::Drag(int column, int clientWidth, bool left, bool right, Mods 
     if (host_.SoundState() != SoundState::Transmit) {
         const double f = FrequencyAt(column, clientWidth);
         const int channel = (right && !left) ? 1 - PrimaryChannel() : PrimaryChannel();
-        host_.SetChannelFrequency(channel, f, 3, false);
+        host_.SetChannelFrequency(channel, f, TuneTarget::Both, false);
         host_.NoteFrequency(static_cast<int>(f), true);
     }
     return RepaintWanted();

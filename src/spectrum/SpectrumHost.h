@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/SoundState.h"
+#include "modem/TuneTarget.h"
 #include "spectrum/BookmarkTable.h"
 #include "spectrum/LevelHistory.h"
 #include "spectrum/PhaseScope.h"
@@ -33,9 +34,9 @@ public:
     virtual bool Seeking() const = 0;
     virtual bool Scanning() const = 0;
 
-    // Tunes a channel: flag bit 1 sets the receive frequency, bit 0 lets the transmit
-    // frequency follow; replay re-decodes the sound history from there.
-    virtual void SetChannelFrequency(int channel, double hz, int flags, bool replay) = 0;
+    // Tunes what `target` names on a channel; replay re-decodes the sound
+    // history from there.
+    virtual void SetChannelFrequency(int channel, double hz, TuneTarget target, bool replay) = 0;
     // Stops a running seek and any scan.
     virtual void StopSeekAndScan() = 0;
     virtual void UnlockTx() = 0;
@@ -62,7 +63,7 @@ public:
     // Bookmarks: the table whose tags are drawn (null: none shown), and
     // what clicks on tags and Ctrl clicks ask for.
     virtual BookmarkTable* ShownBookmarks() { return nullptr; }
-    // Tunes `channel` to the bookmark of `slot` (flags 3).
+    // Tunes `channel` (receivers and transmit frequency) to the bookmark of `slot`.
     virtual void TuneToBookmark(int /*slot*/, int /*channel*/, bool /*replay*/) {}
     // Ctrl with a button: removes the bookmark of `slot`, or off a tag (-1)
     // adds or moves one at `hz`.

@@ -47,7 +47,7 @@ TEST(HistoryReplay, RedecodesTheRecordedTextAtTheNewFrequencyThenGoesLive) {
     EXPECT_EQ(host.received.text.find("VK7TST"), std::string::npos);  // tuned elsewhere
 
     host.received.text.clear();
-    host.rx.SetChannelFrequency(0, 1500.0f, kTuneTransmit | kTuneReceive, true);
+    host.rx.SetChannelFrequency(0, 1500.0f, TuneTarget::Both, true);
     ASSERT_TRUE(history.ReplayPending(0));
     play(std::vector<std::int16_t>(2048, 0));
     EXPECT_FALSE(history.ReplayPending(0));

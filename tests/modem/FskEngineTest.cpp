@@ -41,7 +41,7 @@ ModemSettings DualSettings(ModemMode mode) {
 }
 
 void TuneB(ModemEngine& engine) {
-    engine.SetChannelFrequency(1, 1600.0f, kTuneReceive);
+    engine.SetChannelFrequency(1, 1600.0f, TuneTarget::Receive);
 }
 
 void FeedBoth(ModemEngine& engine, const std::vector<std::int16_t>& samples) {

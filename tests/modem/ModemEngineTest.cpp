@@ -287,7 +287,7 @@ TEST(ModemEngine, RetuneStartsANewLineAfterTheOldSignalsText) {
     e.TransferDecodedText(TransferEvent::CaptureBlock);
     rig.views.marked[0].clear();
     e.Channel(0).decodedText = std::string("old\0noise", 9);
-    e.SetChannelFrequency(0, 1200.0f, kTuneReceive | kTuneTransmit);
+    e.SetChannelFrequency(0, 1200.0f, TuneTarget::Both);
     e.Channel(0).decodedText += "new";
     e.RunAfc();  // an AFC step is no retune
     e.TransferDecodedText(TransferEvent::CaptureBlock);
@@ -322,7 +322,7 @@ TEST(ModemEngine, TransmitFrequencyFollowsTheChannelUnlessLocked) {
     ModemEngine& e = rig.engine;
     EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 1100.0);
     e.ToggleTxLock();
-    e.SetChannelFrequency(0, 1500.0f, kTuneTransmit | kTuneReceive);
+    e.SetChannelFrequency(0, 1500.0f, TuneTarget::Both);
     EXPECT_FLOAT_EQ(e.Channel(0).channelFrequency, 1500.0f);
     EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 1100.0);
     EXPECT_DOUBLE_EQ(e.Settings().lastFrequency, 1000.0);
@@ -331,12 +331,12 @@ TEST(ModemEngine, TransmitFrequencyFollowsTheChannelUnlessLocked) {
     EXPECT_DOUBLE_EQ(e.Settings().lastFrequency, 1500.0);
 
     e.Settings().frequencyMode = FrequencyMode::LowerSideband;  // the offset is subtracted
-    e.SetChannelFrequency(0, 1000.0f, kTuneTransmit);
+    e.SetChannelFrequency(0, 1000.0f, TuneTarget::Transmit);
     EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 900.0);
     EXPECT_FLOAT_EQ(e.Channel(0).channelFrequency, 1500.0f);  // receive side unchanged
 
     // Channel B is not the transmit channel: only its receivers move.
-    e.SetChannelFrequency(1, 2000.0f, kTuneTransmit | kTuneReceive);
+    e.SetChannelFrequency(1, 2000.0f, TuneTarget::Both);
     EXPECT_DOUBLE_EQ(e.GetModulator().Frequency(), 900.0);
     EXPECT_DOUBLE_EQ(e.Channel(1).Psk().Frequency(), 2000.0);
 }
@@ -345,11 +345,11 @@ TEST(ModemEngine, ReplayRequestDecodesTheHistoryAgain) {
     EngineRig rig;
     ModemEngine& e = rig.engine;
     e.Channel(1).decodedText = "old";
-    e.SetChannelFrequency(1, 1300.0f, kTuneReceive, true);
+    e.SetChannelFrequency(1, 1300.0f, TuneTarget::Receive, true);
     EXPECT_EQ(rig.history.replays, std::vector<int>{1});
     EXPECT_EQ(e.Channel(1).decodedText, "old\r\n...");
     rig.history.holdsAudio = false;
-    e.SetChannelFrequency(0, 900.0f, kTuneReceive, true);
+    e.SetChannelFrequency(0, 900.0f, TuneTarget::Receive, true);
     EXPECT_EQ(rig.history.replays, std::vector<int>{1});
     EXPECT_EQ(e.Channel(0).decodedText, "");
 }
@@ -416,7 +416,7 @@ TEST(ModemEngine, AfcNeverMovesAwayFromTheSignalsCentre) {
         FakeSpectrum spectrum;
         e.SetSpectrum(&spectrum);
         e.SelectMode(c.mode);
-        e.SetChannelFrequency(0, c.tuned, 3, false);
+        e.SetChannelFrequency(0, c.tuned, TuneTarget::Both, false);
         for (int bin = 150; bin < 220; ++bin) {
             spectrum.levels[bin] = 30.0;
         }
@@ -497,7 +497,7 @@ TEST(ModemEngine, ExtremeStoredValuesStayDefined) {
                 engine.ProcessBlock(noise, 3);
                 engine.RunAfc();
                 engine.UpdateSquelch();
-                engine.SetChannelFrequency(1, static_cast<float>(hz), 3);
+                engine.SetChannelFrequency(1, static_cast<float>(hz), TuneTarget::Both);
                 engine.ProcessBlock(noise, 3);
             }
         }

@@ -163,7 +163,7 @@ TEST(WeakPskReceiver, TwoSignalsHundredHertzApart) {
         settings.pskReceiver = PskReceiverKind::Weak;
         ModemEngine engine(settings);
         engine.SelectMode(m.mode);
-        engine.SetChannelFrequency(1, 1100.0f, kTuneReceive);
+        engine.SetChannelFrequency(1, 1100.0f, TuneTarget::Receive);
         for (std::size_t at = 0; at < sum.size(); at += 512) {
             engine.ProcessBlock({sum.data() + at, std::min<std::size_t>(512, sum.size() - at)}, 3);
         }

@@ -22,9 +22,9 @@ public:
     double TransmitFrequency() const override { return freq[txSwapped != swapped ? 1 : 0]; }
     bool Seeking() const override { return false; }
     bool Scanning() const override { return false; }
-    void SetChannelFrequency(int ch, double hz, int flags, bool replay) override {
+    void SetChannelFrequency(int ch, double hz, TuneTarget target, bool replay) override {
         freq[ch] = hz;
-        lastFlags = flags;
+        lastTarget = target;
         lastReplay = replay;
         ++tunes;
     }
@@ -38,7 +38,8 @@ public:
     }
 
     varkona::SoundState sound = varkona::SoundState::Receive;
-    int tunes = 0, stops = 0, lastFlags = 0;
+    int tunes = 0, stops = 0;
+    TuneTarget lastTarget = TuneTarget::Both;
     FrequencyMode freqMode = FrequencyMode::Tone;
     bool imd = false, swapped = false, txSwapped = false, dual = false, locked = false,
          lastReplay = false;

@@ -136,9 +136,9 @@ public:
     double TransmitFrequency() const override { return freq[0]; }
     bool Seeking() const override { return false; }
     bool Scanning() const override { return false; }
-    void SetChannelFrequency(int ch, double hz, int flags, bool replay) override {
+    void SetChannelFrequency(int ch, double hz, TuneTarget target, bool replay) override {
         freq[ch] = hz;
-        lastFlags = flags;
+        lastTarget = target;
         lastReplay = replay;
         ++tunes;
     }
@@ -148,7 +148,8 @@ public:
     void NoteFrequency(int, bool) override {}
 
     varkona::SoundState sound = varkona::SoundState::Receive;
-    int tunes = 0, stops = 0, lastFlags = 0;
+    int tunes = 0, stops = 0;
+    TuneTarget lastTarget = TuneTarget::Both;
     FrequencyMode freqMode = FrequencyMode::Tone;
     bool imd = false, swapped = false, dual = false, locked = false, lastReplay = false;
     double freq[2] = {1000, 1200};
@@ -164,7 +165,7 @@ TEST(MouseTuning, ButtonsChannelsAndStates) {
     EXPECT_EQ(host.stops, 1);
     EXPECT_FALSE(m.LeftUp(299, 800, {}));  // receiving: the tick repaints anyway
     EXPECT_NEAR(host.freq[0] / kHzPerBin, 300.4, 0.3);
-    EXPECT_EQ(host.lastFlags, 3);
+    EXPECT_EQ(host.lastTarget, TuneTarget::Both);
 
     m.RightUp(500, 800, Mods{true, false});  // Shift: replay the history
     EXPECT_DOUBLE_EQ(host.freq[1], 500 * kHzPerBin);
@@ -184,7 +185,7 @@ TEST(MouseTuning, ButtonsChannelsAndStates) {
     EXPECT_EQ(host.tunes, before);
     host.imd = true;  // ... but IMD measurement may move the receiver
     m.LeftUp(450, 800, {});
-    EXPECT_EQ(host.lastFlags, 2);
+    EXPECT_EQ(host.lastTarget, TuneTarget::Receive);
     host.sound = SoundState::Receive;
 
     host.freqMode = FrequencyMode::LowerSideband;  // mirrored: column 500 is bin 300

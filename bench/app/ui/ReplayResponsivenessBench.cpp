@@ -105,7 +105,7 @@ void BM_HistoryReplay20s(benchmark::State& state) {
         t.start();
         sinceTurn.start();
         loopTurn.start();
-        frame.SetChannelFrequency(0, 1000.0, 3, true);
+        frame.SetChannelFrequency(0, 1000.0, TuneTarget::Both, true);
         // The replay runs with the next capture block and gives way between chunks.
         dev->Push(Band(512, 9));
         while (frame.logic().ServiceSound(1)) {

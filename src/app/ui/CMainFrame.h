@@ -184,7 +184,7 @@ public:
     double TransmitFrequency() const override;
     bool Seeking() const override;
     bool Scanning() const override;
-    void SetChannelFrequency(int channel, double hz, int flags, bool replay) override;
+    void SetChannelFrequency(int channel, double hz, TuneTarget target, bool replay) override;
     void StopSeekAndScan() override;
     void UnlockTx() override;
     void SwitchDualOn() override;

@@ -341,9 +341,8 @@ bool CMainFrame::Seeking() const {
     return logic_->Commands().Seeking();
 }
 
-void CMainFrame::SetChannelFrequency(int channel, double hz, int flags, bool replay) {
-    logic_->Modem().SetChannelFrequency(channel, static_cast<float>(hz),
-                                        static_cast<unsigned>(flags), replay);
+void CMainFrame::SetChannelFrequency(int channel, double hz, TuneTarget target, bool replay) {
+    logic_->Modem().SetChannelFrequency(channel, static_cast<float>(hz), target, replay);
     UpdateStatusBar();
 }
 

@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, WaterfallFillsTheWidthAndClicksMapExactlyAtEverySpan) {
     ASSERT_NE(span, nullptr);
     EXPECT_EQ(span->currentIndex(), 0);  // the whole band by default
     EXPECT_GT(w->width(), frame_->width() * 8 / 10);
-    frame_->SetChannelFrequency(0, 1450.0, 3, false);
+    frame_->SetChannelFrequency(0, 1450.0, TuneTarget::Both, false);
     struct Case {
         int index;
         double low, high;  // the band shown, Hz
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, WaterfallFillsTheWidthAndClicksMapExactlyAtEverySpan) {
     };
     for (const Case& c : cases) {
         // A zoomed span centres on the transmit frequency when it is chosen.
-        frame_->SetChannelFrequency(0, 1450.0, 3, false);
+        frame_->SetChannelFrequency(0, 1450.0, TuneTarget::Both, false);
         span->setCurrentIndex(c.index);
         QApplication::processEvents();
         const WaterfallSpan s = w->CurrentSpan();
@@ -196,7 +196,7 @@ TEST_F(MainWindowTest, ClickBesideAnIdleSignalLandsOnItsCentre) {
     for (int index : {0, 2, 3}) {
         frame_->spanBox()->setCurrentIndex(index);
         for (int offset = -14; offset <= 14; ++offset) {
-            frame_->SetChannelFrequency(0, 1500.0, 3, false);
+            frame_->SetChannelFrequency(0, 1500.0, TuneTarget::Both, false);
             QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, At(1500.0 + offset));
             EXPECT_NEAR(frame_->ChannelFrequency(0), 1500.0, 2.0)
                 << "span " << index << ", clicked " << offset << " Hz off";
@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, ClickBesideAnIdleSignalLandsOnItsCentre) {
 TEST_F(MainWindowTest, SeekMovesToTheNextSignal) {
     Open();
     ShowTones({300, 500});
-    frame_->SetChannelFrequency(0, 350 * kHzPerBin, 3, false);
+    frame_->SetChannelFrequency(0, 350 * kHzPerBin, TuneTarget::Both, false);
     frame_->Perform(CommandId::SeekRight);
     EXPECT_TRUE(frame_->Seeking());
     frame_->logic().SpectrumStep();  // the next spectrum line steps the seek
@@ -865,7 +865,7 @@ TEST_F(MainWindowTest, SquelchBoxShowsThresholdAndQualityAsNumbers) {
     }
 
     ModemEngine& modem = frame_->logic().Modem();
-    modem.SetChannelFrequency(modem.TransmitChannel(), 1000.0f, kTuneReceive | kTuneTransmit);
+    modem.SetChannelFrequency(modem.TransmitChannel(), 1000.0f, TuneTarget::Both);
     test::PskSignalOptions sig;
     sig.sampleRate = frame_->logic().SampleRate();
     sig.frequency = 1000.0;

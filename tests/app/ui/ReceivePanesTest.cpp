@@ -26,7 +26,7 @@ protected:
 
 TEST_F(ReceivePanesTest, HeadersFollowChannelFrequencyAndMode) {
     ASSERT_TRUE(frame_->rxPane(0)->header()->isVisible());
-    frame_->SetChannelFrequency(0, 1500.0, 3, false);
+    frame_->SetChannelFrequency(0, 1500.0, TuneTarget::Both, false);
     EXPECT_TRUE(Header(0).startsWith(QString::fromUtf8("Channel A \u00b7 1500.0 Hz")))
         << Header(0).toStdString();
     EXPECT_TRUE(Header(0).endsWith("BPSK31")) << Header(0).toStdString();
@@ -36,7 +36,7 @@ TEST_F(ReceivePanesTest, HeadersFollowChannelFrequencyAndMode) {
 
     // Two channels: the second pane names B, the transmitting one says so.
     frame_->Perform(CommandId::DualChannel);
-    frame_->SetChannelFrequency(1, 1800.0, 3, false);
+    frame_->SetChannelFrequency(1, 1800.0, TuneTarget::Both, false);
     QApplication::processEvents();
     ASSERT_TRUE(frame_->rxPane(1)->isVisible());
     EXPECT_TRUE(Header(0).endsWith(QString::fromUtf8("\u00b7 TX"))) << Header(0).toStdString();
@@ -51,7 +51,7 @@ TEST_F(ReceivePanesTest, RetuneAndTransmissionStartNewLinesInTheirColours) {
     ModemEngine& m = frame_->logic().Modem();
     CRxView* rx = frame_->rxView(0);
     m.Channel(0).decodedText = "cq de g4abc";
-    frame_->SetChannelFrequency(0, 1200.0, 3, false);  // a click elsewhere
+    frame_->SetChannelFrequency(0, 1200.0, TuneTarget::Both, false);  // a click elsewhere
     m.Channel(0).decodedText += "dl1xyz de";
     m.RunAfc();  // AFC steps never break a line
     m.TransferDecodedText(TransferEvent::CaptureBlock);

@@ -55,7 +55,7 @@ TEST_F(StatusBarTest, PanesFollowTheStateAfterATick) {
     EXPECT_EQ(bar_->pane(kPaneMode)->width() - fm.horizontalAdvance("BPSK"),
               bar_->pane(kPaneAfc)->width() - fm.horizontalAdvance("AFC"));
 
-    frame_->SetChannelFrequency(0, 1000.0, 3, false);
+    frame_->SetChannelFrequency(0, 1000.0, TuneTarget::Both, false);
     Settings().showSoundFq = true;
     CurrentQso& qso = frame_->logbook()->Qso();
     qso.call = "VK0ABC";
