@@ -119,7 +119,8 @@ for screen in 1366x768 1920x1080; do
     w=${screen%x*} h=${screen#*x}
     fresh_home
     settings "$w" "$h" 0
-    shoot 20 "busy-band-$screen.png" --input "$work/busy.wav"
+    # Most of the 40 s recording, so the waterfall has filled (the end opens a box).
+    shoot 36 "busy-band-$screen.png" --input "$work/busy.wav"
 done
 
 start_screen 1366x768
