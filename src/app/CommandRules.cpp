@@ -125,9 +125,9 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
         case CommandId::StopSeek:
             return Enable(s.seeking);
         case CommandId::StartScan:
-            return Enable(s.scanState == 0);
+            return Enable(s.scanState == ScanState::Off);
         case CommandId::StopScan:
-            return Enable(s.scanState != 0);
+            return Enable(s.scanState != ScanState::Off);
         case CommandId::Bookmarks:
             return Check(s.showBookmarks);
         default:

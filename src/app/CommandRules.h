@@ -10,6 +10,13 @@
 
 namespace varkona {
 
+// Where a band scan stands.
+enum class ScanState {
+    Off,       // no scan
+    Scanning,  // moving across the band
+    OnSignal,  // stopped on a signal (dwelling, or waiting for its squelch to close)
+};
+
 // The state the command rules read, taken from the frame in one go.
 struct CommandSnapshot {
     SoundState soundState = SoundState::Receive;
@@ -20,7 +27,7 @@ struct CommandSnapshot {
     bool txLocked = false;
     bool imd = false;
     bool seeking = false;
-    int scanState = 0;  // 0 off, 1 scanning, 2 stopped on a signal
+    ScanState scanState = ScanState::Off;
     bool showBookmarks = false;
     bool rxLogOpen = false;
     int soundHistorySeconds = 0;

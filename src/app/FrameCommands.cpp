@@ -150,15 +150,15 @@ bool FrameCommands::Perform(CommandId id) {
             return true;
         }
         case CommandId::SeekLeft:
-            scanState_ = 0;
+            scanState_ = varkona::ScanState::Off;
             Seek(-1);
             return true;
         case CommandId::SeekRight:
-            scanState_ = 0;
+            scanState_ = varkona::ScanState::Off;
             Seek(+1);
             return true;
         case CommandId::StopSeek:
-            scanState_ = 0;
+            scanState_ = varkona::ScanState::Off;
             StopSeek();
             return true;
         case CommandId::StartScan:
@@ -374,7 +374,7 @@ void FrameCommands::SeekStep() {
     const int channel = m.TransmitChannel();
     // What the channel decoded on its way across is not shown.
     m.Channel(channel).ClearText();
-    if (scanState_ != 0) {
+    if (scanState_ != varkona::ScanState::Off) {
         ScanStep(ctx, channel);
         return;
     }
@@ -387,18 +387,18 @@ void FrameCommands::SeekStep() {
 // --- scan ---
 
 void FrameCommands::StartScan() {
-    scanState_ = 1;
+    scanState_ = varkona::ScanState::Scanning;
     Seek(+1);  // stops instead while a seek runs or out of receive
 }
 
 void FrameCommands::StopScan() {
-    scanState_ = 0;
+    scanState_ = varkona::ScanState::Off;
     seeker_.Stop();
     ui_.InvalidateWaterfall();
 }
 
 void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
-    if (scanState_ != 1) {
+    if (scanState_ != varkona::ScanState::Scanning) {
         return;
     }
     ModemEngine& m = frame_.Modem();
@@ -413,7 +413,7 @@ void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
     if (found) {
         m.SetChannelFrequency(channel, static_cast<float>(*found), TuneTarget::Both,
                               s.scanSoundHistory);
-        scanState_ = s.scanType != 0 ? 2 : 0;
+        scanState_ = s.scanType != 0 ? varkona::ScanState::OnSignal : varkona::ScanState::Off;
         m.SetTextHoldTicks(6);
         if (s.scanMarkTime || s.scanMarkFq) {
             ch.ClearText();
@@ -455,7 +455,7 @@ std::string FrameCommands::ScanMark(double frequencyHz, long long utc) const {
 }
 
 void FrameCommands::ScanTick() {
-    if (scanState_ != 2 || frame_.Settings().scanType != 1) {
+    if (scanState_ != varkona::ScanState::OnSignal || frame_.Settings().scanType != 1) {
         return;
     }
     if (dwellTicks_ != 0) {
@@ -467,7 +467,7 @@ void FrameCommands::ScanTick() {
 }
 
 void FrameCommands::ScanSquelchClosed() {
-    if (scanState_ == 2) {
+    if (scanState_ == varkona::ScanState::OnSignal) {
         StartScan();
     }
 }

@@ -63,9 +63,8 @@ public:
     void SetFreqMode(FrequencyMode freqMode);
 
     // --- scan ---
-    // Scan state: 0 off, 1 scanning, 2 stopped on a signal.
-    int ScanState() const { return scanState_; }
-    bool Scanning() const { return scanState_ != 0; }
+    varkona::ScanState ScanState() const { return scanState_; }
+    bool Scanning() const { return scanState_ != varkona::ScanState::Off; }
     // Starts (or resumes) scanning toward the right; in transmit, or while a
     // seek runs, only the state is set and the seek stops.
     void StartScan();
@@ -140,7 +139,7 @@ private:
     FrameUi& ui_;
     Seeker seeker_;
     BookmarkTable bookmarks_;
-    int scanState_ = 0;
+    varkona::ScanState scanState_ = varkona::ScanState::Off;
     int dwellTicks_ = 0;
 };
 

@@ -63,15 +63,15 @@ std::vector<std::int16_t> ThreeStations(double seconds, std::array<double, 3> en
     return mix;
 }
 
-// Each stop of a scan: the channel's frequency when the scan state turned 2
-// (or 0 after a single scan).
+// Each stop of a scan: the channel's frequency when the scan stopped on a
+// signal (or ended, after a single scan).
 struct StopRecorder {
     Fixture& f;
     std::vector<double> stops;
-    int last = 0;
+    ScanState last = ScanState::Off;
     void operator()() {
-        const int state = f.Commands().ScanState();
-        if (last == 1 && state != 1) {
+        const ScanState state = f.Commands().ScanState();
+        if (last == ScanState::Scanning && state != ScanState::Scanning) {
             stops.push_back(f.frame->ChannelFrequency(0));
         }
         last = state;
@@ -94,10 +94,10 @@ TEST(Scan, DwellStopsOnEachStationInTurnWritesMarksAndRedecodesTheHistory) {
     const std::vector<std::int16_t> lead(audio.begin(), audio.begin() + 11025);
     f.Feed(lead);
     f.Commands().Perform(CommandId::StartScan);
-    EXPECT_EQ(f.Commands().ScanState(), 1);
+    EXPECT_EQ(f.Commands().ScanState(), ScanState::Scanning);
     EXPECT_FALSE(CommandRule(CommandId::StartScan, f.Commands().Snapshot()).enabled);
     EXPECT_TRUE(CommandRule(CommandId::StopScan, f.Commands().Snapshot()).enabled);
-    StopRecorder rec{f, {}, 1};
+    StopRecorder rec{f, {}, ScanState::Scanning};
     f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
     ASSERT_GE(rec.stops.size(), 3u) << ::testing::PrintToString(rec.stops);
     EXPECT_PRED2(Near, rec.stops[0], 800.0);
@@ -114,7 +114,7 @@ TEST(Scan, DwellStopsOnEachStationInTurnWritesMarksAndRedecodesTheHistory) {
     // What the stations sent shows between the marks.
     EXPECT_NE(f.ui.text[0].find("quick"), std::string::npos) << f.ui.text[0];
     f.Commands().Perform(CommandId::StopScan);
-    EXPECT_EQ(f.Commands().ScanState(), 0);
+    EXPECT_EQ(f.Commands().ScanState(), ScanState::Off);
     EXPECT_FALSE(f.Commands().Seeking());
 }
 
@@ -123,11 +123,11 @@ TEST(Scan, OnlyOnceEndsOnTheFirstStation) {
     const auto audio = ThreeStations(4.0);
     f.Feed(std::vector<std::int16_t>(audio.begin(), audio.begin() + 11025));
     f.Commands().StartScan();
-    StopRecorder rec{f, {}, 1};
+    StopRecorder rec{f, {}, ScanState::Scanning};
     f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
     ASSERT_EQ(rec.stops.size(), 1u);
     EXPECT_PRED2(Near, rec.stops[0], 1300.0);
-    EXPECT_EQ(f.Commands().ScanState(), 0);
+    EXPECT_EQ(f.Commands().ScanState(), ScanState::Off);
     EXPECT_PRED2(Near, f.frame->ChannelFrequency(0), 1300.0);
 }
 
@@ -143,7 +143,7 @@ TEST(Scan, ContinueOnSquelchLeavesOnlyStationsWhoseSquelchCloses) {
         const auto audio = ThreeStations(9.0, {99, c.end, 99});
         f.Feed(std::vector<std::int16_t>(audio.begin(), audio.begin() + 11025));
         f.Commands().StartScan();
-        StopRecorder rec{f, {}, 1};
+        StopRecorder rec{f, {}, ScanState::Scanning};
         f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
         ASSERT_GE(rec.stops.size(), 1u) << c.name;
         EXPECT_PRED2(Near, rec.stops[0], 1300.0) << c.name;
@@ -152,7 +152,8 @@ TEST(Scan, ContinueOnSquelchLeavesOnlyStationsWhoseSquelchCloses) {
             EXPECT_PRED2(Near, rec.stops[1], 1900.0);
         }
         if (!c.moves) {
-            EXPECT_EQ(f.Commands().ScanState(), 2) << c.name << ": a long dwell is not used";
+            EXPECT_EQ(f.Commands().ScanState(), ScanState::OnSignal)
+                << c.name << ": a long dwell is not used";
         }
     }
 }
@@ -161,15 +162,15 @@ TEST(Scan, OutsideReceiveOnlyTheStateIsSetAndReceiveEndsIt) {
     Fixture f("[Sound]\nLastFq=1000\n");
     f.Commands().Perform(CommandId::SoundOff);
     f.Commands().Perform(CommandId::StartScan);
-    EXPECT_EQ(f.Commands().ScanState(), 1);
+    EXPECT_EQ(f.Commands().ScanState(), ScanState::Scanning);
     EXPECT_FALSE(f.Commands().Seeking());
     f.Commands().Perform(CommandId::Rx);
-    EXPECT_EQ(f.Commands().ScanState(), 0);
+    EXPECT_EQ(f.Commands().ScanState(), ScanState::Off);
     // A seek command ends a scan too.
     f.Commands().Perform(CommandId::StartScan);
     EXPECT_TRUE(f.Commands().Seeking());
     f.Commands().Perform(CommandId::SeekLeft);
-    EXPECT_EQ(f.Commands().ScanState(), 0);
+    EXPECT_EQ(f.Commands().ScanState(), ScanState::Off);
 }
 
 class BandAt14070 final : public FramePeripherals {
