@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "audio/AlsaMixer.h"
@@ -76,12 +74,10 @@ TEST_P(PulseMixerTest, DialogLevelsReachTheChosenCardOnTheServer) {
     logic.Close(controls);
     EXPECT_EQ(PactlVolume("source", rig.Monitor()), 0);
 
-    std::ifstream in(report);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str().rfind("Target: ", 0), 0u);
-    EXPECT_NE(text.str().find("iMasterInVolume: 0\r\n"), std::string::npos);
-    EXPECT_NE(text.str().find("End. "), std::string::npos);
+    const std::string text = test::ReadFile(report);
+    EXPECT_EQ(text.rfind("Target: ", 0), 0u);
+    EXPECT_NE(text.find("iMasterInVolume: 0\r\n"), std::string::npos);
+    EXPECT_NE(text.find("End. "), std::string::npos);
     std::filesystem::remove(report);
 }
 

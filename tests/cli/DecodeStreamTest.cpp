@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,10 +30,7 @@ TEST(CliDecodeStream, PrintsTextWhileStandardInputStillRuns) {
                             "CQ de N0CALL stream", wav})
                   .exitCode,
               0);
-    std::ifstream in(wav, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    std::string bytes = s.str();
+    std::string bytes = test::ReadFile(wav);
     // A recorder's header: the lengths are unknown, so they are the largest.
     const std::size_t data = bytes.find("data");
     ASSERT_NE(data, std::string::npos);

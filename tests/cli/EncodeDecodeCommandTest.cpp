@@ -127,10 +127,8 @@ TEST(CliCodec, WritesSixteenBitMonoWavAndReadsTextFromFileOrStdin) {
     ASSERT_EQ(
         RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "-", wav}, "from stdin").exitCode,
         0);
-    std::ifstream in(wav, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const auto d = RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", "-"}, bytes.str());
+    const auto d =
+        RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", "-"}, test::ReadFile(wav));
     EXPECT_EQ(d.exitCode, 0) << d.err;
     EXPECT_EQ(Text(d), "from stdin");
 }

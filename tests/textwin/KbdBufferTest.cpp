@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -191,10 +189,7 @@ TEST(RxLog, AppendsUtf8WithCrLfAndIgnoresWritesWhenClosed) {
     ASSERT_TRUE(log.Open(path.string()));  // reopening appends
     log.Write('e');
     log.Close();
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(),
+    EXPECT_EQ(test::ReadFile(path),
               "ab\r\ncd\xC3\xA9\xE2\x82\xAC"
               "e");
     std::filesystem::remove(path);
