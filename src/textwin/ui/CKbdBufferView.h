@@ -13,7 +13,7 @@
 namespace varkona {
 
 // The transmit type-ahead buffer. In queue style it shows what was typed while a
-// queue feeds the transmitter, with the part still waiting on a tinted background
+// queue feeds the transmitter, with the text still waiting on a tinted background
 // (unless the mark is switched off); in underline style the text itself is the
 // queue and what has gone out is underlined and can no longer be edited.
 class CKbdBufferView : public QTextEdit {

@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, TypingFeedsTheTransmitterInBothStyles) {
     EXPECT_EQ(kbd->toPlainText(), "dx");
 }
 
-// Queue style: the part of the typed text still waiting is marked, and the
+// Queue style: the typed text still waiting is marked, and the
 // mark shrinks as the real transmitter sends through the sound card.
 TEST_F(MainWindowTest, QueueStyleMarksTheTextTheTransmitterHasNotSentYet) {
     auto owned = test::HandDevice(true);
