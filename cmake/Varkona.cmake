@@ -16,13 +16,18 @@ function(varkona_include_root target scope subsystem)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
 
-# varkona_core_library(<name> [DEPS <targets...>])
+# varkona_core_library(<name> [DEPS <targets...>] [FOLDERS <subfolders...>])
 # A static library varkona_<name> from every .cpp directly in the calling
-# folder. Core libraries never link Qt, and see only their own subsystem's
+# folder and in the FOLDERS named (a subsystem split by concern keeps one
+# library). Core libraries never link Qt, and see only their own subsystem's
 # headers and those of the libraries they link.
 function(varkona_core_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPS;FOLDERS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
   if(srcs)
     add_library(varkona_${name} STATIC ${srcs})
     set(scope PUBLIC)

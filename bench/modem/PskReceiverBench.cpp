@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "AllocationCounter.h"
-#include "modem/BpskDecoder.h"
-#include "modem/CharacterOutput.h"
-#include "modem/PskDemodulator.h"
-#include "modem/QpskDecoder.h"
-#include "modem/WeakPskReceiver.h"
+#include "modem/codec/BpskDecoder.h"
+#include "modem/codec/CharacterOutput.h"
+#include "modem/receive/PskDemodulator.h"
+#include "modem/codec/QpskDecoder.h"
+#include "modem/receive/WeakPskReceiver.h"
 
 namespace varkona {
 namespace {

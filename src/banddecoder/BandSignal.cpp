@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "modem/QpskCode.h"
+#include "modem/codec/QpskCode.h"
 
 namespace varkona {
 

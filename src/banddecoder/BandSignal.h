@@ -10,9 +10,9 @@
 
 #include "banddecoder/BandMode.h"
 #include "banddecoder/CallSignFinder.h"
-#include "modem/CharacterOutput.h"
-#include "modem/ScopeOutput.h"
-#include "modem/WeakPskReceiver.h"
+#include "modem/codec/CharacterOutput.h"
+#include "modem/receive/ScopeOutput.h"
+#include "modem/receive/WeakPskReceiver.h"
 
 namespace varkona {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "modem/VaricodeTable.h"
+#include "modem/codec/VaricodeTable.h"
 
 namespace varkona {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "modem/SineTable.h"
+#include "modem/dsp/SineTable.h"
 
 namespace varkona {
 

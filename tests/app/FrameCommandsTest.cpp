@@ -14,7 +14,7 @@
 #include "app/MainFrameLogic.h"
 #include "audio/SoundEngine.h"
 #include "modem/ModemEngine.h"
-#include "modem/TransmitTextSource.h"
+#include "modem/transmit/TransmitTextSource.h"
 #include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
 #include "textwin/KbdBuffer.h"

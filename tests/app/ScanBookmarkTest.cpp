@@ -12,7 +12,7 @@
 #include "app/FramePeripherals.h"
 #include "app/MainFrameLogic.h"
 #include "modem/ModemEngine.h"
-#include "modem/TransmitTextSource.h"
+#include "modem/transmit/TransmitTextSource.h"
 #include "support/FrameHarness.h"
 #include "support/PskTestSignal.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "modem/DesignedFir.h"
+#include "modem/dsp/DesignedFir.h"
 
 namespace varkona {
 namespace {

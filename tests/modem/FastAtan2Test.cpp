@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "modem/FastAtan2.h"
+#include "modem/dsp/FastAtan2.h"
 
 namespace varkona {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "modem/Fsk63Code.h"
-#include "modem/Fsk63Decoder.h"
-#include "modem/Fsk63Encoder.h"
+#include "modem/codec/Fsk63Code.h"
+#include "modem/codec/Fsk63Decoder.h"
+#include "modem/codec/Fsk63Encoder.h"
 #include "modem/RecordingOutputs.h"
 
 namespace varkona {

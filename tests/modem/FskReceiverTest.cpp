@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "modem/BpskDecoder.h"
-#include "modem/Fsk63Decoder.h"
-#include "modem/FskDemodulator.h"
+#include "modem/codec/BpskDecoder.h"
+#include "modem/codec/Fsk63Decoder.h"
+#include "modem/receive/FskDemodulator.h"
 #include "modem/FskTestSignal.h"
 #include "modem/RecordingOutputs.h"
 

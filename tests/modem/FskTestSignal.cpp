@@ -6,12 +6,12 @@
 #include <random>
 #include <span>
 
-#include "modem/BpskEncoder.h"
-#include "modem/Fsk63Encoder.h"
-#include "modem/Modulator.h"
-#include "modem/SymbolEncoderAdapter.h"
+#include "modem/codec/BpskEncoder.h"
+#include "modem/codec/Fsk63Encoder.h"
+#include "modem/transmit/Modulator.h"
+#include "modem/codec/SymbolEncoderAdapter.h"
 #include "modem/TransmitTestSupport.h"
-#include "modem/Transmitter.h"
+#include "modem/transmit/Transmitter.h"
 
 namespace varkona::test {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "modem/Modulator.h"
+#include "modem/transmit/Modulator.h"
 
 namespace varkona {
 namespace {

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "modem/Crc16X25.h"
-#include "modem/PactorHuffman.h"
+#include "modem/codec/Crc16X25.h"
+#include "modem/codec/PactorHuffman.h"
 
 namespace varkona::test {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "modem/Crc16X25.h"
+#include "modem/codec/Crc16X25.h"
 #include "modem/PactorFrameBuilder.h"
-#include "modem/PactorHuffman.h"
-#include "modem/PactorReceiver.h"
+#include "modem/codec/PactorHuffman.h"
+#include "modem/receive/PactorReceiver.h"
 
 namespace varkona {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "modem/BpskDecoder.h"
-#include "modem/PskDemodulator.h"
-#include "modem/QpskDecoder.h"
-#include "modem/ScopeOutput.h"
-#include "modem/SineTable.h"
+#include "modem/codec/BpskDecoder.h"
+#include "modem/receive/PskDemodulator.h"
+#include "modem/codec/QpskDecoder.h"
+#include "modem/receive/ScopeOutput.h"
+#include "modem/dsp/SineTable.h"
 
 // Golden vectors from data/make_psk_golden.py, an independent model of the receiver's integer
 // arithmetic: every symbol, phase change, estimate, quality and decision must match exactly.

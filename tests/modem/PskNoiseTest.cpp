@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "RecordingOutputs.h"
-#include "modem/BpskDecoder.h"
-#include "modem/PskDemodulator.h"
-#include "modem/QpskDecoder.h"
+#include "modem/codec/BpskDecoder.h"
+#include "modem/receive/PskDemodulator.h"
+#include "modem/codec/QpskDecoder.h"
 #include "support/CharacterErrors.h"
 #include "support/PskTestSignal.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "RecordingOutputs.h"
-#include "modem/BpskDecoder.h"
-#include "modem/PskDemodulator.h"
+#include "modem/codec/BpskDecoder.h"
+#include "modem/receive/PskDemodulator.h"
 #include "support/PskTestSignal.h"
 
 namespace varkona {

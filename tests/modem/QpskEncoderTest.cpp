@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "modem/QpskCode.h"
-#include "modem/QpskEncoder.h"
+#include "modem/codec/QpskCode.h"
+#include "modem/codec/QpskEncoder.h"
 
 namespace varkona {
 namespace {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <numeric>
 
-#include "modem/FirTables.h"
-#include "modem/ReceiverFrontEnd.h"
+#include "modem/dsp/FirTables.h"
+#include "modem/dsp/ReceiverFrontEnd.h"
 
 namespace varkona {
 namespace {

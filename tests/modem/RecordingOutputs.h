@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "modem/CharacterOutput.h"
-#include "modem/ScopeOutput.h"
-#include "modem/SymbolOutput.h"
+#include "modem/codec/CharacterOutput.h"
+#include "modem/receive/ScopeOutput.h"
+#include "modem/receive/SymbolOutput.h"
 
 namespace varkona::test {
 

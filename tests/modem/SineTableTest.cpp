@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "modem/SineTable.h"
+#include "modem/dsp/SineTable.h"
 
 namespace varkona {
 namespace {

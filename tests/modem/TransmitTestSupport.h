@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "modem/Modulator.h"
-#include "modem/TransmitTextSource.h"
-#include "modem/Transmitter.h"
-#include "modem/TransmitterListener.h"
+#include "modem/transmit/Modulator.h"
+#include "modem/transmit/TransmitTextSource.h"
+#include "modem/transmit/Transmitter.h"
+#include "modem/transmit/TransmitterListener.h"
 
 namespace varkona::test {
 

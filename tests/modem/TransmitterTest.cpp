@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "modem/BpskEncoder.h"
-#include "modem/Modulator.h"
-#include "modem/MorseTable.h"
+#include "modem/codec/BpskEncoder.h"
+#include "modem/transmit/Modulator.h"
+#include "modem/codec/MorseTable.h"
 #include "modem/TransmitTestSupport.h"
-#include "modem/Transmitter.h"
+#include "modem/transmit/Transmitter.h"
 
 namespace varkona {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "RecordingOutputs.h"
-#include "modem/VaricodeDecoder.h"
-#include "modem/VaricodeEncoder.h"
-#include "modem/VaricodeTable.h"
+#include "modem/codec/VaricodeDecoder.h"
+#include "modem/codec/VaricodeEncoder.h"
+#include "modem/codec/VaricodeTable.h"
 
 namespace varkona {
 namespace {

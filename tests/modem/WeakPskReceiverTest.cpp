@@ -8,8 +8,8 @@
 #include "LoopbackSupport.h"
 #include "RecordingOutputs.h"
 #include "modem/ModemEngine.h"
-#include "modem/VaricodeTable.h"
-#include "modem/WeakPskReceiver.h"
+#include "modem/codec/VaricodeTable.h"
+#include "modem/receive/WeakPskReceiver.h"
 #include "support/PskTestSignal.h"
 
 namespace varkona {

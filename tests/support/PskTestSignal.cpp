@@ -5,8 +5,8 @@
 #include <complex>
 #include <random>
 
-#include "modem/QpskEncoder.h"
-#include "modem/VaricodeEncoder.h"
+#include "modem/codec/QpskEncoder.h"
+#include "modem/codec/VaricodeEncoder.h"
 
 namespace varkona::test {
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "LoopbackSupport.h"
-#include "modem/BpskDecoder.h"
-#include "modem/CharacterOutput.h"
-#include "modem/PskDemodulator.h"
-#include "modem/QpskDecoder.h"
-#include "modem/VaricodeTable.h"
-#include "modem/WeakPskReceiver.h"
+#include "modem/codec/BpskDecoder.h"
+#include "modem/codec/CharacterOutput.h"
+#include "modem/receive/PskDemodulator.h"
+#include "modem/codec/QpskDecoder.h"
+#include "modem/codec/VaricodeTable.h"
+#include "modem/receive/WeakPskReceiver.h"
 #include "support/PskTestSignal.h"
 
 namespace {

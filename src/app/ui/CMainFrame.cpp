@@ -52,7 +52,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
 #include "modem/ModemEngine.h"
-#include "modem/ReceiveChannel.h"
+#include "modem/receive/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
 #include "textwin/ui/CKbdBufferView.h"
 #include "textwin/ui/CRxPane.h"
