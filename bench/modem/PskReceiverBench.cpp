@@ -7,8 +7,8 @@
 #include "AllocationCounter.h"
 #include "modem/codec/BpskDecoder.h"
 #include "modem/codec/CharacterOutput.h"
-#include "modem/receive/PskDemodulator.h"
 #include "modem/codec/QpskDecoder.h"
+#include "modem/receive/PskDemodulator.h"
 #include "modem/receive/WeakPskReceiver.h"
 
 namespace varkona {

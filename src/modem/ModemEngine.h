@@ -7,22 +7,22 @@
 #include <string_view>
 
 #include "base/SoundState.h"
-#include "modem/codec/BpskEncoder.h"
-#include "modem/codec/Fsk63Encoder.h"
 #include "modem/LogModeTarget.h"
 #include "modem/ModemEngineObserver.h"
 #include "modem/ModemSettings.h"
-#include "modem/transmit/Modulator.h"
-#include "modem/codec/QpskEncoder.h"
-#include "modem/receive/ReceiveChannel.h"
 #include "modem/ReceiveTextTarget.h"
 #include "modem/SoundHistoryAccess.h"
 #include "modem/SpectrumLevelSource.h"
-#include "modem/codec/SymbolEncoderAdapter.h"
 #include "modem/TransferEvent.h"
+#include "modem/TuneTarget.h"
+#include "modem/codec/BpskEncoder.h"
+#include "modem/codec/Fsk63Encoder.h"
+#include "modem/codec/QpskEncoder.h"
+#include "modem/codec/SymbolEncoderAdapter.h"
+#include "modem/receive/ReceiveChannel.h"
+#include "modem/transmit/Modulator.h"
 #include "modem/transmit/Transmitter.h"
 #include "modem/transmit/TransmitterListener.h"
-#include "modem/TuneTarget.h"
 
 namespace varkona {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "modem/RecordingOutputs.h"
 #include "modem/codec/Fsk63Code.h"
 #include "modem/codec/Fsk63Decoder.h"
 #include "modem/codec/Fsk63Encoder.h"
-#include "modem/RecordingOutputs.h"
 
 namespace varkona {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "modem/FskTestSignal.h"
+#include "modem/RecordingOutputs.h"
 #include "modem/codec/BpskDecoder.h"
 #include "modem/codec/Fsk63Decoder.h"
 #include "modem/receive/FskDemodulator.h"
-#include "modem/FskTestSignal.h"
-#include "modem/RecordingOutputs.h"
 
 namespace varkona {
 namespace {

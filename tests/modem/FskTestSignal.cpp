@@ -6,11 +6,11 @@
 #include <random>
 #include <span>
 
+#include "modem/TransmitTestSupport.h"
 #include "modem/codec/BpskEncoder.h"
 #include "modem/codec/Fsk63Encoder.h"
-#include "modem/transmit/Modulator.h"
 #include "modem/codec/SymbolEncoderAdapter.h"
-#include "modem/TransmitTestSupport.h"
+#include "modem/transmit/Modulator.h"
 #include "modem/transmit/Transmitter.h"
 
 namespace varkona::test {

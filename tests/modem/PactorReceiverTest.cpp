@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "modem/codec/Crc16X25.h"
 #include "modem/PactorFrameBuilder.h"
+#include "modem/codec/Crc16X25.h"
 #include "modem/codec/PactorHuffman.h"
 #include "modem/receive/PactorReceiver.h"
 

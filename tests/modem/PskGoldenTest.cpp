@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "modem/codec/BpskDecoder.h"
-#include "modem/receive/PskDemodulator.h"
 #include "modem/codec/QpskDecoder.h"
-#include "modem/receive/ScopeOutput.h"
 #include "modem/dsp/SineTable.h"
+#include "modem/receive/PskDemodulator.h"
+#include "modem/receive/ScopeOutput.h"
 
 // Golden vectors from data/make_psk_golden.py, an independent model of the receiver's integer
 // arithmetic: every symbol, phase change, estimate, quality and decision must match exactly.

@@ -6,8 +6,8 @@
 
 #include "RecordingOutputs.h"
 #include "modem/codec/BpskDecoder.h"
-#include "modem/receive/PskDemodulator.h"
 #include "modem/codec/QpskDecoder.h"
+#include "modem/receive/PskDemodulator.h"
 #include "support/CharacterErrors.h"
 #include "support/PskTestSignal.h"
 

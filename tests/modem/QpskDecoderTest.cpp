@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "RecordingOutputs.h"
-#include "modem/receive/PskDemodulator.h"
 #include "modem/codec/QpskCode.h"
 #include "modem/codec/QpskDecoder.h"
+#include "modem/receive/PskDemodulator.h"
 #include "support/PskTestSignal.h"
 
 namespace varkona {

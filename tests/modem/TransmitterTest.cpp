@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "modem/codec/BpskEncoder.h"
-#include "modem/transmit/Modulator.h"
-#include "modem/codec/MorseTable.h"
 #include "modem/TransmitTestSupport.h"
+#include "modem/codec/BpskEncoder.h"
+#include "modem/codec/MorseTable.h"
+#include "modem/transmit/Modulator.h"
 #include "modem/transmit/Transmitter.h"
 
 namespace varkona {

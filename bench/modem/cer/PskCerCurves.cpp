@@ -19,9 +19,9 @@
 #include "LoopbackSupport.h"
 #include "modem/codec/BpskDecoder.h"
 #include "modem/codec/CharacterOutput.h"
-#include "modem/receive/PskDemodulator.h"
 #include "modem/codec/QpskDecoder.h"
 #include "modem/codec/VaricodeTable.h"
+#include "modem/receive/PskDemodulator.h"
 #include "modem/receive/WeakPskReceiver.h"
 #include "support/PskTestSignal.h"
 

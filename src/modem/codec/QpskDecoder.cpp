@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "modem/dsp/FastAtan2.h"
 #include "modem/codec/QpskCode.h"
+#include "modem/dsp/FastAtan2.h"
 #include "modem/receive/ScopeOutput.h"
 
 namespace varkona {

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "modem/receive/Demodulator.h"
 #include "modem/dsp/DesignedFir.h"
 #include "modem/dsp/ReceiverFrontEnd.h"
+#include "modem/receive/Demodulator.h"
 
 namespace varkona {
 

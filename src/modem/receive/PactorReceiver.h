@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "modem/dsp/BoxcarPair.h"
-#include "modem/receive/Demodulator.h"
-#include "modem/dsp/DesignedFir.h"
 #include "modem/codec/PactorHuffman.h"
+#include "modem/dsp/BoxcarPair.h"
+#include "modem/dsp/DesignedFir.h"
+#include "modem/receive/Demodulator.h"
 
 namespace varkona {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "modem/receive/Demodulator.h"
 #include "modem/dsp/ReceiverFrontEnd.h"
+#include "modem/receive/Demodulator.h"
 
 namespace varkona {
 

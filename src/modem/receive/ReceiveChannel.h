@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "modem/ModemSettings.h"
 #include "modem/codec/BpskDecoder.h"
-#include "modem/receive/ChannelTextSink.h"
 #include "modem/codec/Decoder.h"
+#include "modem/codec/Fsk63Decoder.h"
+#include "modem/codec/QpskDecoder.h"
+#include "modem/receive/ChannelTextSink.h"
 #include "modem/receive/DecoderRouter.h"
 #include "modem/receive/Demodulator.h"
-#include "modem/codec/Fsk63Decoder.h"
 #include "modem/receive/FskDemodulator.h"
-#include "modem/ModemSettings.h"
 #include "modem/receive/PactorReceiver.h"
 #include "modem/receive/PskDemodulator.h"
-#include "modem/codec/QpskDecoder.h"
 #include "modem/receive/WeakPskReceiver.h"
 
 namespace varkona {

@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
-#include "modem/dsp/BasebandDecimator.h"
 #include "modem/codec/BpskSequenceDecoder.h"
-#include "modem/receive/Demodulator.h"
-#include "modem/dsp/PskSymbolTiming.h"
 #include "modem/codec/QpskSequenceDecoder.h"
 #include "modem/codec/VaricodeDecoder.h"
+#include "modem/dsp/BasebandDecimator.h"
+#include "modem/dsp/PskSymbolTiming.h"
+#include "modem/receive/Demodulator.h"
 
 namespace varkona {
 

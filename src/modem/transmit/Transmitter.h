@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/ModemMode.h"
-#include "modem/transmit/Modulator.h"
 #include "modem/codec/SymbolEncoder.h"
+#include "modem/transmit/Modulator.h"
 #include "modem/transmit/TransmitTextSource.h"
 #include "modem/transmit/TransmitterListener.h"
 
