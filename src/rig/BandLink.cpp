@@ -8,6 +8,10 @@ BandLink::BandLink(LinkRegistry& registry) : registry_(registry) {
     registry_.AddItem(kTopic, "Heard", 0);
     registry_.AddItem(kTopic, "Stations", 0);
     registry_.AddItem(kTopic, "Count", 0);
+    // What the band decoder heard is the program's own finding, never a client's.
+    for (const char* item : {"Heard", "Stations", "Count"}) {
+        registry_.SetReadOnly(kTopic, item);
+    }
     registry_.SetSource(kTopic, "Count", "0");
     registry_.RefreshItem(kTopic, "Count", false);
 }

@@ -42,6 +42,8 @@ struct LinkRegistry::Item {
     std::string published;
     std::string source;
     FollowUp followUp;
+    bool readOnly = false;
+    PokeGuard guard;
 };
 
 struct LinkRegistry::Topic {
@@ -218,7 +220,8 @@ LinkRegistry::Status LinkRegistry::CheckAdvise(std::string_view topic, std::stri
 }
 
 LinkRegistry::Status LinkRegistry::Poke(std::string_view topic, std::string_view item,
-                                        std::string_view format, const std::string& value) {
+                                        std::string_view format, const std::string& value,
+                                        std::string* refusal) {
     const Status check = CheckAdvise(topic, item, format);
     if (check != Status::kOk) {
         return check;
@@ -226,6 +229,18 @@ LinkRegistry::Status LinkRegistry::Poke(std::string_view topic, std::string_view
     Item* i = FindItem(topic, item);
     if (i->system != SystemItem::kNone) {
         return Status::kNotHandled;
+    }
+    if (i->readOnly) {
+        return Status::kReadOnly;
+    }
+    if (i->guard) {
+        const PokeGuard guard = i->guard;  // the guard may replace itself
+        if (std::string reason = guard(value); !reason.empty()) {
+            if (refusal != nullptr) {
+                *refusal = std::move(reason);
+            }
+            return Status::kRefused;
+        }
     }
     Item* outerPoked = poked_;
     const bool outerAdvised = pokedAdvised_;
@@ -294,6 +309,18 @@ void LinkRegistry::RefreshItem(std::string_view topic, std::string_view item, bo
 void LinkRegistry::SetFollowUp(std::string_view topic, std::string_view item, FollowUp followUp) {
     if (Item* i = FindItem(topic, item); i != nullptr && i->system == SystemItem::kNone) {
         i->followUp = std::move(followUp);
+    }
+}
+
+void LinkRegistry::SetReadOnly(std::string_view topic, std::string_view item) {
+    if (Item* i = FindItem(topic, item); i != nullptr && i->system == SystemItem::kNone) {
+        i->readOnly = true;
+    }
+}
+
+void LinkRegistry::SetPokeGuard(std::string_view topic, std::string_view item, PokeGuard guard) {
+    if (Item* i = FindItem(topic, item); i != nullptr && i->system == SystemItem::kNone) {
+        i->guard = std::move(guard);
     }
 }
 

@@ -38,12 +38,17 @@ public:
         kUnknownItem,
         kNoData,      // a format the item does not offer
         kNotHandled,  // e.g. a poke of a system item
+        kReadOnly,    // a poke of an item the program computes
+        kRefused,     // a poke its guard turned down (see SetPokeGuard)
     };
 
     // Called whenever an item's value is to be sent to its advise links.
     using AdviseSink = std::function<void(const std::string& topic, const std::string& item,
                                           const std::string& value)>;
     using FollowUp = std::function<void(const std::string& value)>;
+    // Decides whether a client may poke `value` into an item: empty to
+    // accept, else the reason it is turned down (sent to the client).
+    using PokeGuard = std::function<std::string(const std::string& value)>;
 
     LinkRegistry();  // with the system topic and its items
     LinkRegistry(const LinkRegistry&) = delete;
@@ -71,8 +76,11 @@ public:
                    std::string& value) const;
     // A client's poke: the text becomes the item's source, the item is
     // refreshed, its follow-up runs, and its value goes to the advise links.
+    // A read-only item answers kReadOnly; an item whose guard turns the value
+    // down answers kRefused with the guard's reason in *refusal. Either way
+    // nothing changes.
     Status Poke(std::string_view topic, std::string_view item, std::string_view format,
-                const std::string& value);
+                const std::string& value, std::string* refusal = nullptr);
     // Whether an advise link may be made to the item in that format.
     Status CheckAdvise(std::string_view topic, std::string_view item,
                        std::string_view format) const;
@@ -90,6 +98,10 @@ public:
     void RefreshItem(std::string_view topic, std::string_view item, bool forced);
 
     void SetFollowUp(std::string_view topic, std::string_view item, FollowUp followUp);
+    // Items the program computes: clients may read and follow them, never poke them.
+    void SetReadOnly(std::string_view topic, std::string_view item);
+    // Runs before every poke of the item; see PokeGuard.
+    void SetPokeGuard(std::string_view topic, std::string_view item, PokeGuard guard);
     void SetAdviseSink(AdviseSink sink) { sink_ = std::move(sink); }
 
     // The canonical spelling of a name, for replies ("cat" -> "CAT").

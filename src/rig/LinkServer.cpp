@@ -47,6 +47,10 @@ const char* StatusText(LinkRegistry::Status s) {
             return "no data in that format";
         case LinkRegistry::Status::kNotHandled:
             return "not handled";
+        case LinkRegistry::Status::kReadOnly:
+            return "read only";
+        case LinkRegistry::Status::kRefused:
+            return "refused";
     }
     return "not handled";
 }
@@ -497,9 +501,13 @@ void LinkServer::HandleLine(Client& c, const std::string& line) {
         if (!value) {
             return fail("missing value");
         }
-        status = registry_.Poke(*topic, *item, format, *value);
+        std::string refusal;
+        status = registry_.Poke(*topic, *item, format, *value, &refusal);
         if (c.dead) {
             return;
+        }
+        if (status == LinkRegistry::Status::kRefused && !refusal.empty()) {
+            return fail("refused: " + refusal);
         }
     } else if (*op == "advise") {
         status = registry_.CheckAdvise(*topic, *item, format);

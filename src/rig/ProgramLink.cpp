@@ -3,6 +3,9 @@
 #include "logbook/LogModeName.h"
 
 #include <charconv>
+#include <cmath>
+
+#include "rig/AmateurBands.h"
 
 namespace varkona {
 
@@ -62,6 +65,53 @@ ProgramLink::ProgramLink(LinkRegistry& registry) : registry_(registry) {
     };
     registry_.SetFollowUp("QSO", "Name", followUp);
     registry_.SetFollowUp("QSO", "Qth", followUp);
+    for (const char* item : {"Program", "Version"}) {
+        registry_.SetReadOnly("Info", item);
+    }
+    for (const char* item : {"Changed", "Command"}) {
+        registry_.SetReadOnly("QSO", item);
+    }
+    registry_.SetPokeGuard("CAT", "Ptt", [this](const std::string& v) { return PttRefusal(v); });
+    registry_.SetPokeGuard("CAT", "Khz", [this](const std::string& v) { return KhzRefusal(v); });
+}
+
+std::string ProgramLink::PttRefusal(const std::string& value) const {
+    if (value == "0") {
+        return {};
+    }
+    if (value != "1") {
+        return "push-to-talk takes 0 or 1";
+    }
+    if (!linkMayTransmit_) {
+        return "other programs may not key the transmitter (see the program link settings)";
+    }
+    if (!transmitting_) {
+        return "Varkona is not transmitting";
+    }
+    return {};
+}
+
+std::string ProgramLink::KhzRefusal(const std::string& value) const {
+    double khz = 0.0;
+    const char* end = value.data() + value.size();
+    const auto r = std::from_chars(value.data(), end, khz, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(khz)) {
+        return "not a frequency in kHz: " + value;
+    }
+    if (!KhzWithinBands(khz, bandStarts_)) {
+        return value + " kHz is outside the configured bands";
+    }
+    return {};
+}
+
+bool ProgramLink::PttWatchdog() {
+    const std::string* published = registry_.Published("CAT", "Ptt");
+    if (transmitting_ || published == nullptr || *published != "1") {
+        return false;
+    }
+    registry_.SetSource("CAT", "Ptt", "0");
+    registry_.RefreshItem("CAT", "Ptt", true);
+    return true;
 }
 
 void ProgramLink::SetStation(const std::string& call, const std::string& name,
@@ -117,6 +167,7 @@ void ProgramLink::PublishLoggedQso(const QsoMirrorTexts& qso) {
 }
 
 void ProgramLink::SetPtt(bool on) {
+    transmitting_ = on;
     registry_.SetSource("CAT", "Ptt", on ? "1" : "0");
     registry_.Refresh(kLinkGroupPtt);
 }

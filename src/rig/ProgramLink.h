@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "logbook/CurrentQso.h"
 
@@ -42,7 +43,23 @@ public:
     void RefreshQsoMirror(const QsoMirror& qso);
 
     // Push-to-talk changed: "CAT"/"Ptt" becomes "0" or "1" and is refreshed.
+    // "On" means the window itself is transmitting or tuning.
     void SetPtt(bool on);
+
+    // Keying safety. A client's poke of "CAT"/"Ptt" "1" is refused unless the
+    // operator let other programs transmit (off until set) and the window is
+    // transmitting or tuning right then; "0" is always taken (unkeying is
+    // safe). A poke of "CAT"/"Khz" is refused unless it is a plain number on
+    // one of the operator's bands (KhzWithinBands). The items the program
+    // computes ("Info"/"Program", "Info"/"Version", "QSO"/"Changed",
+    // "QSO"/"Command") are read only.
+    void SetLinkMayTransmit(bool allowed) { linkMayTransmit_ = allowed; }
+    bool LinkMayTransmit() const { return linkMayTransmit_; }
+    // The dial frequencies of the operator's bands (kHz).
+    void SetBandStarts(std::vector<float> khz) { bandStarts_ = std::move(khz); }
+    // For a timer: a published "CAT"/"Ptt" "1" with no transmit in progress
+    // is put back to "0" (and advised). True when it had to.
+    bool PttWatchdog();
 
     // An edited logged contact's items (the log browser): published as they are.
     void PublishLoggedQso(const QsoMirrorTexts& qso);
@@ -66,8 +83,14 @@ public:
     static std::string FixedText(double value, int decimals);
 
 private:
+    std::string PttRefusal(const std::string& value) const;
+    std::string KhzRefusal(const std::string& value) const;
+
     LinkRegistry& registry_;
     std::function<void(const std::string&, const std::string&)> nameQthPoked_;
+    bool transmitting_ = false;
+    bool linkMayTransmit_ = false;
+    std::vector<float> bandStarts_;
 };
 
 }  // namespace varkona

@@ -79,5 +79,24 @@ TEST(BandLink, StationsListStaysBounded) {
     EXPECT_EQ(value, std::to_string(BandLink::kMaxStations + 5));
 }
 
+TEST(BandLink, ClientsCannotPokeWhatTheDecoderHeard) {
+    LinkRegistry registry;
+    BandLink link(registry);
+    int advised = 0;
+    registry.SetAdviseSink(
+        [&](const std::string&, const std::string&, const std::string&) { ++advised; });
+    for (const char* item : {"Heard", "Stations", "Count"}) {
+        EXPECT_EQ(registry.Poke("Band", item, "TEXT", "FAKE1CALL\t1000.0\t\tBPSK31\t9\t2099-01-01"),
+                  LinkRegistry::Status::kReadOnly)
+            << item;
+    }
+    EXPECT_EQ(advised, 0);
+    std::string value;
+    registry.Request("Band", "Count", "TEXT", value);
+    EXPECT_EQ(value, "0");
+    registry.Request("Band", "Heard", "TEXT", value);
+    EXPECT_EQ(value, "");
+}
+
 }  // namespace
 }  // namespace varkona

@@ -282,6 +282,88 @@ TEST(LinkServerTest, SavingSendsCommandEachTimeBeforeChangedTurnsNo) {
                                                     "Command=Save"}));
 }
 
+// A link client may neither key the radio behind the operator's back nor send
+// it off the bands, and what the program computes is not a client's to change.
+TEST(LinkServerTest, PokesThatWouldKeyRetuneOrForgeAreRefused) {
+    Frame f;
+    f.link.SetBandStarts({14070.0f, 3580.0f});
+    Peer kamrig(f.server, f.path);
+    ASSERT_TRUE(kamrig.Call({{"op", "advise"}, {"topic", "CAT"}, {"item", "Ptt"}})["ok"]);
+    ASSERT_TRUE(kamrig.Call({{"op", "advise"}, {"topic", "CAT"}, {"item", "Khz"}})["ok"]);
+    Peer p(f.server, f.path);
+    struct Case {
+        const char* topic;
+        const char* item;
+        const char* value;
+        bool allowTx;
+        bool windowTx;
+        const char* error;  // empty: taken
+    };
+    const Case cases[] = {
+        {"CAT", "Ptt", "1", false, false,
+         "refused: other programs may not key the transmitter (see the program link settings)"},
+        {"CAT", "Ptt", "1", false, true,
+         "refused: other programs may not key the transmitter (see the program link settings)"},
+        {"CAT", "Ptt", "1", true, false, "refused: Varkona is not transmitting"},
+        {"CAT", "Ptt", "yes", true, true, "refused: push-to-talk takes 0 or 1"},
+        {"CAT", "Ptt", "1", true, true, ""},
+        {"CAT", "Ptt", "0", false, false, ""},  // unkeying is always welcome
+        {"CAT", "Khz", "1e300", false, false, "refused: not a frequency in kHz: 1e300"},
+        {"CAT", "Khz", "nan", false, false, "refused: not a frequency in kHz: nan"},
+        {"CAT", "Khz", "27555.0", false, false,
+         "refused: 27555.0 kHz is outside the configured bands"},
+        {"CAT", "Khz", "7070.0", false, false,
+         "refused: 7070.0 kHz is outside the configured bands"},
+        {"CAT", "Khz", "3600.0", false, false, ""},
+        {"CAT", "Khz", "14071.5", false, false, ""},
+        {"Info", "Program", "Other", false, false, "read only"},
+        {"Info", "Version", "9", false, false, "read only"},
+        {"QSO", "Changed", "No", false, false, "read only"},
+        {"QSO", "Command", "Save", false, false, "read only"},
+    };
+    for (const auto& c : cases) {
+        f.link.SetLinkMayTransmit(c.allowTx);
+        f.link.SetPtt(c.windowTx);
+        kamrig.Events(5);
+        std::string before;
+        f.registry.Request(c.topic, c.item, "TEXT", before);
+        const json reply =
+            p.Call({{"op", "poke"}, {"topic", c.topic}, {"item", c.item}, {"value", c.value}});
+        const std::string where = std::string(c.topic) + "/" + c.item + "=" + c.value;
+        std::string after;
+        f.registry.Request(c.topic, c.item, "TEXT", after);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(reply.value("ok", false)) << where << " " << reply;
+            EXPECT_EQ(after, c.value) << where;
+        } else {
+            EXPECT_EQ(reply.value("error", ""), c.error) << where;
+            EXPECT_EQ(after, before) << where;
+            // Nothing reaches the followers.
+            for (const auto& e : kamrig.Events(20)) {
+                EXPECT_NE(e, std::string(c.item) + "=" + c.value) << where;
+            }
+        }
+    }
+}
+
+TEST(LinkServerTest, WatchdogUnkeysAPublishedPttWithNoTransmitInProgress) {
+    Frame f;
+    Peer kamrig(f.server, f.path);
+    ASSERT_TRUE(kamrig.Call({{"op", "advise"}, {"topic", "CAT"}, {"item", "Ptt"}})["ok"]);
+    f.link.SetPtt(true);
+    EXPECT_FALSE(f.link.PttWatchdog());  // a transmission is on: leave it
+    EXPECT_EQ(kamrig.Events(), (std::vector<std::string>{"Ptt=1"}));
+    // The window stops transmitting but "1" is still out there (here: set
+    // behind its back); the watchdog takes it back.
+    f.link.SetPtt(false);
+    f.registry.SetSource("CAT", "Ptt", "1");
+    f.registry.RefreshItem("CAT", "Ptt", false);
+    kamrig.Events();
+    EXPECT_TRUE(f.link.PttWatchdog());
+    EXPECT_EQ(kamrig.Events(), (std::vector<std::string>{"Ptt=0"}));
+    EXPECT_FALSE(f.link.PttWatchdog());
+}
+
 TEST(LinkServerTest, PttGoesOutToFiftyClients) {
     Frame f;
     std::vector<std::unique_ptr<Peer>> peers;

@@ -2,6 +2,7 @@
 // program's items and takes commands on stdin, one per line:
 //   ptt 0|1     switch push-to-talk
 //   khz K       change band to spectrum start K kHz
+//   allow 0|1   whether other programs may key the transmitter
 //   quit
 // Prints "ready" once it listens on the socket given as its argument.
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         qso.unsaved = true;
         link.RefreshQsoMirror(qso);
     });
+    link.SetBandStarts({1838.0f, 3580.0f, 7040.0f, 14070.0f, 21070.0f, 28120.0f});
     link.RefreshQsoMirror(qso);
     link.Refresh(varkona::kLinkGroupAll);
     if (!server.ListenUnix(argv[1])) {
@@ -44,7 +46,12 @@ int main(int argc, char** argv) {
     std::string pending;
     for (;;) {
         pollfd fds[2] = {{server.Fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        poll(fds, 2, -1);
+        // The window's timer runs the PTT watchdog; so does this host.
+        if (poll(fds, 2, 300) == 0) {
+            link.PttWatchdog();
+            server.Step();
+            continue;
+        }
         if ((fds[0].revents & POLLIN) != 0) {
             server.Step();
         }
@@ -62,6 +69,8 @@ int main(int argc, char** argv) {
                     return 0;
                 } else if (line.rfind("ptt ", 0) == 0) {
                     link.SetPtt(line.substr(4) == "1");
+                } else if (line.rfind("allow ", 0) == 0) {
+                    link.SetLinkMayTransmit(line.substr(6) == "1");
                 } else if (line.rfind("khz ", 0) == 0) {
                     qso.bandStartKhz = std::strtof(line.c_str() + 4, nullptr);
                     link.RefreshQsoMirror(qso);
