@@ -18,7 +18,39 @@ constexpr double kSameSignalHz = 30.0;
 constexpr double kSameWideSignalHz = 45.0;
 // A new signal's receivers start on the audio of this many seconds before it was found, so
 // that the start of its text is not lost while the spectrum shows it.
-constexpr double kHistorySeconds = 3.0;
+constexpr double kReplaySeconds = 3.0;
+// The sound kept: once a signal's mode is settled, it is decoded again from its onset.
+constexpr double kHistorySeconds = 20.0;
+// The onset lies this long before the trace first stood over the noise (the spectrum's
+// memory and a weak signal's slow rise).
+constexpr double kOnsetLeadSeconds = 2.5;
+// Images: harmonics up to this order (and their aliases), and a weaker signal this close to a
+// strong one (leakage), are held until their text tells them from the stronger signal's.
+constexpr int kHighestHarmonic = 16;
+constexpr double kLeakageHz = 150.0;
+constexpr double kLeakageDb = 10.0;
+// Characters of a suspected image compared with the stronger signal's latest text.
+constexpr std::size_t kImageText = 40;
+constexpr std::size_t kImageCheckAfter = 40;
+constexpr std::size_t kImageAligned = 120;
+// An image's text differs from the other's in at most one character in this many (it is
+// weaker, so it may lose a few); two stations sending the same phrase at once differ more
+// within kImageText characters.
+constexpr std::size_t kImageEditsPer = 5;
+// A harmonic is much weaker than its signal and loses more; at a harmonic's exact frequency
+// even a poor copy of the same text at the same time is one.
+constexpr std::size_t kHarmonicEditsPer = 3;
+constexpr double kImageRejectSeconds = 60.0;
+// Symbols seen before a signal is shown (time to tell FSK from PSK).
+constexpr int kShowAfterSymbols = 100;
+// Clipping: full-scale samples, or flat tops (three equal samples at least this far from
+// zero), this many within one second.
+constexpr int kClippedSamples = 8;
+constexpr int kFlatTops = 4;
+constexpr int kFlatTopLevel = 8192;
+// Calls remembered while they wait to be heard again, and call-like words counted.
+constexpr std::size_t kMaxCandidates = 256;
+constexpr std::size_t kMaxCallWords = 4096;
 // A signal's S/N follows the spectrum unless it drops this much at once.
 constexpr double kSnrFallDb = 3.0;
 // Frames in a row a trace must stand before it is tried (about half a second).
@@ -40,6 +72,7 @@ BandDecoder::BandDecoder(const BandDecoderSettings& settings, BandDecoderListene
     nextTick_ = tickSamples_;
     history_.assign(static_cast<std::size_t>(kHistorySeconds * settings_.sampleRate), 0);
     replay_.resize(history_.size());
+    clipSecondEnd_ = static_cast<std::uint64_t>(settings_.sampleRate);
 }
 
 BandDecoder::~BandDecoder() = default;
@@ -62,6 +95,7 @@ void BandDecoder::Process(std::span<const std::int16_t> samples) {
         for (auto& s : signals_) {
             s->Process(piece);
         }
+        WatchClipping(piece);
         samples_ += n;
         for (const std::int16_t v : piece) {
             history_[historyAt_] = v;
@@ -126,7 +160,7 @@ void BandDecoder::Frame() {
             }
         }
         if (p == nullptr) {
-            pending_.push_back({peak.frequency, 1, true});
+            pending_.push_back({peak.frequency, 1, true, now});
             continue;
         }
         p->frequency = peak.frequency;
@@ -135,19 +169,22 @@ void BandDecoder::Frame() {
             continue;
         }
         p->frames = -1;  // tried
-        const std::uint64_t back = std::min<std::uint64_t>(samples_, history_.size());
+        const std::uint64_t back = std::min<std::uint64_t>(
+            samples_, static_cast<std::uint64_t>(kReplaySeconds * settings_.sampleRate));
         signals_.push_back(std::make_unique<BandSignal>(
             nextId_++, settings_.sampleRate, peak.frequency,
             static_cast<double>(samples_ - back) / settings_.sampleRate, settings_.squelch));
         signals_.back()->SetSnrDb(peak.snrDb);
+        signals_.back()->SetOnsetSeconds(
+            std::max({0.0, p->firstSeconds - kOnsetLeadSeconds, now - kHistorySeconds + 0.5}));
         Replay(*signals_.back());
     }
     std::erase_if(pending_, [](const Pending& p) { return !p.seen || p.frames < 0; });
 }
 
 void BandDecoder::Replay(BandSignal& signal) {
-    const std::size_t back =
-        static_cast<std::size_t>(std::min<std::uint64_t>(samples_, history_.size()));
+    const std::size_t back = static_cast<std::size_t>(std::min<std::uint64_t>(
+        samples_, static_cast<std::uint64_t>(kReplaySeconds * settings_.sampleRate)));
     // Oldest first.
     const std::size_t start = (historyAt_ + history_.size() - back) % history_.size();
     for (std::size_t i = 0; i < back; ++i) {
@@ -172,6 +209,17 @@ void BandDecoder::Tick() {
     const double now = Seconds();
     for (auto& s : signals_) {
         s->Tick(now);
+        if (s->TakeJustDecided()) {
+            Redecode(*s);
+        }
+        if (s->Verified() && !s->Announced() && !s->NotPsk()) {
+            const Standing standing = Judge(*s);
+            if (standing == Standing::Image) {
+                s->SetImage();
+            } else if (standing == Standing::Station) {
+                s->SetShowable();
+            }
+        }
         Deliver(*s);
     }
     // Two receivers that have come to the same signal: the older one stays.
@@ -190,6 +238,14 @@ void BandDecoder::Tick() {
     std::erase_if(signals_, [](const auto& s) { return !s; });
     // Gone, or never more than noise.
     std::erase_if(signals_, [&](const std::unique_ptr<BandSignal>& s) {
+        if (s->NotPsk() || s->Image()) {
+            // Left alone for a while (it is still there).
+            rejected_.push_back({s->Frequency(), now + kImageRejectSeconds});
+            if (listener_ != nullptr && s->Announced()) {
+                listener_->SignalGone(Info(*s));
+            }
+            return true;
+        }
         if (!s->Verified()) {
             if (now - s->StartSeconds() >= kVerifySeconds) {
                 rejected_.push_back({s->Frequency(), now + kRejectSeconds});
@@ -208,7 +264,7 @@ void BandDecoder::Tick() {
 }
 
 void BandDecoder::Deliver(BandSignal& s) {
-    if (!s.Verified()) {
+    if (!s.Verified() || !s.Showable() || s.NotPsk() || s.Image()) {
         return;
     }
     if (!s.Announced()) {
@@ -229,31 +285,198 @@ void BandDecoder::Deliver(BandSignal& s) {
 
 void BandDecoder::PickCalls(BandSignal& s, std::string_view text) {
     for (const char c : text) {
-        const auto found = s.Calls().Character(static_cast<unsigned char>(c));
-        if (!found) {
+        Consider(s, s.Calls().Character(static_cast<unsigned char>(c)));
+    }
+}
+
+void BandDecoder::Consider(BandSignal& s, const std::optional<CallSignFinder::Found>& found) {
+    // Every call-like word counts as hearing that call; one waiting to be heard again is
+    // accepted now, whoever said it.
+    const std::string& word = s.Calls().CompletedWord();
+    if (!word.empty() && CallSignFinder::IsCallSign(word)) {
+        if (callWords_.size() >= kMaxCallWords) {
+            callWords_.clear();
+        }
+        if (++callWords_[word] >= 2) {
+            const auto it = std::find_if(candidates_.begin(), candidates_.end(),
+                                         [&](const Candidate& c) { return c.heard.call == word; });
+            if (it != candidates_.end()) {
+                const Candidate c = *it;
+                candidates_.erase(it);
+                BandSignal* owner = nullptr;
+                for (auto& other : signals_) {
+                    owner = other->Id() == c.signalId ? other.get() : owner;
+                }
+                Accept(owner, c.heard);
+            }
+        }
+    }
+    if (!found) {
+        return;
+    }
+    HeardStation h;
+    h.call = found->call;
+    h.firstSeconds = h.lastSeconds = Seconds();
+    h.frequency = s.Frequency();
+    h.mode = s.Mode();
+    h.snrDb = s.SnrDb();
+    h.cq = found->cq;
+    const auto said = callWords_.find(h.call);
+    if (found->twice || heard_.Find(h.call) != nullptr ||
+        (said != callWords_.end() && said->second >= 2)) {
+        Accept(&s, h);
+        return;
+    }
+    std::erase_if(candidates_, [&](const Candidate& c) { return c.heard.call == h.call; });
+    if (candidates_.size() >= kMaxCandidates) {
+        candidates_.erase(candidates_.begin());
+    }
+    candidates_.push_back({h, s.Id()});
+}
+
+void BandDecoder::Accept(BandSignal* s, const HeardStation& h) {
+    if (s != nullptr) {
+        s->SetCall(h.call, h.cq);
+    }
+    const bool isNew = heard_.Add(h);
+    if (listener_ != nullptr) {
+        listener_->StationHeard(*heard_.Find(h.call), isNew);
+    }
+}
+
+BandDecoder::Standing BandDecoder::Judge(const BandSignal& s) const {
+    if (!s.ModeKnown() && s.SymbolsSeen() < kShowAfterSymbols) {
+        return Standing::Wait;
+    }
+    const double f = s.Frequency();
+    const double rate = settings_.sampleRate;
+    // Stronger signals it may be an image of, and whether at a harmonic (or its alias).
+    std::vector<std::pair<const BandSignal*, bool>> parents;
+    for (const auto& p : signals_) {
+        if (p.get() == &s || p->Image() || p->NotPsk() || p->SnrDb() < s.SnrDb() + 3.0) {
             continue;
         }
-        s.SetCall(found->call, found->cq);
-        HeardStation h;
-        h.call = found->call;
-        h.firstSeconds = h.lastSeconds = Seconds();
-        h.frequency = s.Frequency();
-        h.mode = s.Mode();
-        h.snrDb = s.SnrDb();
-        h.cq = found->cq;
-        const bool isNew = heard_.Add(h);
-        if (listener_ != nullptr) {
-            listener_->StationHeard(*heard_.Find(h.call), isNew);
+        const double g = p->Frequency();
+        bool harmonic = false;
+        for (int k = 2; k <= kHighestHarmonic && !harmonic; ++k) {
+            double h = std::fmod(k * g, rate);
+            h = h > rate / 2.0 ? rate - h : h;
+            harmonic = std::abs(h - f) < 1.5 + 0.25 * k;
+        }
+        if (harmonic || clippingSaid_ ||
+            (std::abs(g - f) < kLeakageHz && p->SnrDb() >= s.SnrDb() + kLeakageDb)) {
+            parents.emplace_back(p.get(), harmonic);
+        }
+    }
+    if (parents.empty()) {
+        return Standing::Station;
+    }
+    // Its own text, spaces and all, against theirs.
+    std::string own = s.TextSoFar();
+    if (own.size() < kImageCheckAfter) {
+        return Standing::Wait;
+    }
+    if (own.size() > kImageText) {
+        own.erase(0, own.size() - kImageText);
+    }
+    for (const auto& [p, harmonic] : parents) {
+        // An image sends the same text at the same time: only the other's latest text counts
+        // (two stations may well send the same phrase at different times).
+        std::string theirs = p->TextSoFar();
+        if (theirs.size() > kImageAligned) {
+            theirs.erase(0, theirs.size() - kImageAligned);
+        }
+        // The fewest edits that turn its text into a stretch of the other's.
+        std::vector<std::size_t> row(own.size() + 1);
+        for (std::size_t i = 0; i <= own.size(); ++i) {
+            row[i] = i;
+        }
+        std::size_t best = own.size();
+        for (const char c : theirs) {
+            std::size_t diagonal = row[0];
+            row[0] = 0;
+            for (std::size_t i = 1; i <= own.size(); ++i) {
+                const std::size_t above = row[i];
+                row[i] =
+                    std::min({above + 1, row[i - 1] + 1, diagonal + (own[i - 1] == c ? 0 : 1)});
+                diagonal = above;
+            }
+            best = std::min(best, row[own.size()]);
+        }
+        if (best * (harmonic ? kHarmonicEditsPer : kImageEditsPer) <= own.size()) {
+            return Standing::Image;
+        }
+    }
+    return Standing::Station;
+}
+
+void BandDecoder::Redecode(BandSignal& signal) {
+    const std::uint64_t onset =
+        static_cast<std::uint64_t>(std::max(0.0, signal.OnsetSeconds()) * settings_.sampleRate);
+    const std::uint64_t from = std::max<std::uint64_t>(
+        {onset, samples_ > history_.size() ? samples_ - history_.size() : 0});
+    if (from >= samples_) {
+        return;
+    }
+    const auto back = static_cast<std::size_t>(samples_ - from);
+    const std::size_t start = (historyAt_ + history_.size() - back) % history_.size();
+    for (std::size_t i = 0; i < back; ++i) {
+        replay_[i] = history_[(start + i) % history_.size()];
+    }
+    signal.Redecode(std::span<const std::int16_t>(replay_).first(back),
+                    static_cast<double>(from) / settings_.sampleRate, kTickSeconds);
+}
+
+void BandDecoder::WatchClipping(std::span<const std::int16_t> samples) {
+    if (clippingSaid_) {
+        return;
+    }
+    std::uint64_t at = samples_;
+    for (const std::int16_t v : samples) {
+        if (v >= 32767 || v <= -32767) {
+            ++clippedSamples_;
+        }
+        if (v == lastSample_ && std::abs(static_cast<int>(v)) >= kFlatTopLevel) {
+            if (++run_ == 2) {
+                ++flatTops_[v > 0 ? 0 : 1];
+            }
+        } else {
+            run_ = 0;
+        }
+        lastSample_ = v;
+        if (++at >= clipSecondEnd_) {
+            // Flat tops on both sides: a DC offset makes none.
+            if (clippedSamples_ >= kClippedSamples ||
+                std::min(flatTops_[0], flatTops_[1]) >= kFlatTops) {
+                clippingSaid_ = true;
+                if (listener_ != nullptr) {
+                    listener_->Clipping(static_cast<double>(at) / settings_.sampleRate);
+                }
+                return;
+            }
+            clippedSamples_ = 0;
+            flatTops_ = {};
+            clipSecondEnd_ += static_cast<std::uint64_t>(settings_.sampleRate);
         }
     }
 }
 
 void BandDecoder::Finish() {
     for (auto& s : signals_) {
+        if (s->NotPsk() || s->Image()) {
+            continue;
+        }
         s->DecideNow();
+        if (s->TakeJustDecided()) {
+            Redecode(*s);
+        }
+        if (s->Verified() && !s->Showable() && Judge(*s) == Standing::Station) {
+            s->SetShowable();
+        }
         Deliver(*s);
-        if (s->Verified()) {
-            PickCalls(*s, " ");  // the last word may be a call
+        if (s->Verified() && s->Showable()) {
+            // The last word may be a call, and a call said twice just before the end counts.
+            Consider(*s, s->Calls().Flush());
         }
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,8 +53,13 @@ public:
     virtual void SignalText(const BandSignalInfo&, std::string_view) {}
     // A signal has been gone for a while and is no longer decoded.
     virtual void SignalGone(const BandSignalInfo&) {}
-    // A call sign picked out of a signal's text; `isNew` the first time the call is heard.
+    // A station accepted as heard: its call picked out of a signal's text ("de CALL", or said
+    // twice in a row) and heard at least twice on the band (the same call said again, by it
+    // or by another station), so that a call misread once is never reported. `isNew` the
+    // first time the call is accepted: the event to report a station onward on.
     virtual void StationHeard(const HeardStation&, bool) {}
+    // The audio is clipped (said once, `seconds` into the decoding).
+    virtual void Clipping(double /*seconds*/) {}
 };
 
 // Decodes every BPSK31, BPSK63 and QPSK31 signal in the band at once. Fed the capture blocks
@@ -82,19 +90,35 @@ public:
     const BandDecoderSettings& Settings() const { return settings_; }
     // Signals being tried or decoded, verified or not.
     std::size_t Receivers() const { return signals_.size(); }
+    // The audio was found clipped.
+    bool Clipped() const { return clippingSaid_; }
 
 private:
     struct Rejected {
         double frequency;
         double untilSeconds;
     };
+    // A call picked out once and waiting to be heard again.
+    struct Candidate {
+        HeardStation heard;
+        int signalId;
+    };
 
     void Frame();
+    void WatchClipping(std::span<const std::int16_t> samples);
+    // Whether the unannounced signal `s` may be shown: a PSK signal, and not an image of a
+    // stronger one (a harmonic, an alias or leakage carrying the same text).
+    enum class Standing { Wait, Station, Image };
+    Standing Judge(const BandSignal& s) const;
+    void Redecode(BandSignal& signal);
+    void Accept(BandSignal* signal, const HeardStation& heard);
     // Feeds a new signal's receivers the audio of the last few seconds, with its ticks.
     void Replay(BandSignal& signal);
     void Tick();
     void Deliver(BandSignal& signal);
     void PickCalls(BandSignal& signal, std::string_view text);
+    // A word of the signal's text completed, and the call it may have given.
+    void Consider(BandSignal& signal, const std::optional<CallSignFinder::Found>& found);
     BandSignalInfo Info(const BandSignal& signal) const;
 
     BandDecoderSettings settings_;
@@ -108,12 +132,22 @@ private:
         double frequency;
         int frames;
         bool seen;
+        double firstSeconds;
     };
     std::vector<Pending> pending_;
     std::vector<std::int16_t> history_;  // the last few seconds, a ring
     std::size_t historyAt_ = 0;
     std::vector<std::int16_t> replay_;
     StationsHeard heard_;
+    std::map<std::string, int> callWords_;  // call-like words heard on the band, how often
+    std::vector<Candidate> candidates_;
+    // Clipping: full-scale samples and flat tops in the current second.
+    int clippedSamples_ = 0;
+    std::array<int, 2> flatTops_{};  // above and below zero
+    std::int16_t lastSample_ = 0;
+    int run_ = 0;
+    std::uint64_t clipSecondEnd_ = 0;
+    bool clippingSaid_ = false;
     std::uint64_t samples_ = 0;
     std::uint64_t nextTick_ = 0;
     std::uint64_t tickSamples_;

@@ -17,6 +17,9 @@ constexpr std::size_t kMaxHeld = 4096;
 // Text received this long before the squelch opens is let through with it.
 constexpr double kLookBackSeconds = 2.0;
 constexpr std::size_t kMaxWaiting = 256;
+constexpr std::size_t kMaxReplayWaiting = 2048;
+// Text of a signal kept for comparing it with the others'.
+constexpr std::size_t kRecentText = 600;
 constexpr double kIdleGapSeconds = 0.55;
 // Symbols the classifier looks back over.
 constexpr int kWindow = 64;
@@ -27,6 +30,10 @@ constexpr double kDecideBySeconds = 20.0;
 // Ticks in a row of quarter-turn phase changes on a clear signal that make it QPSK: longer than
 // the classifier's window.
 constexpr int kQuaternaryTicks = 8;
+// Quarter turns among the classifier's window beyond which a signal is FSK (its phase turns a
+// quarter turn in every symbol), and the ticks in a row that settle it.
+constexpr int kFskQuarters = 54;
+constexpr int kFskTicks = 4;
 
 }  // namespace
 
@@ -48,15 +55,31 @@ public:
         }
         recent_[at] = steady ? 1 : 0;
         steady_ += recent_[at];
+        // Reversals (beyond 90 degrees) on even and odd symbols.
+        const bool reversal = !steady && u >= (1u << 30) && u < 3u * (1u << 30);
+        if (count_ >= static_cast<std::size_t>(kWindow)) {
+            reversals_[at % 2] -= reversal_[at];
+        }
+        reversal_[at] = reversal ? 1 : 0;
+        reversals_[at % 2] += reversal_[at];
         ++count_;
     }
     double Spread() const { return spread_; }
     // Steady symbols among the last kWindow.
     int Steady() const { return steady_; }
+    // A receiver at twice a signal's symbol rate sees its reversals on every other symbol only:
+    // false when the reversals of the last kWindow symbols fall on one parity.
+    bool ReversalsOnBothParities() const {
+        const int a = reversals_[0];
+        const int b = reversals_[1];
+        return a + b < 8 || 4 * std::min(a, b) >= std::max(a, b);
+    }
 
 private:
     double spread_ = 1.0;
     std::array<int, kWindow> recent_{};
+    std::array<int, kWindow> reversal_{};
+    std::array<int, 2> reversals_{};
     std::size_t count_ = 0;
     int steady_ = 0;
 };
@@ -80,7 +103,7 @@ struct BandSignal::Trial : CharacterOutput {
         if (owner.squelch_.enabled && !open) {
             // Kept a moment: the signal quality is an average that rises a little after the
             // signal, and text received just before the squelch opens belongs to it.
-            if (waiting.size() < kMaxWaiting) {
+            if (waiting.size() < (replaying ? kMaxReplayWaiting : kMaxWaiting)) {
                 waiting.push_back({static_cast<char>(code), owner.lastTick_});
             }
             return;
@@ -116,7 +139,7 @@ struct BandSignal::Trial : CharacterOutput {
                     }
                 }
                 for (std::size_t i = from; i < waiting.size(); ++i) {
-                    if (waiting[i].tick >= owner.lastTick_ - kLookBackSeconds) {
+                    if (replaying || waiting[i].tick >= owner.lastTick_ - kLookBackSeconds) {
                         Accept(waiting[i].code);
                     }
                 }
@@ -126,7 +149,7 @@ struct BandSignal::Trial : CharacterOutput {
         }
         if (open) {
             waiting.clear();
-        } else {
+        } else if (!replaying) {
             std::erase_if(waiting, [&](const Waiting& w) {
                 return w.tick < owner.lastTick_ - kLookBackSeconds;
             });
@@ -144,6 +167,9 @@ struct BandSignal::Trial : CharacterOutput {
     bool inverted;
     WeakPskReceiver rx;
     std::string held;
+    // Decoding the signal again from its onset: the squelch, when it opens, lets through
+    // everything since the idle that started the transmission.
+    bool replaying = false;
     bool open = false;
     int hold = 0;
     double nominal = 0.0;
@@ -277,13 +303,55 @@ int BandSignal::Quality() const {
 std::string BandSignal::TakeText() {
     std::string out;
     out.swap(text_);
+    recent_ += out;
+    if (recent_.size() > kRecentText) {
+        recent_.erase(0, recent_.size() - kRecentText);
+    }
     return out;
+}
+
+std::string BandSignal::TextSoFar() const {
+    std::string out = recent_;
+    out += text_;
+    if (!decided_) {
+        out += Leader()->held;
+    }
+    return out;
+}
+
+void BandSignal::Redecode(std::span<const std::int16_t> audio, double fromSeconds,
+                          double tickSeconds) {
+    if (!decided_ || trials_.empty()) {
+        return;
+    }
+    const double frequency = Frequency();
+    auto fresh = std::make_unique<Trial>(*this, mode_, inverted_, sampleRate_, frequency);
+    fresh->nominal = frequency;
+    fresh->replaying = true;
+    trials_.front() = std::move(fresh);
+    Trial& t = *trials_.front();
+    text_.clear();
+    const double now = lastTick_;
+    const auto tick = static_cast<std::size_t>(std::lround(tickSeconds * sampleRate_));
+    std::size_t done = 0;
+    while (done < audio.size()) {
+        const std::size_t n = std::min(tick, audio.size() - done);
+        t.rx.Process(audio.subspan(done, n));
+        done += n;
+        lastTick_ = fromSeconds + static_cast<double>(done) / sampleRate_;
+        if (n == tick) {
+            t.SquelchStep(squelch_);
+        }
+    }
+    t.replaying = false;
+    lastTick_ = now;
 }
 
 void BandSignal::Decide(BandMode mode, bool inverted) {
     mode_ = mode;
     inverted_ = inverted;
     decided_ = true;
+    justDecided_ = true;
     std::unique_ptr<Trial> winner;
     for (auto& t : trials_) {
         if (t->mode == mode && t->inverted == inverted) {
@@ -346,12 +414,18 @@ void BandSignal::Tick(double nowSeconds) {
     const bool present31 = trials_[0]->rx.SignalQuality() >= level;
     const bool present = present31 || trials_[1]->rx.SignalQuality() >= level;
     const bool quaternary = present && c.Quarters() >= 12;
+    // FSK: a quarter turn at nearly every symbol, never a reversal or a steady phase.
+    fskTicks_ = present && c.Count() >= kWindow && c.Quarters() >= kFskQuarters ? fskTicks_ + 1 : 0;
+    if (fskTicks_ >= kFskTicks) {
+        notPsk_ = true;
+    }
     // Symbol rate: the receiver at the signal's rate sees clean binary phase changes, the other
     // one sees symbols that straddle two.
     const double spread31 = trials_[0]->spread.Spread();
     const double spread63 = trials_[3]->spread.Spread();
     const bool present63 = trials_[3]->rx.SignalQuality() >= level;
-    if (present63 && spread63 < 0.3 && 2.0 * spread63 < spread31) {
+    if (present63 && spread63 < 0.3 && 2.0 * spread63 < spread31 &&
+        trials_[3]->spread.ReversalsOnBothParities()) {
         baudVote_ = std::min(baudVote_ + 1, 8);
     } else if (present && (2.0 * spread31 < spread63 || c.Quarters() >= 12)) {
         baudVote_ = std::max(baudVote_ - 1, -8);
@@ -372,7 +446,7 @@ void BandSignal::Tick(double nowSeconds) {
         mode_ = BandMode::Bpsk31;
         inverted_ = false;
     }
-    if (!verified_) {
+    if (!verified_ || notPsk_) {
         return;
     }
     if (baudVote_ >= 4) {
@@ -388,7 +462,7 @@ void BandSignal::Tick(double nowSeconds) {
             Decide(BandMode::Bpsk31, false);
         }
     }
-    if (!decided_ && age >= kDecideBySeconds) {
+    if (!decided_ && age >= kDecideBySeconds && !notPsk_) {
         Decide(mode_, inverted_);
     }
 }

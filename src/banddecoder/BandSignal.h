@@ -46,6 +46,26 @@ public:
 
     // Characters decoded (past the squelch, mode known) since the last call.
     std::string TakeText();
+    // The recent text taken, what waits to be taken and, while the mode is open, the leading
+    // receiver's held text: for telling a signal's images (harmonics, aliases, leakage) by
+    // their text.
+    std::string TextSoFar() const;
+    // Once the mode is settled: decodes `audio` (the sound from `fromSeconds` to now, ticks
+    // `tickSeconds` apart) again with a fresh receiver of that mode, whose text replaces what
+    // the losing and winning receivers had, so that the signal's first words are copied by
+    // the receiver that suits it. The fresh receiver goes on decoding.
+    void Redecode(std::span<const std::int16_t> audio, double fromSeconds, double tickSeconds);
+    // True once after the mode was settled.
+    bool TakeJustDecided() {
+        const bool was = justDecided_;
+        justDecided_ = false;
+        return was;
+    }
+    // The signal is no PSK signal (FSK31: a quarter turn at every symbol).
+    bool NotPsk() const { return notPsk_; }
+    // Where the signal began, as far as the spectrum tells.
+    double OnsetSeconds() const { return onsetSeconds_; }
+    void SetOnsetSeconds(double s) { onsetSeconds_ = s; }
 
     int Id() const { return id_; }
     // The signal's carrier frequency in Hz as its receiver tracks it.
@@ -69,6 +89,12 @@ public:
         call_ = std::move(call);
         cq_ = cq;
     }
+    // An image of a stronger signal (a harmonic, an alias, leakage): dropped, never shown.
+    bool Image() const { return image_; }
+    void SetImage() { image_ = true; }
+    // Judged a station of its own: may be shown.
+    bool Showable() const { return showable_; }
+    void SetShowable() { showable_ = true; }
     // Reported to the listener as found.
     bool Announced() const { return announced_; }
     void SetAnnounced() { announced_ = true; }
@@ -92,7 +118,14 @@ private:
     BandMode mode_ = BandMode::Bpsk31;
     bool inverted_ = false;
     bool decided_ = false;
+    bool justDecided_ = false;
     bool verified_ = false;
+    bool notPsk_ = false;
+    bool image_ = false;
+    bool showable_ = false;
+    int fskTicks_ = 0;
+    double onsetSeconds_ = 0.0;
+    std::string recent_;
     int baudVote_ = 0;
     int quaternaryTicks_ = 0;
     int binaryTicks_ = 0;

@@ -92,28 +92,44 @@ std::string CallSignFinder::Clean(std::string_view word) {
 }
 
 std::optional<CallSignFinder::Found> CallSignFinder::Character(int code) {
+    completed_.clear();
     const auto c = static_cast<char>(code);
     const bool wordChar = (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
-                          (code >= '0' && code <= '9') || c == '/' || c == '.' || c == ',' ||
-                          c == ':' || c == '!' || c == '?' || c == '-';
+                          (code >= '0' && code <= '9') || c == '/';
     if (wordChar) {
         if (word_.size() < kMaxWord) {
             word_ += c;
+        } else {
+            overlong_ = true;
         }
         return std::nullopt;
     }
     return EndWord();
 }
 
+std::optional<CallSignFinder::Found> CallSignFinder::Flush() {
+    completed_.clear();
+    auto found = EndWord();
+    if (!found && repeated_) {
+        found = std::move(repeated_);
+        repeated_.reset();
+    }
+    return found;
+}
+
 std::optional<CallSignFinder::Found> CallSignFinder::EndWord() {
     if (word_.empty()) {
+        overlong_ = false;
         return std::nullopt;
     }
-    const std::string w = Clean(word_);
+    // A word longer than any call (text sent without spaces) is no call, and no part of it.
+    const std::string w = overlong_ ? std::string("-") : Clean(word_);
     word_.clear();
+    overlong_ = false;
     if (w.empty()) {
         return std::nullopt;
     }
+    completed_ = w;
     if (wordsSinceCq_ < kCqReach) {
         ++wordsSinceCq_;
     }
@@ -131,9 +147,9 @@ std::optional<CallSignFinder::Found> CallSignFinder::EndWord() {
     }
     if (IsCallSign(w)) {
         if (previous_[0] == "DE") {
-            found = Found{w, CallingCq()};
+            found = Found{w, CallingCq(), false};
         } else if (previous_[0] == w) {
-            repeated_ = Found{w, CallingCq()};
+            repeated_ = Found{w, CallingCq(), true};
         }
     }
     previous_[2] = std::move(previous_[1]);

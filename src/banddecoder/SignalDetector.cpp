@@ -1,6 +1,7 @@
 #include "banddecoder/SignalDetector.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -12,16 +13,24 @@ namespace {
 // (31.25 Hz either side of its carrier) both fall inside.
 constexpr double kHalfWidthHz = 38.0;
 // Share of the bins around each bin, by power, that is taken for the noise floor, and the
-// factor from that share to the mean of averaged noise.
-constexpr double kFloorShare = 0.3;
-constexpr double kFloorScale = 1.15;
+// factor from that share to the mean of averaged noise. A low share finds the noise between
+// the signals of a crowded band.
+constexpr double kFloorShare = 0.1;
+constexpr double kFloorScale = 1.45;
+// The floor never goes below the noise of one unit RMS (16-bit audio's own rounding noise is
+// below it): digital silence and a bare DC offset hold no signals.
+constexpr double kMinimumNoiseRms = 1.0;
 // Bins on either side from which the floor is taken, and the spacing of the floor's points.
 constexpr std::size_t kFloorReach = 96;
 constexpr std::size_t kFloorStep = 16;
 // Memory of the averaged spectrum: about eight frames.
 constexpr double kAverageWeight = 1.0 / 8.0;
-// A trace with this share of its power within one tone's bins is a carrier.
+// A trace with this share of its power within one tone's bins is a carrier; one with this share
+// in narrow lines (tones) is carriers, unless the lines are the two idle tones of a PSK signal.
 constexpr double kNarrowShare = 0.75;
+constexpr double kLineShare = 0.75;
+// A line: a bin and its neighbours holding this share of the power within four bins.
+constexpr double kLineShape = 0.85;
 // Frames averaged before the first peaks are looked for.
 constexpr std::size_t kWarmUpFrames = 8;
 
@@ -57,6 +66,11 @@ SignalDetector::SignalDetector(int sampleRate, double lowHz, double highHz)
         }
         bitReverse_[n] = r;
     }
+    double windowPower = 0.0;
+    for (const float w : window_) {
+        windowPower += static_cast<double>(w) * w;
+    }
+    minimumFloor_ = kMinimumNoiseRms * kMinimumNoiseRms * windowPower;
     power_.assign(half + 1, 0.0);
     floor_.assign(half + 1, 0.0);
     band_.assign(half + 1, 0.0);
@@ -138,6 +152,9 @@ void SignalDetector::UpdateFloor() {
     for (std::size_t k = to + 1; k < floor_.size(); ++k) {
         floor_[k] = previous;
     }
+    for (double& f : floor_) {
+        f = std::max(f, minimumFloor_);
+    }
 }
 
 double SignalDetector::Excess(std::size_t bin) const {
@@ -150,11 +167,15 @@ void SignalDetector::FindPeaks() {
         return;
     }
     const auto w = static_cast<std::size_t>(std::max(1.0, std::round(kHalfWidthHz / binHz_)));
-    if (lowBin_ < w + 1 || highBin_ + w >= power_.size()) {
+    // Traces are summed a width beyond the band's edges too, so that a signal just outside the
+    // band makes its peak there, not a false one at the edge.
+    const std::size_t from = lowBin_ > 2 * w + 5 ? lowBin_ - w : w + 5;
+    const std::size_t to = std::min(highBin_ + w, power_.size() - w - 6);
+    if (from > to) {
         return;
     }
     // Trace power and the noise expected in the same width.
-    for (std::size_t k = lowBin_; k <= highBin_; ++k) {
+    for (std::size_t k = from; k <= to; ++k) {
         double sum = 0.0;
         double noise = 0.0;
         for (std::size_t j = k - w; j <= k + w; ++j) {
@@ -164,13 +185,13 @@ void SignalDetector::FindPeaks() {
         band_[k] = noise > 0.0 ? sum / noise : 0.0;
     }
     const double threshold = std::pow(10.0, detectDb_ / 10.0);
-    for (std::size_t k = lowBin_; k <= highBin_; ++k) {
+    for (std::size_t k = from; k <= to; ++k) {
         const double r = band_[k];
         if (r < threshold) {
             continue;
         }
         bool top = true;
-        for (std::size_t j = std::max(lowBin_, k - w); j <= std::min(highBin_, k + w) && top; ++j) {
+        for (std::size_t j = std::max(from, k - w); j <= std::min(to, k + w) && top; ++j) {
             top = j < k ? band_[j] <= r : (j == k || band_[j] < r);
         }
         if (!top) {
@@ -190,13 +211,60 @@ void SignalDetector::FindPeaks() {
         if (total <= 0.0) {
             continue;
         }
-        const double tone = Excess(strongest - 1) + Excess(strongest) + Excess(strongest + 1);
         SpectralPeak peak;
         peak.frequency = moment / total * binHz_;
-        peak.narrow = tone > kNarrowShare * total;
+        if (peak.frequency < lowBin_ * binHz_ || peak.frequency > highBin_ * binHz_) {
+            continue;
+        }
+        const double tone = Excess(strongest - 1) + Excess(strongest) + Excess(strongest + 1);
+        peak.narrow = tone > kNarrowShare * total || Lines(k, w, total);
         peak.snrDb = SnrDb(peak.frequency);
         peaks_.push_back(peak);
     }
+}
+
+bool SignalDetector::Lines(std::size_t k, std::size_t w, double total) const {
+    // The narrow lines (tones) in the trace: local maxima whose neighbours hold nearly all the
+    // power around them.
+    double inLines = 0.0;
+    std::array<std::pair<double, std::size_t>, 2> strongest{};
+    int count = 0;
+    for (std::size_t j = k - w; j <= k + w; ++j) {
+        const double e = Excess(j);
+        if (e <= 0.0 || e < Excess(j - 1) || e <= Excess(j + 1)) {
+            continue;
+        }
+        const double core = Excess(j - 1) + e + Excess(j + 1);
+        double around = 0.0;
+        for (std::size_t i = j - 4; i <= j + 4; ++i) {
+            around += Excess(i);
+        }
+        if (core < kLineShape * around) {
+            continue;
+        }
+        inLines += core;
+        ++count;
+        if (core > strongest[0].first) {
+            strongest[1] = strongest[0];
+            strongest[0] = {core, j};
+        } else if (core > strongest[1].first) {
+            strongest[1] = {core, j};
+        }
+    }
+    if (inLines < kLineShare * total) {
+        return false;
+    }
+    // The two idle tones of BPSK31 or BPSK63 (or QPSK31's idle), about equally strong.
+    if (strongest[1].first > 0.25 * strongest[0].first &&
+        strongest[0].first + strongest[1].first > kLineShare * total) {
+        const double apart = std::abs(static_cast<double>(strongest[0].second) -
+                                      static_cast<double>(strongest[1].second)) *
+                             binHz_;
+        if (std::abs(apart - 31.25) < 1.5 * binHz_ || std::abs(apart - 62.5) < 1.5 * binHz_) {
+            return false;
+        }
+    }
+    return count > 0;
 }
 
 double SignalDetector::LevelOverNoiseDb(double hz) const {

@@ -12,7 +12,7 @@ namespace varkona {
 struct SpectralPeak {
     double frequency = 0.0;  // Hz, the power-weighted centre of the trace
     double snrDb = 0.0;      // signal over the noise in a 3 kHz bandwidth
-    bool narrow = false;     // nearly all of its power in one tone: a carrier, not PSK
+    bool narrow = false;     // nearly all of its power in tones: carriers, not PSK
 };
 
 // Finds signals in the audio: an averaged power spectrum (2048-point frames, half overlapped,
@@ -46,12 +46,16 @@ private:
     void UpdateFloor();
     void FindPeaks();
     double Excess(std::size_t bin) const;
+    // Whether the trace at `bin` (half width `w`, excess power `total`) is mostly narrow lines
+    // that are not a PSK signal's idle tones: carriers.
+    bool Lines(std::size_t bin, std::size_t w, double total) const;
 
     int sampleRate_;
     double binHz_;
     std::size_t lowBin_;
     std::size_t highBin_;
     double detectDb_ = 3.0;
+    double minimumFloor_ = 0.0;
     std::size_t frames_ = 0;
 
     std::vector<float> window_;

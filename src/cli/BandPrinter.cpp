@@ -72,10 +72,27 @@ void BandPrinter::SignalText(const BandSignalInfo& info, std::string_view text) 
             line.startSeconds = now_;
         }
         AppendAirAsUtf8(code, line.text);
-        if (line.text.size() >= kLineLength && code == ' ') {
-            Print(line);
+        if (line.text.size() >= kLineLength) {
+            // At the last space, or where the line is full when the text has none.
+            const std::size_t space = line.text.rfind(' ');
+            if (space != std::string::npos && space >= kLineLength / 2) {
+                std::string rest = line.text.substr(space + 1);
+                line.text.resize(space + 1);
+                Print(line);
+                line.text = std::move(rest);
+                line.startSeconds = now_;
+            } else {
+                Print(line);
+            }
         }
     }
+}
+
+void BandPrinter::Clipping(double seconds) {
+    std::fprintf(stderr,
+                 "varkona-cli: the audio is clipped (from %.1f s): turn the input level down; "
+                 "harmonics of the strongest signals are not listed\n",
+                 seconds);
 }
 
 void BandPrinter::SignalGone(const BandSignalInfo& info) {

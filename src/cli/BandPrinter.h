@@ -17,6 +17,8 @@ public:
 
     void SignalText(const BandSignalInfo& info, std::string_view text) override;
     void SignalGone(const BandSignalInfo& info) override;
+    // Says once, on standard error, that the audio is clipped.
+    void Clipping(double seconds) override;
 
     // Prints lines of signals quiet for a while; call after each block.
     void Poll(const BandDecoder& decoder);

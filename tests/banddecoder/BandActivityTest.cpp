@@ -23,7 +23,8 @@ std::vector<std::int16_t> TwoSignals() {
     specs[1].frequency = 1800.0;
     specs[1].snrDb = 6.0;
     specs[1].idleBefore = 64;
-    specs[1].text = "W1AW de DL2XYZ tnx for the call, the rig is a homebrew 10 w\nand good luck\n";
+    specs[1].text =
+        "W1AW de DL2XYZ tnx for the call, the rig is a homebrew 10 w de DL2XYZ\nand good luck\n";
     // Both end together, half a second before the recording does.
     const double a = test::SignalSeconds(specs[0]);
     const double b = test::SignalSeconds(specs[1]);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/BandRecording.h"
+#include "support/BandScore.h"
 #include "support/CharacterErrors.h"
 
 namespace varkona {
@@ -62,12 +63,12 @@ void Decode(BandDecoder& decoder, const std::vector<std::int16_t>& audio) {
 }
 
 const char* const kTexts[] = {
-    "CQ CQ CQ de K1ABC K1ABC pse k\n",     "W1AW de DL2XYZ tnx for the call, name is Hans\n",
-    "CQ CQ de 9A1AA 9A1AA 9A1AA k\n",      "VK2ABC de G4XYZ rst 599 599 qth London\n",
-    "CQ DX CQ DX de JA1QRP JA1QRP ar k\n", "F5ABC de ON4ZZ the weather here is fine, 73\n",
-    "CQ CQ de W9XYZ W9XYZ W9XYZ k\n",      "SM5AAA de OH2BB ur signal is good here\n",
-    "CQ test de EA3ZZ EA3ZZ test\n",       "PA0XX de I2ABC rig is 100 w into a dipole\n",
-    "CQ CQ de N2QQ N2QQ pse k\n",          "ZL1AB de K7UV name Bob qth Utah\n",
+    "CQ CQ CQ de K1ABC K1ABC pse k\n",     "W1AW de DL2XYZ DL2XYZ tnx, name is Hans\n",
+    "CQ CQ de 9A1AA 9A1AA 9A1AA k\n",      "VK2ABC de G4XYZ rst 599 599 de G4XYZ\n",
+    "CQ DX CQ DX de JA1QRP JA1QRP ar k\n", "F5ABC de ON4ZZ ON4ZZ the wx is fine, 73\n",
+    "CQ CQ de W9XYZ W9XYZ W9XYZ k\n",      "SM5AAA de OH2BB ur sig is good de OH2BB\n",
+    "CQ test de EA3ZZ EA3ZZ test\n",       "PA0XX de I2ABC rig is 100 w de I2ABC\n",
+    "CQ CQ de N2QQ N2QQ pse k\n",          "ZL1AB de K7UV K7UV name Bob qth Utah\n",
 };
 
 TEST(BandDecoder, OneSignalOfEachMode) {
@@ -267,6 +268,102 @@ TEST(BandDecoder, SignalGoneIsRetired) {
     Decode(decoder, MakeBand({s}, test::SignalSeconds(s) + 8.0, 23));
     EXPECT_EQ(got.gone, 1);
     EXPECT_TRUE(decoder.Signals().empty());
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// Audio that holds fewer stations than signals: each station found at its own frequency with
+// its text, nothing else reported, and clipping said once when the audio is clipped.
+TEST(BandDecoder, HostileAudioShowsOnlyTheStations) {
+    struct Case {
+        const char* name;
+        std::vector<test::BandSignalSpec> stations;
+        double seconds;
+        double overdriveDb;  // 0: not clipped
+        int dc;
+    };
+    test::BandSignalSpec bpsk;
+    bpsk.frequency = 1000.0;
+    bpsk.snrDb = 10.0;
+    bpsk.text = kTexts[0];
+    bpsk.call = "K1ABC";
+    test::BandSignalSpec qpsk = bpsk;
+    qpsk.mode = BandMode::Qpsk31;
+    const Case cases[] = {
+        // Harmonics (3000 Hz) and their aliases carry the same text: no stations.
+        {"BPSK31 clipped by 10 dB", {bpsk}, 12.0, 10.0, 0},
+        {"BPSK31 clipped by 20 dB", {bpsk}, 12.0, 20.0, 0},
+        {"QPSK31 clipped by 10 dB", {qpsk}, 12.0, 10.0, 0},
+        {"digital DC alone", {}, 8.0, 0.0, 8000},
+        {"a signal on a DC offset", {bpsk}, 12.0, 0.0, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> audio;
+        if (c.dc != 0 && c.stations.empty()) {
+            audio.assign(static_cast<std::size_t>(c.seconds * 11025),
+                         static_cast<std::int16_t>(c.dc));
+        } else {
+            audio = MakeBand(c.stations, c.seconds, 41);
+            for (auto& v : audio) {
+                v = static_cast<std::int16_t>(v + c.dc);
+            }
+        }
+        if (c.overdriveDb > 0.0) {
+            test::Overdrive(audio, c.overdriveDb);
+        }
+        BandDecoder decoder(BandDecoderSettings{});
+        test::BandCollector got;
+        decoder.SetListener(&got);
+        test::DecodeBand(decoder, audio);
+        const auto score = test::ScoreBand(c.stations, got);
+        for (const auto* f : score.falseSignals) {
+            ADD_FAILURE() << "a signal at " << f->last.frequency << " Hz: " << f->text;
+        }
+        for (const auto& st : score.stations) {
+            ASSERT_NE(st.signal, nullptr);
+            EXPECT_TRUE(st.modeRight);
+            EXPECT_LE(st.cer, 0.02) << st.signal->text;
+        }
+        EXPECT_TRUE(score.falseCalls.empty());
+        EXPECT_TRUE(score.missedCalls.empty());
+        EXPECT_EQ(got.clipping, c.overdriveDb > 0.0 ? 1 : 0);
+    }
+}
+
+// A call is accepted once it has been heard twice: said twice, or said again by another
+// station. One misread ("PA3WENK" for "PA3WEAK") is neither listed nor drawn.
+TEST(BandDecoder, ACallIsAcceptedWhenHeardTwice) {
+    std::vector<BandSignalSpec> specs(2);
+    specs[0].frequency = 800.0;
+    specs[0].snrDb = 6.0;
+    specs[0].text = "CQ CQ de PA3WENK PA3WEAK PA3WEAK k\nW1AW de K1ABC k\n";
+    specs[1].frequency = 1500.0;
+    specs[1].snrDb = 6.0;
+    specs[1].startSeconds = 2.0;
+    specs[1].text = "K1ABC de W1AW tnx\n";
+    BandDecoder decoder(BandDecoderSettings{});
+    test::BandCollector got;
+    decoder.SetListener(&got);
+    test::DecodeBand(
+        decoder, MakeBand(specs, specs[0].startSeconds + test::SignalSeconds(specs[0]) + 1.0, 43));
+    std::vector<std::string> accepted;
+    for (const HeardStation& h : got.accepted) {
+        accepted.push_back(h.call);
+    }
+    std::sort(accepted.begin(), accepted.end());
+    EXPECT_EQ(accepted, (std::vector<std::string>{"K1ABC", "PA3WEAK", "W1AW"}));
+    EXPECT_EQ(decoder.Heard().Find("PA3WENK"), nullptr);
+    for (const BandSignalInfo& s : decoder.Signals()) {
+        EXPECT_NE(s.call, "PA3WENK");
+    }
+    for (const auto& [call, isNew] : got.heard) {
+        EXPECT_NE(call.call, "PA3WENK");
+    }
 }
 
 }  // namespace

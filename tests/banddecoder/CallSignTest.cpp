@@ -24,17 +24,21 @@ TEST(CallSignFinder, TellsCallSignsFromOtherWords) {
 std::vector<CallSignFinder::Found> Feed(const std::string& text) {
     CallSignFinder finder;
     std::vector<CallSignFinder::Found> out;
-    for (const char c : text + " ") {
+    for (const char c : text) {
         if (auto f = finder.Character(static_cast<unsigned char>(c))) {
             out.push_back(*f);
         }
+    }
+    // The end of the text.
+    if (auto f = finder.Flush()) {
+        out.push_back(*f);
     }
     return out;
 }
 
 TEST(CallSignFinder, PicksTheCallsAStationGivesAsItsOwn) {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> calls;
         bool cq;
     };
@@ -47,6 +51,14 @@ TEST(CallSignFinder, PicksTheCallsAStationGivesAsItsOwn) {
         {"my rig is a K2 with 5 w into a dipole at 10 m", {}, false},
         {"QTH K1ABC is a fine station", {}, false},  // a call mentioned, not given as its own
         {"de G4XYZ/P", {"G4XYZ/P"}, false},
+        // Punctuation ends a word.
+        {"cq de K1ABC.....XYZW pse", {"K1ABC"}, true},
+        {"W1AW de G4XYZ, G4XYZ? k", {"G4XYZ", "G4XYZ"}, false},
+        // Said twice at the very end of the text.
+        {"CQ CQ de K1ABC K1ABC", {"K1ABC", "K1ABC"}, true},
+        {"QRZ? OH2BB OH2BB", {"OH2BB"}, false},
+        // A run without spaces holds no call, not even at its start.
+        {"de " + std::string(300, 'K') + "1ABC k", {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

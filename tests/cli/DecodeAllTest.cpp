@@ -51,7 +51,7 @@ protected:
         specs[1].frequency = 1533.0;
         specs[1].snrDb = 6.0;
         specs[1].startSeconds = 1.0;
-        specs[1].text = "W1AW de G4XYZ \"tnx\" \\ 73\n";
+        specs[1].text = "W1AW de G4XYZ \"tnx\" \\ 73 G4XYZ\n";
         ASSERT_TRUE(WriteWav(wav_, test::MakeBand(specs, test::SignalSeconds(specs[1]) + 2.5, 29)));
     }
     TempDir dir_;
@@ -115,6 +115,26 @@ TEST_F(DecodeAll, JsonGivesOneObjectPerLine) {
     // Quotes and backslashes escaped.
     EXPECT_NE(r.out.find(R"(\"tnx\" \\ 73)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(R"("mode": "qpsk31")"), std::string::npos);
+}
+
+TEST_F(DecodeAll, TextWithoutSpacesBreaksIntoLinesOf64Characters) {
+    BandSignalSpec s;
+    s.mode = BandMode::Bpsk63;
+    s.frequency = 1200.0;
+    s.snrDb = 10.0;
+    s.text = std::string(150, 'e') + "\n";
+    const std::string wav = dir_.File("nospace.wav");
+    ASSERT_TRUE(WriteWav(wav, test::MakeBand({s}, test::SignalSeconds(s) + 1.0, 37)));
+    const auto r = RunCli({"decode", "--all", wav});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::size_t es = 0;
+    for (const std::string& line : Lines(r.out)) {
+        const std::size_t text = line.find("BPSK63  ");
+        ASSERT_NE(text, std::string::npos) << line;
+        EXPECT_LE(line.size() - text - 8, 64u) << line;
+        es += line.size() - text - 8;
+    }
+    EXPECT_GE(es, 140u) << r.out;
 }
 
 TEST_F(DecodeAll, RejectsOptionsOfTheOneChannelDecode) {

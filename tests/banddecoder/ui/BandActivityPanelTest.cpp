@@ -30,7 +30,7 @@ protected:
         specs[1].mode = BandMode::Qpsk31;
         specs[1].frequency = 1420.0;
         specs[1].snrDb = 9.0;
-        specs[1].text = "W1AW de G4XYZ ur rst 599 599\n";
+        specs[1].text = "W1AW de G4XYZ ur rst 599 599 G4XYZ\n";
         specs[2].frequency = 2230.0;
         specs[2].snrDb = 0.0;
         specs[2].text = "the weather here is fine and sunny today\n";
