@@ -14,6 +14,7 @@ PKGS=(
   pulseaudio pulseaudio-utils
   pipewire pipewire-pulse wireplumber dbus-daemon
   socat sox
+  wsjtx  # udp_daemon, the WSJT-X UDP reference server the tests talk to
   nlohmann-json3-dev
   xvfb xauth x11-utils xdotool imagemagick
   desktop-file-utils appstream groff-base man-db lintian dpkg-dev file bash-completion

@@ -16,8 +16,10 @@
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
 #include "cli/FrameRun.h"
+#include "cli/OtherProgramsRun.h"
 #include "cli/PushedSoundDevice.h"
 #include "cli/TextFrameUi.h"
+#include "otherprograms/DecodeForwarders.h"
 
 namespace varkona::cli {
 
@@ -29,7 +31,8 @@ constexpr std::size_t kBlockSamples = kCaptureBlockSamples;
 void PrintHelp() {
     std::printf(
         "Usage: varkona-cli decode --mode MODE --freq HZ [OPTIONS] IN.wav|-\n"
-        "       varkona-cli decode --all [--json] [--max-signals N] [--squelch N] IN.wav|-\n"
+        "       varkona-cli decode --all [--json] [--max-signals N] [--squelch N]\n"
+        "                          [--wsjtx-udp HOST:PORT] IN.wav|-\n"
         "\n"
         "Decodes a recording (any format libsndfile reads; '-' reads standard input)\n"
         "with receive channel A tuned to --freq and, with --freq-b, channel B as well,\n"
@@ -52,10 +55,12 @@ void PrintHelp() {
         "                  \"mode\", \"snr\", \"text\"}, and at the end one per station\n"
         "                  heard: {\"heard\", \"freq\", \"mode\", \"t\", \"snr\", \"cq\"}\n"
         "  --max-signals N with --all: signals decoded at once, 1 to 200 (default 40)\n"
+        "%s"
+        "                  (with --all: a decode for each station heard, as it is heard)\n"
         "  --help          show this help\n"
         "\n"
         "Text is printed as UTF-8; received CR LF line ends become line feeds.\n",
-        kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, FrameRunHelp().c_str());
+        kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, FrameRunHelp().c_str(), kWsjtxUdpHelp);
 }
 
 int Usage(std::string_view message) {
@@ -95,10 +100,24 @@ int RunAll(const ParsedOptions& options) {
                      error)) {
         return Fail(kName, error);
     }
+    auto others = CliOtherPrograms::Make(options, OtherProgramsSettings{}, error);
+    if (!others) {
+        return Usage(error);
+    }
     settings.sampleRate = reader.Rate();
     settings.highHz = std::min(settings.highHz, reader.Rate() / 2.0 - 100.0);
     BandPrinter printer(stdout, options.Has("json"));
-    BandDecoder decoder(settings, &printer);
+    // Each station heard goes to the other programs as a decode "off air"
+    // (from a recording), stamped with the time it was heard.
+    BandDecodeForward forward(
+        [&others](const DecodeReport& report) { (*others)->Session().Decoded(report); },
+        UnixMillisNow, &printer, true);
+    BandDecoder decoder(settings, *others ? static_cast<BandDecoderListener*>(&forward) : &printer);
+    if (*others) {
+        StationStatus status;
+        status.mode = "PSK31";
+        (*others)->Start(status);
+    }
     std::array<std::int16_t, kBlockSamples> block{};
     for (;;) {
         const std::size_t n = reader.Read(block);
@@ -107,12 +126,18 @@ int RunAll(const ParsedOptions& options) {
         }
         decoder.Process({block.data(), n});
         printer.Poll(decoder);
+        if (*others) {
+            (*others)->Pump();
+        }
         if (!printer.Ok()) {
             return Fail(kName, "cannot write the text to standard output");
         }
     }
     decoder.Finish();
     printer.Finish(decoder);
+    if (*others) {
+        (*others)->Finish();
+    }
     if (!printer.Ok()) {
         return Fail(kName, "cannot write the text to standard output");
     }
@@ -126,6 +151,7 @@ int Run(int argc, char** argv) {
     specs.push_back({"max-signals", true});
     specs.push_back({"replay-at", true});
     specs.push_back({"start-freq", true});
+    specs.push_back(kWsjtxUdpSpec);
     specs.push_back({"help", false});
     std::string error;
     const auto options = ParseOptions(argc, argv, specs, error);
@@ -139,9 +165,10 @@ int Run(int argc, char** argv) {
     if (options->Has("all")) {
         return RunAll(*options);
     }
-    if (options->Has("json") || options->Has("max-signals")) {
-        return Usage(std::string("--") + (options->Has("json") ? "json" : "max-signals") +
-                     " goes with --all");
+    for (const char* allOnly : {"json", "max-signals", "wsjtx-udp"}) {
+        if (options->Has(allOnly)) {
+            return Usage(std::string("--") + allOnly + " goes with --all");
+        }
     }
     FrameRunOptions run;
     if (error = ReadFrameRunOptions(*options, run); !error.empty()) {

@@ -23,7 +23,9 @@
 #include "cli/CliOptions.h"
 #include "cli/FrameRun.h"
 #include "cli/ModeOption.h"
+#include "cli/OtherProgramsRun.h"
 #include "cli/TextFrameUi.h"
+#include "otherprograms/DecodeForwarders.h"
 
 namespace varkona::cli {
 
@@ -58,11 +60,13 @@ void PrintHelp() {
         "                  come when it is interrupted\n"
         "  --json          with --all: one JSON object per line\n"
         "  --max-signals N with --all: signals decoded at once, 1 to 200 (default 40)\n"
+        "%s"
+        "                  (with --all: a decode for each station heard)\n"
         "  --help          show this help\n"
         "\n"
         "Without a sound device the command says so and waits for one; when the\n"
         "device goes away it says so and resumes when the device is back.\n",
-        FrameRunHelp().c_str(), kMinSampleRate, kMaxSampleRate, kDefaultSampleRate);
+        FrameRunHelp().c_str(), kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, kWsjtxUdpHelp);
 }
 
 int Usage(std::string_view message) {
@@ -76,6 +80,7 @@ int Run(int argc, char** argv) {
     specs.push_back({"all", false});
     specs.push_back({"json", false});
     specs.push_back({"max-signals", true});
+    specs.push_back(kWsjtxUdpSpec);
     specs.push_back({"help", false});
     std::string error;
     const auto options = ParseOptions(argc, argv, specs, error);
@@ -115,8 +120,11 @@ int Run(int argc, char** argv) {
             }
             run.squelch = static_cast<int>(*v);
         }
-    } else if (options->Has("json") || options->Has("max-signals")) {
-        return Usage(std::string("--") + (options->Has("json") ? "json" : "max-signals") +
+    } else if (options->Has("json") || options->Has("max-signals") || options->Has("wsjtx-udp")) {
+        return Usage(std::string("--") +
+                     (options->Has("json")
+                          ? "json"
+                          : (options->Has("max-signals") ? "max-signals" : "wsjtx-udp")) +
                      " goes with --all");
     } else if (error = ReadFrameRunOptions(*options, run); !error.empty()) {
         return Usage(error);
@@ -190,9 +198,21 @@ int Run(int argc, char** argv) {
     });
     TuneFromRunOptions(frame, run);
     BandPrinter printer(stdout, options->Has("json"));
+    auto others = CliOtherPrograms::Make(*options, OtherProgramsSettings{}, error);
+    if (!others) {
+        return Usage(error);
+    }
+    BandDecodeForward forward(
+        [&others](const DecodeReport& report) { (*others)->Session().Decoded(report); },
+        UnixMillisNow, &printer);
+    if (*others) {
+        StationStatus status;
+        status.mode = "PSK31";
+        (*others)->Start(status);
+    }
     if (all) {
         frame.Band().SetMaxSignals(maxSignals);
-        frame.Band().SetForward(&printer);
+        frame.Band().SetForward(*others ? static_cast<BandDecoderListener*>(&forward) : &printer);
         frame.Band().Open(rate);
     }
 
@@ -244,6 +264,9 @@ int Run(int argc, char** argv) {
             }
             nextRetry = now + std::chrono::seconds(2);
         }
+        if (*others) {
+            (*others)->Pump();
+        }
         if (all) {
             if (BandDecoder* decoder = frame.Band().Decoder()) {
                 printer.Poll(*decoder);
@@ -259,6 +282,9 @@ int Run(int argc, char** argv) {
         decoder->Finish();
         printer.Finish(*decoder);
         outputFailed = outputFailed || !printer.Ok();
+    }
+    if (*others) {
+        (*others)->Finish();
     }
     if ((!all && !ui.Finish()) || outputFailed) {
         return Fail(kName, "cannot write the text to standard output");

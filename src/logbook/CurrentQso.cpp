@@ -226,7 +226,11 @@ bool CurrentQso::SaveQso(std::string* error) {
     record.frequency = frequency;
     record.frequency2 = frequency;
     LogFile log(logPath_);
-    return log.Append(record, error);
+    if (!log.Append(record, error)) {
+        return false;
+    }
+    host_.QsoSaved(record);
+    return true;
 }
 
 void CurrentQso::ClearQso() {

@@ -30,6 +30,8 @@ public:
     // item, changed.
     virtual void NotifyQsoItems() {}
     virtual void NotifyQsoCommand() {}
+    // A contact has been written to the log: other programs are told of it.
+    virtual void QsoSaved(const QsoRecord& record) { (void)record; }
     // The log bar shows the current values.
     virtual void ShowQsoInBar() {}
     // The transmit window becomes the active pane with the focus.

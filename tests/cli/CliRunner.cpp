@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,21 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
     result.out = ReadFile(out);
     result.err = ReadFile(err);
     return result;
+}
+
+bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
+    SF_INFO info{};
+    info.samplerate = 11025;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (f == nullptr) {
+        return false;
+    }
+    const auto n = static_cast<sf_count_t>(samples.size());
+    const bool ok = sf_write_short(f, samples.data(), n) == n;
+    sf_close(f);
+    return ok;
 }
 
 }  // namespace varkona::test

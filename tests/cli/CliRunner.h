@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,8 @@ struct CliResult {
 
 // Runs the built varkona-cli with `args`, feeding `input` on standard input.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
+
+// Writes 16-bit mono samples at 11025 Hz as a WAV file; false when it cannot.
+bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples);
 
 }  // namespace varkona::test

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <regex>
 #include <sstream>
@@ -15,21 +14,7 @@ namespace {
 using test::BandSignalSpec;
 using test::RunCli;
 using test::TempDir;
-
-bool WriteWav(const std::string& path, const std::vector<std::int16_t>& samples) {
-    SF_INFO info{};
-    info.samplerate = 11025;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (f == nullptr) {
-        return false;
-    }
-    const auto n = static_cast<sf_count_t>(samples.size());
-    const bool ok = sf_write_short(f, samples.data(), n) == n;
-    sf_close(f);
-    return ok;
-}
+using test::WriteWav;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace varkona {
