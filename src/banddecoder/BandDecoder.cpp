@@ -27,12 +27,14 @@ constexpr double kOnsetLeadSeconds = 2.5;
 // Images: harmonics up to this order (and their aliases), and a weaker signal this close to a
 // strong one (leakage), are held until their text tells them from the stronger signal's.
 constexpr int kHighestHarmonic = 16;
+constexpr double kHarmonicDb = 12.0;
 constexpr double kLeakageHz = 150.0;
 constexpr double kLeakageDb = 10.0;
 // Characters of a suspected image compared with the stronger signal's latest text.
 constexpr std::size_t kImageText = 40;
 constexpr std::size_t kImageCheckAfter = 40;
 constexpr std::size_t kImageAligned = 120;
+constexpr std::size_t kImageTail = 12;
 // An image's text differs from the other's in at most one character in this many (it is
 // weaker, so it may lose a few); two stations sending the same phrase at once differ more
 // within kImageText characters.
@@ -41,8 +43,11 @@ constexpr std::size_t kImageEditsPer = 5;
 // even a poor copy of the same text at the same time is one.
 constexpr std::size_t kHarmonicEditsPer = 3;
 constexpr double kImageRejectSeconds = 60.0;
-// Symbols seen before a signal is shown (time to tell FSK from PSK).
+// Symbols seen before a signal is shown (time to tell FSK from PSK), and the characters (not
+// counting spaces) and different characters among them its text must have.
 constexpr int kShowAfterSymbols = 100;
+constexpr int kShowAfterCharacters = 16;
+constexpr int kShowDistinct = 7;
 // Clipping: full-scale samples, or flat tops (three equal samples at least this far from
 // zero), this many within one second.
 constexpr int kClippedSamples = 8;
@@ -348,6 +353,26 @@ BandDecoder::Standing BandDecoder::Judge(const BandSignal& s) const {
     if (!s.ModeKnown() && s.SymbolsSeen() < kShowAfterSymbols) {
         return Standing::Wait;
     }
+    // Text first: a signal that decodes to nothing (an FSK signal read as BPSK) or to a few
+    // characters over and over (the beat of carriers) is no station.
+    {
+        const std::string text = s.TextSoFar();
+        std::array<bool, 256> seen{};
+        int characters = 0;
+        int distinct = 0;
+        for (const char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == ' ' || c == '\r' || c == '\n') {
+                continue;
+            }
+            ++characters;
+            distinct += seen[u] ? 0 : 1;
+            seen[u] = true;
+        }
+        if (characters < kShowAfterCharacters || distinct < kShowDistinct) {
+            return Standing::Wait;
+        }
+    }
     const double f = s.Frequency();
     const double rate = settings_.sampleRate;
     // Stronger signals it may be an image of, and whether at a harmonic (or its alias).
@@ -363,9 +388,11 @@ BandDecoder::Standing BandDecoder::Judge(const BandSignal& s) const {
             h = h > rate / 2.0 ? rate - h : h;
             harmonic = std::abs(h - f) < 1.5 + 0.25 * k;
         }
-        if (harmonic || clippingSaid_ ||
+        // Without clipping, only strong low harmonics are suspects.
+        const bool distortion = harmonic && p->SnrDb() >= s.SnrDb() + kHarmonicDb;
+        if (distortion || (harmonic && clippingSaid_) || clippingSaid_ ||
             (std::abs(g - f) < kLeakageHz && p->SnrDb() >= s.SnrDb() + kLeakageDb)) {
-            parents.emplace_back(p.get(), harmonic);
+            parents.emplace_back(p.get(), harmonic && (distortion || clippingSaid_));
         }
     }
     if (parents.empty()) {
@@ -380,8 +407,8 @@ BandDecoder::Standing BandDecoder::Judge(const BandSignal& s) const {
         own.erase(0, own.size() - kImageText);
     }
     for (const auto& [p, harmonic] : parents) {
-        // An image sends the same text at the same time: only the other's latest text counts
-        // (two stations may well send the same phrase at different times).
+        // An image sends the same text at the same time: its text must match the end of the
+        // other's (two stations may well send the same phrase at different times).
         std::string theirs = p->TextSoFar();
         if (theirs.size() > kImageAligned) {
             theirs.erase(0, theirs.size() - kImageAligned);
@@ -392,7 +419,9 @@ BandDecoder::Standing BandDecoder::Judge(const BandSignal& s) const {
             row[i] = i;
         }
         std::size_t best = own.size();
+        std::size_t at = 0;
         for (const char c : theirs) {
+            ++at;
             std::size_t diagonal = row[0];
             row[0] = 0;
             for (std::size_t i = 1; i <= own.size(); ++i) {
@@ -401,7 +430,11 @@ BandDecoder::Standing BandDecoder::Judge(const BandSignal& s) const {
                     std::min({above + 1, row[i - 1] + 1, diagonal + (own[i - 1] == c ? 0 : 1)});
                 diagonal = above;
             }
-            best = std::min(best, row[own.size()]);
+            // Its text ends where the other's does, give or take what the two receivers
+            // still hold.
+            if (at + kImageTail >= theirs.size()) {
+                best = std::min(best, row[own.size()]);
+            }
         }
         if (best * (harmonic ? kHarmonicEditsPer : kImageEditsPer) <= own.size()) {
             return Standing::Image;

@@ -25,6 +25,10 @@ constexpr double kIdleGapSeconds = 0.55;
 constexpr int kWindow = 64;
 // Receivers follow a drifting signal by themselves; beyond this offset the tuning moves.
 constexpr double kRecentreHz = 3.0;
+// A QPSK receiver found this far beside the spectrum's centre of a verified signal, without a
+// clear signal, is moved back, at most this often (it needs time to pull in).
+constexpr double kSlipHz = 1.5;
+constexpr double kRecentreEverySeconds = 3.0;
 // After this long a signal's mode is settled from what has been seen.
 constexpr double kDecideBySeconds = 20.0;
 // Ticks in a row of quarter-turn phase changes on a clear signal that make it QPSK: longer than
@@ -173,6 +177,7 @@ struct BandSignal::Trial : CharacterOutput {
     bool open = false;
     int hold = 0;
     double nominal = 0.0;
+    double recentred = -99.0;
     PhaseSpread spread;
 };
 
@@ -370,12 +375,17 @@ void BandSignal::Decide(BandMode mode, bool inverted) {
 }
 
 void BandSignal::Recentre(double hz) {
-    if (verified_ || decided_) {
+    if (decided_) {
         return;
     }
     for (auto& t : trials_) {
-        if (t->mode == BandMode::Qpsk31 &&
-            std::abs(t->nominal + t->rx.FrequencyError() - hz) > 1.0) {
+        // A QPSK receiver that has slipped beside the signal does not come back by itself.
+        const double off = std::abs(t->nominal + t->rx.FrequencyError() - hz);
+        const bool before = !verified_ && off > 1.0;
+        const bool slipped =
+            !t->open && off > kSlipHz && lastTick_ - t->recentred >= kRecentreEverySeconds;
+        if (t->mode == BandMode::Qpsk31 && (before || slipped)) {
+            t->recentred = lastTick_;
             t->nominal = hz;
             t->rx.SetFrequency(hz);
             t->rx.SetPhaseOffsetEstimate(0);

@@ -39,7 +39,8 @@ public:
     // The squelch step, the mode decision and following the signal's drift; every 300 ms.
     void Tick(double nowSeconds);
     // The spectrum shows the signal's centre at `hz`: receivers that cannot pull in by
-    // themselves (QPSK31 on a weak signal) are moved there while the signal is not yet verified.
+    // themselves (QPSK31 on a weak signal) are moved there while the mode is open and they
+    // have no clear signal.
     void Recentre(double hz);
     // Decides the mode now from what has been seen (the end of a recording).
     void DecideNow();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -285,6 +286,7 @@ TEST(BandDecoder, HostileAudioShowsOnlyTheStations) {
         double seconds;
         double overdriveDb;  // 0: not clipped
         int dc;
+        int carriers = 0;  // at random frequencies, 20 to 30 dB over the noise in their bin
     };
     test::BandSignalSpec bpsk;
     bpsk.frequency = 1000.0;
@@ -293,6 +295,10 @@ TEST(BandDecoder, HostileAudioShowsOnlyTheStations) {
     bpsk.call = "K1ABC";
     test::BandSignalSpec qpsk = bpsk;
     qpsk.mode = BandMode::Qpsk31;
+    test::BandSignalSpec fsk = bpsk;
+    fsk.fsk31 = true;
+    fsk.frequency = 1700.0;
+    fsk.call = "G4XYZ";
     const Case cases[] = {
         // Harmonics (3000 Hz) and their aliases carry the same text: no stations.
         {"BPSK31 clipped by 10 dB", {bpsk}, 12.0, 10.0, 0},
@@ -300,6 +306,9 @@ TEST(BandDecoder, HostileAudioShowsOnlyTheStations) {
         {"QPSK31 clipped by 10 dB", {qpsk}, 12.0, 10.0, 0},
         {"digital DC alone", {}, 8.0, 0.0, 8000},
         {"a signal on a DC offset", {bpsk}, 12.0, 0.0, 6000},
+        {"200 carriers", {}, 8.0, 0.0, 0, 200},
+        // FSK31 is no PSK signal, though a QPSK receiver reads quarter turns in it.
+        {"FSK31 beside BPSK31", {bpsk, fsk}, 14.0, 0.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +320,16 @@ TEST(BandDecoder, HostileAudioShowsOnlyTheStations) {
             audio = MakeBand(c.stations, c.seconds, 41);
             for (auto& v : audio) {
                 v = static_cast<std::int16_t>(v + c.dc);
+            }
+        }
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        for (int n = 0; n < c.carriers; ++n) {
+            const double hz = 200.0 + 3300.0 * unit(rng);
+            const double amplitude = 100.0 + 200.0 * unit(rng);
+            for (std::size_t i = 0; i < audio.size(); ++i) {
+                audio[i] = static_cast<std::int16_t>(
+                    audio[i] + std::lround(amplitude * std::cos(2.0 * M_PI * hz * i / 11025.0)));
             }
         }
         if (c.overdriveDb > 0.0) {
