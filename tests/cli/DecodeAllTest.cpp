@@ -107,19 +107,22 @@ TEST_F(DecodeAll, TextWithoutSpacesBreaksIntoLinesOf64Characters) {
     s.mode = BandMode::Bpsk63;
     s.frequency = 1200.0;
     s.snrDb = 10.0;
-    s.text = std::string(150, 'e') + "\n";
+    for (int i = 0; i < 5; ++i) {
+        s.text += "thequickbrownfoxjumpsoverthelazydog";
+    }
+    s.text += "\n";
     const std::string wav = dir_.File("nospace.wav");
     ASSERT_TRUE(WriteWav(wav, test::MakeBand({s}, test::SignalSeconds(s) + 1.0, 37)));
     const auto r = RunCli({"decode", "--all", wav});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    std::size_t es = 0;
+    std::size_t characters = 0;
     for (const std::string& line : Lines(r.out)) {
         const std::size_t text = line.find("BPSK63  ");
         ASSERT_NE(text, std::string::npos) << line;
         EXPECT_LE(line.size() - text - 8, 64u) << line;
-        es += line.size() - text - 8;
+        characters += line.size() - text - 8;
     }
-    EXPECT_GE(es, 140u) << r.out;
+    EXPECT_GE(characters, 170u) << r.out;
 }
 
 TEST_F(DecodeAll, RejectsOptionsOfTheOneChannelDecode) {
