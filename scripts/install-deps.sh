@@ -10,7 +10,7 @@ PKGS=(
   portaudio19-dev libpulse-dev libasound2-dev libasound2-plugins alsa-utils
   libhamlib-dev libhamlib-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format clang-14 libclang-rt-14-dev
+  clang-format clang-tidy clang-14 libclang-rt-14-dev
   pulseaudio pulseaudio-utils
   pipewire pipewire-pulse wireplumber dbus-daemon
   socat sox
