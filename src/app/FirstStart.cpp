@@ -1,4 +1,5 @@
 #include "app/FirstStart.h"
+#include "base/StringUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,17 +25,6 @@ bool IsLetter(char c) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string Trimmed(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && blank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return std::string(s);
 }
 
 // The place of a named card in `list`: -1 for the preferred device (no name),
@@ -136,10 +126,10 @@ PersonalData PersonalDataAfter(const PersonalData& current, const FirstStartAnsw
         }
     }
     if (answers.name) {
-        d.name = Trimmed(*answers.name);
+        d.name = std::string(TrimBlanks(*answers.name));
     }
     if (answers.qth) {
-        d.qth = Trimmed(*answers.qth);
+        d.qth = std::string(TrimBlanks(*answers.qth));
     }
     return d;
 }

@@ -1,26 +1,7 @@
 #include "base/SettingText.h"
+#include "base/StringUtil.h"
 
 namespace varkona {
-
-namespace {
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (true) {
-        const auto hit = text.find(from, pos);
-        if (hit == std::string_view::npos) {
-            out.append(text.substr(pos));
-            return out;
-        }
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-}
-
-}  // namespace
 
 std::string EncodeSettingText(std::string_view text) {
     std::string out = ReplaceAll(ReplaceAll(text, "\r", "<CR>"), "\n", "<LF>");

@@ -1,4 +1,5 @@
 #include "base/SettingsStore.h"
+#include "base/StringUtil.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,15 +19,6 @@ namespace varkona {
 namespace {
 
 constexpr std::string_view kFileName = "Varkona.ini";
-
-std::string_view Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -54,7 +46,7 @@ bool HasLineBreak(std::string_view s) {
 
 // A header line "[name]" (spaces around it allowed); nullopt for other lines.
 std::optional<std::string_view> HeaderName(std::string_view line) {
-    const auto t = Trim(line);
+    const auto t = TrimBlanks(line);
     if (t.size() < 2 || t.front() != '[') {
         return std::nullopt;
     }
@@ -62,7 +54,7 @@ std::optional<std::string_view> HeaderName(std::string_view line) {
     if (close == std::string_view::npos) {
         return std::nullopt;
     }
-    return Trim(t.substr(1, close - 1));
+    return TrimBlanks(t.substr(1, close - 1));
 }
 
 std::string ErrnoText(const char* what, const std::filesystem::path& p, int err) {
@@ -151,12 +143,12 @@ void SettingsStore::Load() {
             continue;
         }
         Line entry{std::string(line), {}, {}};
-        const auto t = Trim(line);
+        const auto t = TrimBlanks(line);
         const auto eq = t.find('=');
         if (!t.empty() && t.front() != ';' && t.front() != '#' && eq != std::string_view::npos &&
-            !Trim(t.substr(0, eq)).empty()) {
-            entry.key = std::string(Trim(t.substr(0, eq)));
-            entry.value = std::string(Trim(t.substr(eq + 1)));
+            !TrimBlanks(t.substr(0, eq)).empty()) {
+            entry.key = std::string(TrimBlanks(t.substr(0, eq)));
+            entry.value = std::string(TrimBlanks(t.substr(eq + 1)));
         }
         parsed.back().lines.push_back(std::move(entry));
     }
@@ -191,8 +183,8 @@ const SettingsStore::Line* SettingsStore::Find(std::string_view section,
 }
 
 std::optional<std::string> SettingsStore::ReadRaw(std::string_view section, std::string_view key) {
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     if (section.empty() || key.empty()) {
         return std::nullopt;
     }
@@ -204,7 +196,7 @@ std::optional<std::string> SettingsStore::ReadRaw(std::string_view section, std:
 }
 
 std::int32_t SettingsStore::ParseInt(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -253,8 +245,8 @@ bool SettingsStore::WriteBool(std::string_view section, std::string_view key, bo
 
 bool SettingsStore::WriteString(std::string_view section, std::string_view key,
                                 std::string_view value) {
-    section = Trim(section);
-    key = Trim(key);
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
     if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
         HasLineBreak(value) || section.find(']') != std::string_view::npos ||
         key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';' ||
@@ -271,7 +263,7 @@ bool SettingsStore::Set(std::string_view section, std::string_view key, std::str
         return false;
     }
     // Trailing blanks would be lost on reading; the value is stored trimmed.
-    value = std::string(Trim(value));
+    value = std::string(TrimBlanks(value));
 
     bool done = false;
     for (auto& s : sections) {
@@ -307,7 +299,7 @@ bool SettingsStore::Set(std::string_view section, std::string_view key, std::str
             auto& prev = sections.back();
             const bool fileEmpty = sections.size() == 1 && prev.lines.empty();
             if (!fileEmpty && (prev.lines.empty() ? !prev.header.empty()
-                                                  : !Trim(prev.lines.back().raw).empty())) {
+                                                  : !TrimBlanks(prev.lines.back().raw).empty())) {
                 prev.lines.push_back(Line{});
             }
             sections.push_back(Section{std::string(section), "[" + std::string(section) + "]", {}});
@@ -315,7 +307,7 @@ bool SettingsStore::Set(std::string_view section, std::string_view key, std::str
         }
         // After the section's last non-blank line, so blank separators stay last.
         auto it = target->lines.end();
-        while (it != target->lines.begin() && Trim(std::prev(it)->raw).empty()) {
+        while (it != target->lines.begin() && TrimBlanks(std::prev(it)->raw).empty()) {
             --it;
         }
         target->lines.insert(it, Line{std::string(key) + "=" + value, std::string(key), value});

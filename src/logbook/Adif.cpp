@@ -1,4 +1,5 @@
 #include "logbook/Adif.h"
+#include "base/StringUtil.h"
 
 #include "base/AirText.h"
 
@@ -78,16 +79,6 @@ std::size_t CodePoints(std::string_view text) {
     return n;
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsSpace(static_cast<unsigned char>(text.back()))) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The decimal number of text[pos, pos + width), which must be all digits.
 bool Digits(std::string_view text, std::size_t pos, std::size_t width, int& value) {
     value = 0;
@@ -112,7 +103,7 @@ int DaysInMonth(int y, int m) {
 // YYYYMMDD, a date of the calendar from the year 1900 on (the log's dates
 // count days from the end of 1899).
 bool ParseAdifDate(std::string_view text, int& y, int& m, int& d) {
-    text = Trim(text);
+    text = TrimSpace(text);
     return text.size() == 8 && Digits(text, 0, 4, y) && Digits(text, 4, 2, m) &&
            Digits(text, 6, 2, d) && y >= 1900 && m >= 1 && m <= 12 && d >= 1 &&
            d <= DaysInMonth(y, m);
@@ -120,7 +111,7 @@ bool ParseAdifDate(std::string_view text, int& y, int& m, int& d) {
 
 // HHMM or HHMMSS within one day.
 bool ParseAdifTime(std::string_view text, int& h, int& m, int& s) {
-    text = Trim(text);
+    text = TrimSpace(text);
     s = 0;
     if (text.size() != 4 && text.size() != 6) {
         return false;

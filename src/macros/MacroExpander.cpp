@@ -165,33 +165,6 @@ std::string MacroHost::LocalDate(std::time_t t) const {
     return std::string(buf, n);
 }
 
-std::string ReplaceAll(std::string_view source, std::string_view find, std::string_view replacement,
-                       int* count) {
-    if (find == replacement) {
-        return std::string(source);
-    }
-    int hits = 0;
-    std::string result;
-    if (find.empty()) {
-        result = source;
-    } else {
-        result.reserve(source.size());
-        std::size_t from = 0;
-        for (auto at = source.find(find); at != std::string_view::npos;
-             at = source.find(find, from)) {
-            result.append(source, from, at - from);
-            result.append(replacement);
-            from = at + find.size();
-            ++hits;
-        }
-        result.append(source, from, std::string_view::npos);
-    }
-    if (count != nullptr) {
-        *count = hits;
-    }
-    return result;
-}
-
 std::optional<std::string> ReadTransmitFile(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "macros/MacroHost.h"
+#include "base/StringUtil.h"
 
 namespace varkona {
 
@@ -22,13 +23,6 @@ inline constexpr const char* kMacroVersionText = "1.7";
 inline constexpr int kMaxFileNesting = 8;
 // The most bytes read from one file named by "<FILE>" or "<FILE:path>".
 inline constexpr std::size_t kMaxMacroFileBytes = 64 * 1024;
-
-// Copies `source`, replacing every occurrence of `find` (case-sensitive, left
-// to right) by `replacement`; replacements are never rescanned. `count`, when
-// given, receives the number of replacements, except when find equals
-// replacement: then the source comes back unchanged and `count` is untouched.
-std::string ReplaceAll(std::string_view source, std::string_view find, std::string_view replacement,
-                       int* count = nullptr);
 
 // Expands a macro text: substitutes the data tags, performs the action tags
 // through `host` (in the fixed order of the tag table, not the order in the

@@ -1,4 +1,5 @@
 #include "logbook/ui/LogUiText.h"
+#include "base/StringUtil.h"
 
 #include <ctime>
 
@@ -18,15 +19,6 @@ std::tm ToTm(double days) {
     tm.tm_min = t.minute;
     tm.tm_sec = t.second;
     return tm;
-}
-
-std::string Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // Whether `pattern` consumes the whole of `text`; the fields read go to tm.
@@ -57,7 +49,7 @@ std::string ListDateTime(double days) {
 }
 
 std::optional<double> ParseDateTime(std::string_view input, double current) {
-    const std::string text = Trim(input);
+    const std::string text = std::string(TrimBlanks(input));
     if (text.empty()) {
         return std::nullopt;
     }
@@ -106,7 +98,7 @@ std::string CleanDroppedText(std::string_view text) {
         }
         out.push_back(ch == '\r' || ch == '\t' ? ' ' : ch);
     }
-    return Trim(out);
+    return std::string(TrimBlanks(out));
 }
 
 }  // namespace varkona::logui
