@@ -1,4 +1,5 @@
 #include "app/ui/CVarkonaStatusBar.h"
+#include "app/ui/QtText.h"
 
 #include <qdrawutil.h>
 #include <QAction>
@@ -19,10 +20,6 @@ namespace {
 constexpr int kBorder = 1;  // the raised or sunken edge of a pane
 constexpr int kMargin = 3;  // between the edge and the text
 constexpr int kGlyphHeight = 13;
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 QColor InkColour(PaneInk ink, const QPalette& palette, bool ownerDrawn) {
     switch (ink) {

@@ -1,4 +1,5 @@
 #include "app/ui/FirstStartAssistant.h"
+#include "app/ui/QtText.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -12,10 +13,6 @@
 namespace varkona {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // "Preferred soundcard" first (no name), then the cards by description with
 // their stable names as data and tooltip.

@@ -1,4 +1,5 @@
 #include "app/ui/CMainFrame.h"
+#include "app/ui/QtText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -22,14 +23,6 @@
 #include "textwin/ui/CRxView.h"
 
 namespace varkona {
-
-namespace {
-
-QString Q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-}  // namespace
 
 // --- status bar ---
 

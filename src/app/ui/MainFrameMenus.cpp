@@ -1,4 +1,5 @@
 #include "app/ui/CMainFrame.h"
+#include "app/ui/QtText.h"
 #include "banddecoder/ui/BandActivityPanel.h"
 
 #include <QAction>
@@ -30,14 +31,6 @@
 #include "textwin/ui/CRxView.h"
 
 namespace varkona {
-
-namespace {
-
-QString Q(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-}  // namespace
 
 // --- commands ---
 

@@ -1,4 +1,5 @@
 #include "app/ui/PersonalDataDialog.h"
+#include "app/ui/QtText.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -10,14 +11,6 @@
 #include <QVBoxLayout>
 
 namespace varkona {
-
-namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-}  // namespace
 
 PersonalDataDialog::PersonalDataDialog(const PersonalData& data, QWidget* parent)
     : QDialog(parent) {
