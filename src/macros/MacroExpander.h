@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "macros/MacroHost.h"
 #include "base/StringUtil.h"
+#include "macros/MacroHost.h"
 
 namespace varkona {
 
