@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "modem/TransferEvent.h"
+#include "base/TransferEvent.h"
 
 namespace varkona {
 

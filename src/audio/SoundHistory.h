@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "modem/SoundHistoryAccess.h"
+#include "base/SoundHistoryAccess.h"
 
 namespace varkona {
 

@@ -6,14 +6,14 @@
 #include <span>
 #include <string_view>
 
+#include "base/SoundHistoryAccess.h"
 #include "base/SoundState.h"
+#include "base/TransferEvent.h"
 #include "modem/LogModeTarget.h"
 #include "modem/ModemEngineObserver.h"
 #include "modem/ModemSettings.h"
 #include "modem/ReceiveTextTarget.h"
-#include "modem/SoundHistoryAccess.h"
 #include "modem/SpectrumLevelSource.h"
-#include "modem/TransferEvent.h"
 #include "modem/TuneTarget.h"
 #include "modem/codec/BpskEncoder.h"
 #include "modem/codec/Fsk63Encoder.h"
