@@ -22,7 +22,7 @@ constexpr double kFloorScale = 1.45;
 constexpr double kMinimumNoiseRms = 1.0;
 // Bins on either side from which the floor is taken, and the spacing of the floor's points.
 constexpr std::size_t kFloorReach = 96;
-constexpr std::size_t kFloorStep = 16;
+constexpr std::size_t kFloorStep = 32;
 // Memory of the averaged spectrum: about eight frames.
 constexpr double kAverageWeight = 1.0 / 8.0;
 // A trace with this share of its power within one tone's bins is a carrier; one with this share
@@ -31,6 +31,11 @@ constexpr double kNarrowShare = 0.75;
 constexpr double kLineShare = 0.75;
 // A line: a bin and its neighbours holding this share of the power within four bins.
 constexpr double kLineShape = 0.85;
+// Half the width of a PSK31 signal's core, for finding signals between stronger neighbours,
+// and how far such a signal must be from any wide trace's centre.
+constexpr double kNarrowHalfWidthHz = 19.0;
+constexpr double kCrowdedApartHz = 50.0;
+constexpr double kCrowdedDb = 6.0;
 // Frames averaged before the first peaks are looked for.
 constexpr std::size_t kWarmUpFrames = 8;
 
@@ -74,6 +79,8 @@ SignalDetector::SignalDetector(int sampleRate, double lowHz, double highHz)
     power_.assign(half + 1, 0.0);
     floor_.assign(half + 1, 0.0);
     band_.assign(half + 1, 0.0);
+    narrow_.assign(half + 1, 0.0);
+    crowded_.reserve(half);
     scratch_.reserve(2 * kFloorReach + 1);
     peaks_.reserve(half);
 }
@@ -221,6 +228,77 @@ void SignalDetector::FindPeaks() {
         peak.snrDb = SnrDb(peak.frequency);
         peaks_.push_back(peak);
     }
+    FindCrowdedPeaks(from, to, threshold);
+}
+
+void SignalDetector::FindCrowdedPeaks(std::size_t from, std::size_t to, double threshold) {
+    // In a crowded band the wide traces of neighbours overlap and a weaker signal between
+    // stronger ones makes no wide peak. Its own narrow trace (the core of a PSK31 signal)
+    // still stands out: narrow peaks away from every wide one are signals too, unless two of
+    // them are a BPSK63 signal's idle tones.
+    const auto n = static_cast<std::size_t>(std::max(1.0, std::round(kNarrowHalfWidthHz / binHz_)));
+    for (std::size_t k = from; k <= to; ++k) {
+        double sum = 0.0;
+        double noise = 0.0;
+        for (std::size_t j = k - n; j <= k + n; ++j) {
+            sum += power_[j];
+            noise += floor_[j];
+        }
+        narrow_[k] = noise > 0.0 ? sum / noise : 0.0;
+    }
+    const std::size_t wide = peaks_.size();
+    crowded_.clear();
+    // A narrow window lets noise make more peaks: a signal's core stands well clear of it.
+    threshold = std::max(threshold, std::pow(10.0, kCrowdedDb / 10.0));
+    for (std::size_t k = from + n; k + n <= to; ++k) {
+        const double r = narrow_[k];
+        if (r < threshold) {
+            continue;
+        }
+        bool top = true;
+        for (std::size_t j = k - n; j <= k + n && top; ++j) {
+            top = j < k ? narrow_[j] <= r : (j == k || narrow_[j] < r);
+        }
+        if (!top) {
+            continue;
+        }
+        double total = 0.0;
+        double moment = 0.0;
+        for (std::size_t j = k - n; j <= k + n; ++j) {
+            total += Excess(j);
+            moment += Excess(j) * static_cast<double>(j);
+        }
+        if (total <= 0.0) {
+            continue;
+        }
+        const double hz = moment / total * binHz_;
+        bool near = hz < lowBin_ * binHz_ || hz > highBin_ * binHz_;
+        for (std::size_t i = 0; i < wide && !near; ++i) {
+            near = std::abs(peaks_[i].frequency - hz) < kCrowdedApartHz;
+        }
+        if (!near) {
+            crowded_.push_back({hz, r});
+        }
+    }
+    for (std::size_t i = 0; i < crowded_.size(); ++i) {
+        bool idleTone = false;
+        for (std::size_t j = 0; j < crowded_.size() && !idleTone; ++j) {
+            const double apart = std::abs(crowded_[i].first - crowded_[j].first);
+            const double ratio = crowded_[i].second / crowded_[j].second;
+            idleTone =
+                i != j && std::abs(apart - 62.5) < 1.5 * binHz_ && ratio > 0.5 && ratio < 2.0;
+        }
+        if (idleTone) {
+            continue;
+        }
+        SpectralPeak peak;
+        peak.frequency = crowded_[i].first;
+        peak.snrDb = SnrDb(peak.frequency);
+        peaks_.push_back(peak);
+    }
+    std::sort(
+        peaks_.begin() + static_cast<std::ptrdiff_t>(0), peaks_.end(),
+        [](const SpectralPeak& a, const SpectralPeak& b) { return a.frequency < b.frequency; });
 }
 
 bool SignalDetector::Lines(std::size_t k, std::size_t w, double total) const {

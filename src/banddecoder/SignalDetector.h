@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace varkona {
@@ -49,6 +50,7 @@ private:
     // Whether the trace at `bin` (half width `w`, excess power `total`) is mostly narrow lines
     // that are not a PSK signal's idle tones: carriers.
     bool Lines(std::size_t bin, std::size_t w, double total) const;
+    void FindCrowdedPeaks(std::size_t from, std::size_t to, double threshold);
 
     int sampleRate_;
     double binHz_;
@@ -64,9 +66,11 @@ private:
     std::vector<std::complex<float>> fft_;
     std::vector<std::complex<float>> twiddle_;
     std::vector<std::uint32_t> bitReverse_;
-    std::vector<double> power_;  // averaged power per bin
-    std::vector<double> floor_;  // noise expectation per bin
-    std::vector<double> band_;   // power summed over the trace width, per centre bin
+    std::vector<double> power_;   // averaged power per bin
+    std::vector<double> floor_;   // noise expectation per bin
+    std::vector<double> band_;    // power summed over the trace width, per centre bin
+    std::vector<double> narrow_;  // the same over a PSK31 signal's core
+    std::vector<std::pair<double, double>> crowded_;  // narrow peaks: Hz, level over noise
     std::vector<double> scratch_;
     std::vector<SpectralPeak> peaks_;
 };

@@ -387,3 +387,73 @@ TEST(BandDecoder, ACallIsAcceptedWhenHeardTwice) {
 
 }  // namespace
 }  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// A blind busy band (random stations at -12 to +12 dB, all modes, staggered, some drifting):
+// no station where there is none, every mode right, and the stations comfortably above their
+// mode's single-channel limit copied from their first characters.
+TEST(BandDecoder, BlindBusyBand) {
+    test::RandomBandOptions o;
+    o.stations = 12;
+    o.seconds = 40.0;
+    const auto band = test::RandomBand(o, 1);
+    BandDecoder decoder(BandDecoderSettings{});
+    test::BandCollector got;
+    decoder.SetListener(&got);
+    test::DecodeBand(decoder, MakeBand(band, o.seconds, 101));
+    const auto score = test::ScoreBand(band, got);
+    EXPECT_TRUE(score.falseSignals.empty());
+    EXPECT_TRUE(score.falseCalls.empty());
+    int eligible = 0;
+    int copied = 0;
+    for (const auto& st : score.stations) {
+        SCOPED_TRACE(std::string(BandModeName(st.spec->mode)) + " at " +
+                     std::to_string(st.spec->frequency) + " Hz, " + std::to_string(st.spec->snrDb) +
+                     " dB");
+        if (st.signal != nullptr) {
+            EXPECT_TRUE(st.modeRight);
+        }
+        if (st.spec->snrDb >= test::SingleChannelLimitDb(st.spec->mode) + 2.0) {
+            ++eligible;
+            EXPECT_NE(st.signal, nullptr);
+            copied += st.cer <= 0.02 ? 1 : 0;
+        }
+    }
+    // Today 9 of 10; one QPSK31 station at -3 dB loses lock.
+    EXPECT_GE(copied * 10, eligible * 9) << copied << " of " << eligible;
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// An ordinary busy evening: 45 BPSK31 stations 72.5 Hz apart across the band, each calling CQ.
+// Most calls come through (at most 40 signals are decoded at once), none that was not sent.
+TEST(BandDecoder, CrowdedBandStationsEvery72AndAHalfHertz) {
+    std::vector<BandSignalSpec> band;
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 45; ++i) {
+        BandSignalSpec s;
+        s.frequency = 260.0 + 72.5 * i;
+        s.snrDb = 10.0 * unit(rng);
+        s.startSeconds = 2.0 * unit(rng);
+        s.call = test::RandomCall(900u + static_cast<unsigned>(i));
+        s.text = "CQ CQ de " + s.call + " " + s.call + " k\n";
+        band.push_back(s);
+    }
+    BandDecoder decoder(BandDecoderSettings{});
+    test::BandCollector got;
+    decoder.SetListener(&got);
+    test::DecodeBand(decoder, MakeBand(band, 14.0, 12));
+    const auto score = test::ScoreBand(band, got);
+    EXPECT_TRUE(score.falseCalls.empty());
+    EXPECT_LE(score.missedCalls.size(), 22u) << score.missedCalls.size() << " calls missed";
+}
+
+}  // namespace
+}  // namespace varkona
