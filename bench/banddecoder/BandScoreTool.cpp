@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BusyBand.h"
 #include "banddecoder/BandDecoder.h"
 #include "support/BandRecording.h"
 #include "support/BandScore.h"
@@ -148,6 +149,12 @@ std::vector<Scenario> Scenarios(const std::string& which) {
         o.latestStart = 15.0;
         Scenario sc{"busy20-" + std::to_string(seed), test::RandomBand(o, seed + 50), {}};
         sc.audio = test::MakeBand(sc.band, o.seconds, seed + 200);
+        out.push_back(std::move(sc));
+    }
+    if (want("bench20")) {
+        // The benchmark's band.
+        Scenario sc{"bench20", bench::BusyBandSignals(20, 60.0), {}};
+        sc.audio = bench::BusyBand(20, 60.0, 1);
         out.push_back(std::move(sc));
     }
     for (const double db : {0.0, 20.0, 30.0}) {

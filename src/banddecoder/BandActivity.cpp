@@ -26,6 +26,7 @@ void BandActivity::Open(int sampleRate) {
     settings.maxSignals = maxSignals_;
     decoder_ = std::make_unique<BandDecoder>(settings, this);
     rows_.clear();
+    clipped_ = false;
     ++generation_;
 }
 
@@ -122,6 +123,14 @@ void BandActivity::StationHeard(const HeardStation& station, bool isNew) {
     if (heardSink_) {
         heardSink_(*heard_.Find(station.call), added && isNew);
     }
+    ++generation_;
+}
+
+void BandActivity::Clipping(double seconds) {
+    if (forward_ != nullptr) {
+        forward_->Clipping(seconds);
+    }
+    clipped_ = true;
     ++generation_;
 }
 

@@ -71,6 +71,10 @@ public:
     void SignalText(const BandSignalInfo& info, std::string_view text) override;
     void SignalGone(const BandSignalInfo& info) override;
     void StationHeard(const HeardStation& station, bool isNew) override;
+    void Clipping(double seconds) override;
+
+    // The audio was found clipped since opened (for a warning beside the rows).
+    bool Clipped() const { return clipped_; }
 
 private:
     Row& RowFor(const BandSignalInfo& info);
@@ -81,6 +85,7 @@ private:
     HeardSink heardSink_;
     BandDecoderListener* forward_ = nullptr;
     double dialKhz_ = 0.0;
+    bool clipped_ = false;
     int maxSignals_ = 40;
     std::uint64_t generation_ = 0;
     std::uint64_t lastRefresh_ = 0;

@@ -49,6 +49,7 @@ TEST(BandActivity, RowPerSignalWithCallLastLineAndDial) {
     activity.Open(11025);
     Feed(activity, TwoSignals());
 
+    EXPECT_FALSE(activity.Clipped());
     const auto rows = activity.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_NEAR(rows[0].audioHz, 700.0, 2.0);
@@ -96,6 +97,19 @@ TEST(BandActivity, ClosedItDecodesNothingAndKeepsTheStationsHeard) {
     Feed(activity, audio);
     EXPECT_TRUE(activity.Rows().empty());
     EXPECT_EQ(activity.Heard().Size(), 2u);
+}
+
+TEST(BandActivity, SaysWhenTheAudioIsClippedAndShowsNoHarmonics) {
+    auto audio = TwoSignals();
+    test::Overdrive(audio, 10.0);
+    BandActivity activity;
+    activity.Open(11025);
+    Feed(activity, audio);
+    EXPECT_TRUE(activity.Clipped());
+    const auto rows = activity.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NEAR(rows[0].audioHz, 700.0, 2.0);
+    EXPECT_NEAR(rows[1].audioHz, 1800.0, 3.0);
 }
 
 }  // namespace
