@@ -44,10 +44,11 @@ constexpr std::size_t kImageEditsPer = 5;
 constexpr std::size_t kHarmonicEditsPer = 3;
 constexpr double kImageRejectSeconds = 60.0;
 // Symbols seen before a signal is shown (time to tell FSK from PSK), and the characters (not
-// counting spaces) and different characters among them its text must have.
+// counting spaces) its text must have, with this many different ones among its latest 24.
 constexpr int kShowAfterSymbols = 100;
 constexpr int kShowAfterCharacters = 16;
 constexpr int kShowDistinct = 7;
+constexpr int kVarietyOf = 24;
 // Clipping: full-scale samples, or flat tops (three equal samples at least this far from
 // zero), this many within one second.
 constexpr int kClippedSamples = 8;
@@ -360,9 +361,11 @@ BandDecoder::Standing BandDecoder::Judge(const BandSignal& s) const {
         std::array<bool, 256> seen{};
         int characters = 0;
         int distinct = 0;
-        for (const char c : text) {
-            const auto u = static_cast<unsigned char>(c);
-            if (c == ' ' || c == '\r' || c == '\n') {
+        // The latest characters count: a station's text may start with what its receiver
+        // made of the idle while it locked.
+        for (auto it = text.rbegin(); it != text.rend() && characters < kVarietyOf; ++it) {
+            const auto u = static_cast<unsigned char>(*it);
+            if (*it == ' ' || *it == '\r' || *it == '\n') {
                 continue;
             }
             ++characters;

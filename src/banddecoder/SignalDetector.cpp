@@ -22,7 +22,7 @@ constexpr double kFloorScale = 1.45;
 constexpr double kMinimumNoiseRms = 1.0;
 // Bins on either side from which the floor is taken, and the spacing of the floor's points.
 constexpr std::size_t kFloorReach = 96;
-constexpr std::size_t kFloorStep = 32;
+constexpr std::size_t kFloorStep = 16;
 // Memory of the averaged spectrum: about eight frames.
 constexpr double kAverageWeight = 1.0 / 8.0;
 // A trace with this share of its power within one tone's bins is a carrier; one with this share
