@@ -18,6 +18,7 @@ constexpr std::size_t kMaxHeld = 4096;
 constexpr double kLookBackSeconds = 2.0;
 constexpr std::size_t kMaxWaiting = 256;
 constexpr std::size_t kMaxReplayWaiting = 2048;
+constexpr int kLockedQuality = 4;
 // Text of a signal kept for comparing it with the others'.
 constexpr std::size_t kRecentText = 600;
 constexpr double kIdleGapSeconds = 0.55;
@@ -108,7 +109,7 @@ struct BandSignal::Trial : CharacterOutput {
             // Kept a moment: the signal quality is an average that rises a little after the
             // signal, and text received just before the squelch opens belongs to it.
             if (waiting.size() < (replaying ? kMaxReplayWaiting : kMaxWaiting)) {
-                waiting.push_back({static_cast<char>(code), owner.lastTick_});
+                waiting.push_back({static_cast<char>(code), owner.lastTick_, rx.SignalQuality()});
             }
             return;
         }
@@ -142,6 +143,12 @@ struct BandSignal::Trial : CharacterOutput {
                         from = i;
                     }
                 }
+                // Decoding again from the onset, what came before the receiver had any hold of
+                // the signal is what it made of the idle while it locked on.
+                while (replaying && from < waiting.size() &&
+                       waiting[from].quality < kLockedQuality) {
+                    ++from;
+                }
                 for (std::size_t i = from; i < waiting.size(); ++i) {
                     if (replaying || waiting[i].tick >= owner.lastTick_ - kLookBackSeconds) {
                         Accept(waiting[i].code);
@@ -163,6 +170,7 @@ struct BandSignal::Trial : CharacterOutput {
     struct Waiting {
         char code;
         double tick;
+        int quality;  // the receiver's signal quality when it came
     };
     std::vector<Waiting> waiting;
 
