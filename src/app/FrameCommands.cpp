@@ -1,11 +1,14 @@
 #include "app/FrameCommands.h"
 
+#include "app/FrameOtherPrograms.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "app/Bands.h"
+#include "app/FrameOtherPrograms.h"
 #include "app/FramePeripherals.h"
 #include "app/FrameUi.h"
 #include "app/MainFrameLogic.h"
@@ -611,6 +614,7 @@ void FrameCommands::ChooseBand(int position) {
     BandApply();
     seeker_.Stop();
     ui_.BandChanged();
+    frame_.OtherPrograms().BandChanged();
 }
 
 void FrameCommands::SwitchBands(bool fourBand) {

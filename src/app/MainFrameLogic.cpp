@@ -12,6 +12,7 @@
 
 #include "app/FirstStart.h"
 #include "app/FrameCommands.h"
+#include "app/FrameOtherPrograms.h"
 #include "app/FramePeripherals.h"
 #include "app/FrameUi.h"
 #include "app/SoundDeviceSettings.h"
@@ -104,7 +105,12 @@ struct MainFrameLogic::Impl final : SoundEngineHost,
 
     // ReceiveTextTarget
     bool ViewHasFocus(int view) const override { return ui_.ViewHasFocus(view); }
-    void AppendToView(int view, std::uint8_t code) override { ui_.AppendToView(view, code); }
+    void AppendToView(int view, std::uint8_t code) override {
+        ui_.AppendToView(view, code);
+        if (otherPrograms_) {
+            otherPrograms_->ReceivedCharacter(view, code);
+        }
+    }
     void AppendSentToView(int view, std::uint8_t code) override {
         ui_.AppendSentToView(view, code);
     }
@@ -156,6 +162,7 @@ struct MainFrameLogic::Impl final : SoundEngineHost,
     WaterfallLevel waterfallLevel_;
     std::unique_ptr<SoundEngine> sound_;
     std::unique_ptr<FrameCommands> commands_;
+    std::unique_ptr<FrameOtherPrograms> otherPrograms_;
     bool separatorPending_ = false;
 
     bool firstTickPending_ = true;
@@ -246,6 +253,8 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
 
 void MainFrameLogic::Impl::Finish() {
     commands_ = std::make_unique<FrameCommands>(frame_, ui_);
+    otherPrograms_ = std::make_unique<FrameOtherPrograms>(frame_);
+    otherPrograms_->Apply(OtherProgramsSettings::Load(store_));
 
     peripherals_.CreateLinkServer();
     caption_ = std::string(kUntitled) + " - " + kProgramName;
@@ -253,6 +262,7 @@ void MainFrameLogic::Impl::Finish() {
 }
 
 void MainFrameLogic::Impl::Shutdown() {
+    otherPrograms_->Stop();
     StopSound();
     peripherals_.TerminateCatProgram();
     peripherals_.DestroyLinkServer();
@@ -433,6 +443,7 @@ void MainFrameLogic::Impl::Tick() {
         NoteAfcFrequencies();
     }
     peripherals_.CheckCatProgram();
+    otherPrograms_->Tick();
     inTick_ = false;
 }
 
@@ -810,6 +821,9 @@ void MainFrameLogic::SaveWindowPlacement(const WindowPlacement& placement) {
 }
 void MainFrameLogic::StopSound() {
     impl_->StopSound();
+}
+FrameOtherPrograms& MainFrameLogic::OtherPrograms() {
+    return *impl_->otherPrograms_;
 }
 FrameCommands& MainFrameLogic::Commands() {
     return *impl_->commands_;

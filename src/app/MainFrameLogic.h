@@ -14,6 +14,7 @@ namespace varkona {
 
 class BandActivity;
 class FrameCommands;
+class FrameOtherPrograms;
 class FramePeripherals;
 class FrameUi;
 class LevelHistory;
@@ -121,6 +122,9 @@ public:
     // The commands' effects (the window, macros, link and command-line tool
     // run commands through these).
     FrameCommands& Commands();
+    // What other programs see of the station and may ask of it (WSJT-X UDP,
+    // the loggers' hand-offs).
+    FrameOtherPrograms& OtherPrograms();
     // The rig port, CAT program, macros and link as the frame drives them.
     FramePeripherals& Peripherals();
     // The settings. While the frame runs, the modem engine's own copy

@@ -36,6 +36,28 @@ bool IsLocator(const std::string& text) {
 
 }  // namespace
 
+std::string DescribeActivity(const ChannelActivity& a, bool enabled, std::int64_t nowMillis) {
+    if (!enabled) {
+        return "off";
+    }
+    std::string line;
+    if (!a.lastReceivedMillis) {
+        line = "nothing received yet";
+    } else {
+        const std::int64_t ago =
+            std::max<std::int64_t>(0, nowMillis - *a.lastReceivedMillis) / 1000;
+        line = "last heard " + std::to_string(ago) + " s ago";
+        if (!a.peerId.empty()) {
+            line += " from " + a.peerId;
+        }
+    }
+    line += " (" + std::to_string(a.received) + " received, " + std::to_string(a.sent) + " sent";
+    if (a.sendFailures > 0) {
+        line += ", " + std::to_string(a.sendFailures) + " not sent";
+    }
+    return line + ")";
+}
+
 OtherProgramsSession::OtherProgramsSession(OtherProgramsSettings settings, DatagramOutput& output,
                                            OtherProgramsHost* host, std::string version)
     : settings_(std::move(settings)), output_(output), host_(host), version_(std::move(version)) {}

@@ -81,6 +81,11 @@ struct ChannelActivity {
     std::string peerId;  // the id the peer gave
 };
 
+// One line for the settings dialog on what came from a destination: "off",
+// "nothing received yet (12 sent)", "last heard 5 s ago from server 2.6.1
+// (34 received, 12 sent)"; send failures are named.
+std::string DescribeActivity(const ChannelActivity& activity, bool enabled, std::int64_t nowMillis);
+
 // What other programs see of this station and may ask of it: the WSJT-X UDP
 // messages (heartbeat, status, decodes, clear, logged contacts, close; and
 // replies and commands from the configured address) and the loggers' contact

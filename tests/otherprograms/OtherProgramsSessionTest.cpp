@@ -220,5 +220,18 @@ TEST(OtherProgramsSession, ASavedContactGoesToEveryEnabledLogger) {
     EXPECT_EQ(out.sent[3].channel, UdpChannel::Adif);
 }
 
+TEST(OtherProgramsSession, ActivityLinesSayWhatCameBack) {
+    ChannelActivity a;
+    EXPECT_EQ(DescribeActivity(a, false, 0), "off");
+    a.sent = 3;
+    EXPECT_EQ(DescribeActivity(a, true, 0), "nothing received yet (0 received, 3 sent)");
+    a.received = 2;
+    a.lastReceivedMillis = 1000;
+    a.peerId = "server 2.6.1";
+    a.sendFailures = 1;
+    EXPECT_EQ(DescribeActivity(a, true, 6500),
+              "last heard 5 s ago from server 2.6.1 (2 received, 3 sent, 1 not sent)");
+}
+
 }  // namespace
 }  // namespace varkona

@@ -1,5 +1,7 @@
 #include "app/ui/CMainFrame.h"
 
+#include "app/FrameOtherPrograms.h"
+#include "app/ui/WindowOtherPrograms.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/LogbookWindows.h"
 
@@ -443,6 +445,7 @@ void CMainFrame::BuildLogbook() {
     hooks.logPrecision = [this]() -> int { return logic_->Settings().logPrecision; };
     hooks.chooseBand = [this](int position) { logic_->Commands().ChooseBand(position); };
     hooks.programVersion = kProgramVersion;
+    hooks.qsoSaved = [this](const QsoRecord& record) { logic_->OtherPrograms().QsoSaved(record); };
     if (messageHook_) {
         hooks.warn = [this](const std::string& text) { messageHook_(text); };
         hooks.askOkCancel = [this](const std::string& text, bool) {
@@ -453,6 +456,7 @@ void CMainFrame::BuildLogbook() {
     }
     logbook_ = new LogbookWindows(*this, logic_->ReceiveLogPath("Varkona.log"), std::move(hooks));
     rig_->AttachQso(&logbook_->Qso(), [this] { logbook_->Qso().UpdateBar(); });
+    otherPrograms_ = new WindowOtherPrograms(*logic_, logbook_->Qso(), this);
 }
 
 // --- running ---

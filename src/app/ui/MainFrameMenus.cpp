@@ -1,5 +1,6 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/QtText.h"
+#include "app/ui/WindowOtherPrograms.h"
 #include "banddecoder/ui/BandActivityPanel.h"
 
 #include <QAction>
@@ -275,6 +276,7 @@ void CMainFrame::BuildMenus() {
         }
         if (text == "@personal") {
             AddPersonalDataCommand(menu);
+            menu->addAction(otherPrograms_->Action());
             continue;
         }
         if (text == "@appearance") {

@@ -351,6 +351,12 @@ void LogbookWindows::NotifyQsoCommand() {
     }
 }
 
+void LogbookWindows::QsoSaved(const QsoRecord& record) {
+    if (hooks_.qsoSaved) {
+        hooks_.qsoSaved(record);
+    }
+}
+
 void LogbookWindows::ShowQsoInBar() {
     if (bar_ != nullptr) {
         bar_->ShowQso();

@@ -54,6 +54,8 @@ struct LogbookHooks {
     // Message boxes; default: Qt message boxes titled "Varkona".
     std::function<void(const std::string& text)> warn;
     std::function<bool(const std::string& text, bool question)> askOkCancel;
+    // A contact has been written to the log (other programs are told).
+    std::function<void(const QsoRecord& record)> qsoSaved;
     // Results and errors of the ADIF and merge commands; default: Qt message boxes.
     std::function<void(const std::string& text)> inform;
     // File dialogs; default: Qt's file dialog. Empty: cancelled.
@@ -117,6 +119,7 @@ private:
     int LogPrecision() const override;
     void NotifyQsoItems() override;
     void NotifyQsoCommand() override;
+    void QsoSaved(const QsoRecord& record) override;
     void ShowQsoInBar() override;
     void FocusTransmitPane() override;
     void FocusMainWindow() override;
