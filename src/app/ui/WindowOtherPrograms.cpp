@@ -23,9 +23,8 @@ WindowOtherPrograms::WindowOtherPrograms(MainFrameLogic& frame, CurrentQso& qso,
     Watch();
 }
 
-WindowOtherPrograms::~WindowOtherPrograms() {
-    frame_.OtherPrograms().SetUi(nullptr);
-}
+// The frame is gone by the time the window's children are: nothing to undo there.
+WindowOtherPrograms::~WindowOtherPrograms() = default;
 
 void WindowOtherPrograms::Watch() {
     delete notifier_;
