@@ -337,7 +337,7 @@ private:
     std::string searchText_;                  // the receive view's selected word for a log search
     BandActivityPanel* bandPanel_ = nullptr;  // the "Band activity" dock (child object)
     std::shared_ptr<BandLink> bandLink_;      // the link topic "Band", from first use
-    WindowOtherPrograms* otherPrograms_ = nullptr;  // Options > Other programs (child object)
+    WindowOtherPrograms* otherPrograms_ = nullptr;  // Configure > Other programs (child object)
     LogbookWindows* logbook_ = nullptr;             // the log bar and the log search (child object)
     ReceivePrinter* printer_ = nullptr;
     // The view last focused or clicked: the target of "Clear current window"

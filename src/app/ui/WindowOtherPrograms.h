@@ -22,7 +22,7 @@ public:
     WindowOtherPrograms(MainFrameLogic& frame, CurrentQso& qso, QWidget* window);
     ~WindowOtherPrograms() override;
 
-    // Options menu: "&Other programs...".
+    // Configure menu: "&Other programs...".
     QAction* Action() const { return action_; }
     void OpenDialog();
 
