@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -272,14 +273,24 @@ TEST(Scan, NothingDecodedOnTheWayIsShown) {
     Fixture f("[Sound]\nLastFq=500\nSquelch=0\n[Misc]\nAnimationSpeed=2\n");
     const auto noise = test::GaussianNoise(11025 * 6, 3000.0, 11);
     f.Feed({noise.begin(), noise.begin() + 11025});
-    f.ui.text[0].clear();
     f.Commands().Perform(CommandId::StartScan);
     ASSERT_EQ(f.Commands().ScanState(), ScanState::Scanning);
+    // What was decoded where the scan started may still come; nothing after
+    // the first step.
+    const double startHz = f.frame->ChannelFrequency(0);
+    std::optional<std::string> atFirstStep;
+    int blocks = 0;
     f.Feed({noise.begin() + 11025, noise.end()}, [&] {
-        if (f.Commands().ScanState() == ScanState::Scanning) {
-            EXPECT_EQ(f.ui.text[0], "");
+        if (!atFirstStep) {
+            if (f.frame->ChannelFrequency(0) != startHz) {
+                atFirstStep = f.ui.text[0];
+            }
+        } else if (f.Commands().ScanState() == ScanState::Scanning) {
+            ++blocks;
+            EXPECT_EQ(f.ui.text[0], *atFirstStep);
         }
     });
+    EXPECT_GT(blocks, 20) << "the scan stopped at once";
 }
 
 // Whatever moves the channels or changes their roles ends a scan, which would

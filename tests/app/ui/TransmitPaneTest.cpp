@@ -119,7 +119,8 @@ protected:
 // make of the transmitter's lead-in before it locks on (it depends on the
 // first symbols, not on the text).
 std::string AfterLeadIn(const std::string& screen, const std::string& expected) {
-    if (screen.size() == expected.size() + 1 && screen.compare(1, std::string::npos, expected) == 0) {
+    if (screen.size() == expected.size() + 1 &&
+        screen.compare(1, std::string::npos, expected) == 0) {
         return expected;
     }
     return screen;
