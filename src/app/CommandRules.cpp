@@ -66,7 +66,7 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
             return Check(s.inverted, s.mode != ModemMode::Bpsk31 && s.mode != ModemMode::Pactor &&
                                          s.mode != ModemMode::Bpsk63);
         case CommandId::Tune:
-            return Enable(!transmitting);
+            return Enable(!transmitting && s.scanState == ScanState::Off);
         case CommandId::Imd:
             return Check(s.imd, !transmitting);
         case CommandId::Afc:
@@ -79,7 +79,7 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
         case CommandId::Rx:
             return Check(s.soundState == SoundState::Receive);
         case CommandId::Tx:
-            return Check(transmitting, !pactor);
+            return Check(transmitting, !pactor && s.scanState == ScanState::Off);
         case CommandId::SoundOff:
             return Check(s.soundState == SoundState::Off, false);
         case CommandId::ContinuousSeek:

@@ -284,7 +284,8 @@ void FrameCommands::SingleChannel() {
 }
 
 void FrameCommands::SecondChannelLayout() {
-    seeker_.Stop();
+    // The channels move or change roles: a seek or a scan ends here.
+    StopScan();
     ModemEngine& m = frame_.Modem();
     if (m.CursorsSwapped()) {
         m.SetCursorsSwapped(false);
@@ -296,7 +297,7 @@ void FrameCommands::SecondChannelLayout() {
 }
 
 void FrameCommands::ToggleTransmitSwap() {
-    seeker_.Stop();
+    StopScan();
     ModemEngine& m = frame_.Modem();
     if (frame_.SoundState() == SoundState::Transmit || !m.Dual()) {
         return;
@@ -320,7 +321,7 @@ void FrameCommands::SwapCursors() {
     if (!m.Dual() || frame_.SoundState() == SoundState::Transmit) {
         return;
     }
-    seeker_.Stop();
+    StopScan();
     m.SetCursorsSwapped(!m.CursorsSwapped());
     // The channel that now transmits carries the transmit frequency.
     const int tx = m.TransmitChannel();
@@ -342,6 +343,8 @@ void FrameCommands::Nudge(int step, bool down, bool replay) {
     const bool lsb = m.Settings().frequencyMode == FrequencyMode::LowerSideband;
     const double g = (down != lsb) ? std::max(f - step, 50.0) : std::min(f + step, 5000.0);
     m.SetChannelFrequency(channel, static_cast<float>(std::trunc(g)), TuneTarget::Both, replay);
+    // A bookmark within reach follows the station, as after a drag.
+    NoteFrequency(static_cast<int>(std::trunc(g)), true);
     ui_.InvalidateWaterfall();
     ui_.UpdateStatusBar();
 }
@@ -375,8 +378,10 @@ void FrameCommands::SeekStep() {
     ctx.bpsk63 = m.Mode() == ModemMode::Bpsk63;
     ctx.snapOn = s.snap;
     const int channel = m.TransmitChannel();
-    // What the channel decoded on its way across is not shown.
+    // What the channel decoded on its way across is not shown: it is dropped
+    // here and held back from the view between the steps.
     m.Channel(channel).ClearText();
+    m.SetTextHoldTicks(std::max(m.TextHoldTicks(), 2));
     if (scanState_ != varkona::ScanState::Off) {
         ScanStep(ctx, channel);
         return;
@@ -630,7 +635,10 @@ void FrameCommands::SwitchBands(bool fourBand) {
 // --- transmit and receive ---
 
 void FrameCommands::Transmit() {
-    seeker_.Stop();
+    // A scan refuses the transmission and goes on (the sound engine asks).
+    if (!Scanning()) {
+        seeker_.Stop();
+    }
     frame_.Sound().Transmit();
 }
 
@@ -640,7 +648,9 @@ void FrameCommands::Receive() {
 }
 
 void FrameCommands::ToggleTxRx() {
-    seeker_.Stop();
+    if (frame_.SoundState() == SoundState::Transmit || !Scanning()) {
+        seeker_.Stop();
+    }
     frame_.Sound().Toggle();
 }
 

@@ -675,13 +675,22 @@ bool MainFrameLogic::Impl::RefillPlayback(int bufferIndex, std::span<std::int16_
 }
 
 bool MainFrameLogic::Impl::TransmitAllowed() {
+    // A receive-only mode has nothing to send: the command is ignored.
+    if (modem_->EncoderFor(modem_->Mode()) == nullptr) {
+        return false;
+    }
+    // A scan moves the channel: the signal would go out wherever it stands.
+    if (commands_ && commands_->Scanning()) {
+        ui_.ShowMessage("Stop the scan before transmitting.", "", MessageIcon::Exclamation);
+        return false;
+    }
     // Nothing goes on the air without the operator's call sign.
     if (settings_->call.Get().empty()) {
         ui_.ShowMessage("Your callsign is not set!", "", MessageIcon::Exclamation);
         ui_.OpenPersonalData();
         return false;
     }
-    return modem_->EncoderFor(modem_->Mode()) != nullptr;
+    return true;
 }
 
 void MainFrameLogic::Impl::PrepareTransmission() {

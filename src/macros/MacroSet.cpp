@@ -12,12 +12,15 @@ MacroSet MacroSet::Defaults() {
     MacroSet s;
     s.fLabels = {"Call 1", "CQ",   "Call 3", "Call", "BTU", "Signoff",
                  "File",   "Swap", "T/R",    "Mark", "<<",  ">>"};
-    s.fTexts = {"<CALL> DE <MYCALL> K ",
-                "CQ CQ CQ DE <MYCALL> pse K ",
-                "<CALL> <CALL> <CALL> DE <MYCALL> <MYCALL> <MYCALL> K ",
+    // The calls and answers key the transmitter, and every macro that ends an
+    // over returns to receive once its text is out. "Call" only starts an over
+    // in the buffer: "BTU" sends it and hands over.
+    s.fTexts = {"<TX><CALL> DE <MYCALL> K <RX>",
+                "<TX>CQ CQ CQ DE <MYCALL> pse K <RX>",
+                "<TX><CALL> <CALL> <CALL> DE <MYCALL> <MYCALL> <MYCALL> K <RX>",
                 "<CALL> DE <MYCALL>  ",
-                "BTU <CALL> DE <MYCALL> K ",
-                "73 <CALL> DE <MYCALL> SK<CWID> ",
+                "<TX>BTU <CALL> DE <MYCALL> K <RX>",
+                "<TX>73 <CALL> DE <MYCALL> SK<CWID><RX>",
                 "<FILE>",
                 "<SWAP>",
                 "<TXTOGGLE>",
@@ -28,6 +31,29 @@ MacroSet MacroSet::Defaults() {
     s.ctrlTexts = {"<BAND:80m>", "<BAND:20m>", "<BAND:15m>", "<BAND:10m>", "",       "",
                    "",           "",           "<TIME>",     "<DATE>",     "<CWID>", ""};
     return s;
+}
+
+std::string MacroTextForEditor(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out.push_back('\n');
+            ++i;
+        } else if (c == '\r') {
+            out += "<CR>";
+        } else if (c == '\n') {
+            out += "<LF>";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string MacroTextFromEditor(std::string_view shown) {
+    return DecodeControlTags(EncodeControlTags(ReplaceAll(shown, "\n", "\r\n")));
 }
 
 std::string EncodeControlTags(std::string_view text) {

@@ -44,6 +44,14 @@ std::string EncodeControlTags(std::string_view text);
 // Memory form: every "<CR>" becomes CR, then "<LF>" LF, then "<SP>" a space.
 std::string DecodeControlTags(std::string_view text);
 
+// The text as the macro editor shows it: a CR LF pair is a line break, a CR
+// or an LF on its own the tag "<CR>" or "<LF>", so a round trip through the
+// editor changes nothing.
+std::string MacroTextForEditor(std::string_view text);
+// The editor's text back in memory form: a line break is CR LF and the tags
+// typed or shown become their characters.
+std::string MacroTextFromEditor(std::string_view shown);
+
 // The settings section the macros live in, and the keys of macro `key`
 // (1..12): "F<key>Label"/"F<key>Text", or "AltF<key>..." for the Ctrl set.
 inline constexpr const char* kMacroSection = "Text";

@@ -184,8 +184,12 @@ void ModemEngine::SetChannelFrequency(int channel, float hz, TuneTarget target, 
     }
     ReceiveChannel& ch = *channels_[channel];
     ch.ClearOffsetEstimates();
-    // What the channel decodes from here comes from another signal.
-    ch.MarkLineBreak();
+    // What the channel decodes from here comes from another signal, unless
+    // the move was a correction on the same one (a nudge, a click beside it).
+    constexpr float kSameSignalHz = 25.0f;
+    if (std::abs(hz - ch.channelFrequency) >= kSameSignalHz) {
+        ch.MarkLineBreak();
+    }
     ch.channelFrequency = hz;
     ch.TuneReceivers(hz);
     if (replay && history_ != nullptr && history_->HoldsAudio()) {
@@ -400,13 +404,9 @@ void ModemEngine::CharacterSent(std::uint8_t code) {
 }
 
 void ModemEngine::CwIdStarted(std::string_view text) {
-    if (views_ == nullptr) {
-        return;
-    }
-    const int view = transmitSwapped_ ? 1 : 0;
+    // Echoed as sent text, in line with the characters sent before it.
     for (const char b : text) {
-        views_->AppendToView(view, static_cast<std::uint8_t>(b));
-        views_->WriteReceiveLog(static_cast<std::uint8_t>(b));
+        CharacterSent(static_cast<std::uint8_t>(b));
     }
 }
 

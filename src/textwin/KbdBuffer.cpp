@@ -28,45 +28,47 @@ int KbdBuffer::DisplayWidth(std::uint8_t previous, std::uint8_t c) {
     return 1;
 }
 
-void KbdBuffer::Append(std::string_view text) {
+std::size_t KbdBuffer::ByteOfDisplay(int display) const {
+    int seen = 0;
+    for (std::size_t i = 0; i < widths_.size(); ++i) {
+        if (widths_[i] != 0) {
+            if (seen == display) {
+                return i;
+            }
+            ++seen;
+        }
+    }
+    return queue_.size();
+}
+
+void KbdBuffer::ReplaceWaiting(int first, int count, std::string_view bytes) {
+    first = std::clamp(first, 0, waitingDisplay_);
+    count = std::clamp(count, 0, waitingDisplay_ - first);
+    const std::size_t from = ByteOfDisplay(first);
+    const std::size_t to = ByteOfDisplay(first + count);
+    queue_.erase(from, to - from);
+    widths_.erase(from, to - from);
+    waitingDisplay_ -= count;
+    std::string widths;
     std::uint8_t previous = 0;
-    for (const char ch : text) {
+    for (const char ch : bytes) {
         const auto c = static_cast<std::uint8_t>(ch);
         const int width = DisplayWidth(previous, c);
-        queue_.push_back(ch);
-        widths_.push_back(static_cast<char>(width));
+        widths.push_back(static_cast<char>(width));
         waitingDisplay_ += width;
         previous = c;
     }
+    queue_.insert(from, bytes);
+    widths_.insert(from, widths);
 }
 
-void KbdBuffer::PopBack() {
-    waitingDisplay_ -= widths_.back();
-    queue_.pop_back();
-    widths_.pop_back();
-}
-
-void KbdBuffer::Typed(std::uint8_t c) {
-    if (c == 8 && !queue_.empty() && queue_.back() != '\b') {
-        // The key erases one character of the display: take back every byte
-        // it stood for (the LF of a CR LF shows nothing of its own).
-        int width = 0;
-        while (width == 0 && !queue_.empty()) {
-            width = widths_.back();
-            PopBack();
-        }
+void KbdBuffer::EraseSent(int count) {
+    if (count <= 0) {
         return;
     }
-    const char ch = static_cast<char>(c);
-    Append(std::string_view(&ch, 1));
-}
-
-void KbdBuffer::Inserted(std::string_view text) {
-    Append(text);
-}
-
-void KbdBuffer::Pasted(std::string_view text) {
-    Append(text.substr(0, std::min(text.size(), kPasteLimit)));
+    const std::size_t at = ByteOfDisplay(0);
+    queue_.insert(at, static_cast<std::size_t>(count), '\b');
+    widths_.insert(at, static_cast<std::size_t>(count), '\0');
 }
 
 std::optional<std::uint8_t> KbdBuffer::NextQueued() {
@@ -102,6 +104,13 @@ std::optional<std::uint8_t> KbdBuffer::NextUnderlined(std::string_view text) {
     sentPosition_ += advance;
     lastAdvance_ = advance;
     return c;
+}
+
+void KbdBuffer::SentTextChanged(int pos) {
+    if (pos < sentPosition_) {
+        pendingBackspaces_ += sentPosition_ - std::max(pos, 0);
+        sentPosition_ = std::max(pos, 0);
+    }
 }
 
 KbdBuffer::BackspaceAction KbdBuffer::Backspace(int textLength, int selStart, bool hasSelection) {

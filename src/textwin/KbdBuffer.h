@@ -17,7 +17,7 @@ class KbdBuffer {
 public:
     enum class Style { Queue, Underline };
 
-    // Clipboard text beyond this many bytes is not queued.
+    // Clipboard text beyond this many bytes is not taken.
     static constexpr std::size_t kPasteLimit = 10000;
 
     explicit KbdBuffer(Style style = Style::Queue) : style_(style) {}
@@ -31,14 +31,18 @@ public:
     // A new transmission starts: backspaces still owed are dropped.
     void PrepareTransmission() { pendingBackspaces_ = 0; }
 
-    // Queue style: the operator typed c (8 erases the last queued character, or
-    // queues a backspace for the far end when there is nothing left to take back).
-    // Erasing a line break queued as CR LF takes back both bytes.
-    void Typed(std::uint8_t c);
-    // Queue style: text inserted by a macro or a command.
-    void Inserted(std::string_view text);
-    // Queue style: pasted text, of which at most kPasteLimit bytes are queued.
-    void Pasted(std::string_view text);
+    // Queue style: the waiting text changed on the screen. `count` characters
+    // of it, from the `first` (0 is where the waiting text starts), were
+    // replaced by the characters `bytes` stand for. Whatever stood for the
+    // characters removed leaves the queue (the LF of a CR LF with its CR);
+    // backspaces owed for sent text stay ahead of it.
+    void ReplaceWaiting(int first, int count, std::string_view bytes);
+    // Queue style: text inserted by a macro or a command at the end.
+    void Inserted(std::string_view text) { ReplaceWaiting(waitingDisplay_, 0, text); }
+    // Queue style: `count` characters already sent were erased from the screen
+    // just before the waiting text: the far end is owed a backspace for each,
+    // sent before anything still waiting.
+    void EraseSent(int count);
     const std::string& queue() const { return queue_; }
     // Queue style: how many characters at the end of the display are still
     // waiting to be sent (the display shows everything typed or inserted, the
@@ -70,6 +74,11 @@ public:
     };
     BackspaceAction Backspace(int textLength, int selStart, bool hasSelection);
 
+    // Underline style: the text from `pos` on changed although some of it had
+    // been sent: the far end is owed a backspace for each sent character from
+    // there on, and the text from there is sent again.
+    void SentTextChanged(int pos);
+
     // Underline style: true when an edit starting at pos would change sent text.
     bool InSentText(int pos) const { return pos < sentPosition_; }
 
@@ -77,8 +86,9 @@ public:
     int pendingBackspaces() const { return pendingBackspaces_; }
 
 private:
-    void Append(std::string_view text);
-    void PopBack();
+    // The index in queue_ of the byte that starts the display character
+    // `display` of the waiting text (queue_.size() past the last).
+    std::size_t ByteOfDisplay(int display) const;
 
     Style style_;
     std::string queue_;

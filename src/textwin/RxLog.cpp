@@ -12,6 +12,7 @@ RxLog::~RxLog() {
 
 bool RxLog::Open(const std::string& path) {
     Close();
+    last_ = 0;
     file_ = std::fopen(path.c_str(), "ab");
     if (file_ == nullptr) {
         return false;
@@ -31,12 +32,18 @@ void RxLog::Write(std::uint8_t c) {
     if (file_ == nullptr) {
         return;
     }
-    if (c == '\n') {
-        std::fputc('\r', file_);
+    // CR LF and LF CR are one break, as the receive views show them.
+    const bool secondHalf = (c == '\n' && last_ == '\r') || (c == '\r' && last_ == '\n');
+    last_ = secondHalf ? 0 : c;
+    if (c == '\r' || c == '\n') {
+        if (!secondHalf) {
+            std::fputs("\r\n", file_);
+        }
+    } else {
+        std::string utf8;
+        AppendAirAsUtf8(c, utf8);
+        std::fwrite(utf8.data(), 1, utf8.size(), file_);
     }
-    std::string utf8;
-    AppendAirAsUtf8(c, utf8);
-    std::fwrite(utf8.data(), 1, utf8.size(), file_);
     // Whole lines reach the disk at once, so a crash or power cut loses little.
     if (c == '\n' || c == '\r') {
         std::fflush(file_);

@@ -7,8 +7,9 @@
 namespace varkona {
 
 // The receive log: a text file the transmitting channel's text is appended to.
-// The bytes on the air are written as UTF-8 (base/AirText.h) and line feeds as
-// CR LF, as in every text file the program writes.
+// The bytes on the air are written as UTF-8 (base/AirText.h) and every line
+// break (CR, LF, or CR LF together) as one CR LF, as in every text file the
+// program writes.
 class RxLog {
 public:
     RxLog() = default;
@@ -31,6 +32,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::uint8_t last_ = 0;  // the byte written before, for CR LF pairs
     std::string path_;
 };
 

@@ -51,16 +51,43 @@ static bool IsAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// A letter beyond ASCII on the air: the accented and other Latin letters of
+// Windows-1252 (not the multiplication and division signs among them).
+static bool IsAccentedLetter(char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    switch (b) {
+        case 0x8A:  // S caron
+        case 0x8C:  // OE
+        case 0x8E:  // Z caron
+        case 0x9A:
+        case 0x9C:
+        case 0x9E:
+        case 0x9F:  // Y diaeresis
+            return true;
+        default:
+            return b >= 0xC0 && b != 0xD7 && b != 0xF7;
+    }
+}
+
 WordClass ClassifyWord(std::string_view word) {
     const int n = static_cast<int>(word.size());
     int digits = 0;
     int letters = 0;
+    int accented = 0;
     for (char c : word) {
         if (IsAsciiDigit(c)) {
             ++digits;
         } else if (IsAsciiLetter(c) || c == '/') {
             ++letters;
+        } else if (IsAccentedLetter(c)) {
+            ++accented;
         }
+    }
+    // Accented letters make a name ("Jürgen"), never a call.
+    if (accented > 0) {
+        WordClass k;
+        k.nameLike = letters + accented == n;
+        return k;
     }
     WordClass k;
     k.callLike = digits + letters == n && letters > 0 && digits > 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -173,6 +174,37 @@ TEST(Scan, OutsideReceiveOnlyTheStateIsSetAndReceiveEndsIt) {
     EXPECT_EQ(f.Commands().ScanState(), ScanState::Off);
 }
 
+// A scan moves the transmitting channel: a transmission is refused until it
+// ends, and the scan goes on. PACTOR receives only: the command is ignored
+// before anything asks for a call sign.
+TEST(Scan, TransmitIsRefusedWhileAScanRunsAndIgnoredInPactor) {
+    Fixture f("[Station]\nCall=N0CALL\n[Sound]\nLastFq=500\n");
+    f.Feed(ThreeStations(1.0));
+    for (const CommandId tx : {CommandId::Tx, CommandId::ToggleTxRx, CommandId::Tune}) {
+        f.Commands().Perform(CommandId::StartScan);
+        ASSERT_EQ(f.Commands().ScanState(), ScanState::Scanning);
+        EXPECT_FALSE(CommandRule(CommandId::Tx, f.Commands().Snapshot()).enabled);
+        const std::size_t messages = f.ui.messages.size();
+        f.Commands().Perform(tx);
+        EXPECT_EQ(f.frame->SoundState(), SoundState::Receive) << ToInt(tx);
+        EXPECT_EQ(f.Commands().ScanState(), ScanState::Scanning) << ToInt(tx);
+        EXPECT_TRUE(f.Commands().Seeking()) << ToInt(tx) << ": the scan goes on";
+        EXPECT_EQ(f.ui.messages.size(), messages + 1) << ToInt(tx);
+        f.Commands().Perform(CommandId::StopScan);
+    }
+    EXPECT_TRUE(CommandRule(CommandId::Tx, f.Commands().Snapshot()).enabled);
+    f.Commands().Perform(CommandId::Tx);
+    EXPECT_EQ(f.frame->SoundState(), SoundState::Transmit);
+    f.Commands().Perform(CommandId::Rx);
+
+    Fixture noCall("[Sound]\nLastFq=500\n");
+    noCall.Commands().Perform(CommandId::Pactor);
+    noCall.Commands().Perform(CommandId::Tx);
+    EXPECT_EQ(noCall.frame->SoundState(), SoundState::Receive);
+    EXPECT_EQ(noCall.ui.personalDataOpened, 0);
+    EXPECT_TRUE(noCall.ui.messages.empty());
+}
+
 class BandAt14070 final : public FramePeripherals {
 public:
     float BandStartKhz() const override { return 14070.0f; }
@@ -218,6 +250,63 @@ TEST(Bookmarks, CtrlEditsAddAtThePointerOrChannelAAndRemoveTags) {
     f.Commands().TuneToBookmark(8, 1, false);
     EXPECT_DOUBLE_EQ(f.frame->ChannelFrequency(1), 1000.0);
     EXPECT_EQ(t.LastUsed(), 8);
+}
+
+TEST(Bookmarks, ANudgeTakesANearBookmarkAlongAndAddsNone) {
+    Fixture f("[Sound]\nLastFq=1000\n[Misc]\nAutoBookMarks1=1\n");
+    f.Commands().ToggleBookmarkAtCursor();
+    auto& t = f.Commands().Bookmarks();
+    ASSERT_EQ(t.Count(), 1);
+    f.Commands().Perform(CommandId::NudgeUp10);
+    f.Commands().Perform(CommandId::NudgeUp1);
+    EXPECT_EQ(t.Count(), 1);
+    EXPECT_EQ(t.Slots()[9].frequency, 1011);
+    f.frame->TuneChannel(0, 1500.0);
+    f.Commands().Perform(CommandId::NudgeDown10);  // nothing near: no new bookmark
+    EXPECT_EQ(t.Count(), 1);
+    EXPECT_EQ(t.Slots()[9].frequency, 1011);
+}
+
+// What the channel decodes on its way across the band never reaches the
+// pane: a scan over noise leaves no trail of one-character lines.
+TEST(Scan, NothingDecodedOnTheWayIsShown) {
+    Fixture f("[Sound]\nLastFq=500\nSquelch=0\n[Misc]\nAnimationSpeed=2\n");
+    const auto noise = test::GaussianNoise(11025 * 6, 3000.0, 11);
+    f.Feed({noise.begin(), noise.begin() + 11025});
+    f.Commands().Perform(CommandId::StartScan);
+    ASSERT_EQ(f.Commands().ScanState(), ScanState::Scanning);
+    // What was decoded where the scan started may still come; nothing after
+    // the first step.
+    const double startHz = f.frame->ChannelFrequency(0);
+    std::optional<std::string> atFirstStep;
+    int blocks = 0;
+    f.Feed({noise.begin() + 11025, noise.end()}, [&] {
+        if (!atFirstStep) {
+            if (f.frame->ChannelFrequency(0) != startHz) {
+                atFirstStep = f.ui.text[0];
+            }
+        } else if (f.Commands().ScanState() == ScanState::Scanning) {
+            ++blocks;
+            EXPECT_EQ(f.ui.text[0], *atFirstStep);
+        }
+    });
+    EXPECT_GT(blocks, 20) << "the scan stopped at once";
+}
+
+// Whatever moves the channels or changes their roles ends a scan, which would
+// otherwise stand still waiting for a seek that was stopped.
+TEST(Scan, ChannelCommandsEndAScan) {
+    Fixture f("[Station]\nCall=N0CALL\n[Sound]\nLastFq=500\n");
+    f.Feed(ThreeStations(1.0));
+    for (const CommandId id :
+         {CommandId::DualChannel, CommandId::SecondChannelLayout, CommandId::SwapCursors,
+          CommandId::TransmitB, CommandId::DualChannel}) {
+        f.Commands().Perform(CommandId::StartScan);
+        ASSERT_EQ(f.Commands().ScanState(), ScanState::Scanning) << ToInt(id);
+        f.Commands().Perform(id);
+        EXPECT_EQ(f.Commands().ScanState(), ScanState::Off) << ToInt(id);
+        EXPECT_FALSE(f.Commands().Seeking()) << ToInt(id);
+    }
 }
 
 TEST(Bookmarks, AutomaticBookmarksFollowADriftingStation) {

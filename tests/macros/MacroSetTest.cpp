@@ -32,11 +32,28 @@ TEST(ControlTags, EncodeAndDecode) {
     EXPECT_EQ(DecodeControlTags("a<CR>b<SP>c<LF>"), "a\rb c\n");
 }
 
+// Opening a macro in the editor and accepting it unchanged keeps every CR
+// and LF as it was; only the editor's own line breaks are CR LF.
+TEST(MacroSet, EditorRoundTripKeepsLoneCrAndLf) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"a\r\nb", "a\nb"},           {"a\rb", "a<CR>b"},
+        {"a\nb", "a<LF>b"},           {"x\n\r\r\ny ", "x<LF><CR>\ny "},
+        {"<TX>cq<RX>", "<TX>cq<RX>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MacroTextForEditor(c.text), c.shown);
+        EXPECT_EQ(MacroTextFromEditor(c.shown), c.text);
+    }
+    EXPECT_EQ(MacroTextFromEditor("typed<CR>tag\nend"), "typed\rtag\r\nend");
+}
+
 TEST(MacroSet, DefaultsAndSettings) {
     const MacroSet d = MacroSet::Defaults();
     EXPECT_EQ(d.Label(false, 1), "Call 1");
     EXPECT_EQ(d.Text(false, 4), "<CALL> DE <MYCALL>  ");
-    EXPECT_EQ(d.Text(false, 6), "73 <CALL> DE <MYCALL> SK<CWID> ");
+    EXPECT_EQ(d.Text(false, 6), "<TX>73 <CALL> DE <MYCALL> SK<CWID><RX>");
     EXPECT_EQ(d.Label(false, 12), ">>");
     EXPECT_EQ(d.Text(true, 2), "<BAND:20m>");
     EXPECT_EQ(d.Label(true, 5), "");

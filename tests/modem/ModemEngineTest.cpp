@@ -281,6 +281,25 @@ TEST(ModemEngine, EchoAndLineBreaksKeepTheirPlaceInTheText) {
     }
 }
 
+// Small corrections stay on the signal: no one-character lines from nudges.
+TEST(ModemEngine, ANudgeOnTheSameSignalKeepsTheLine) {
+    EngineRig rig;
+    ModemEngine& e = rig.engine;
+    e.SetChannelFrequency(0, 1200.0f, TuneTarget::Both);
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    rig.views.marked[0].clear();
+    for (const float hz : {1210.0f, 1209.0f, 1190.0f, 1205.0f}) {
+        e.Channel(0).decodedText += "x";
+        e.SetChannelFrequency(0, hz, TuneTarget::Both);
+    }
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.marked[0], "");
+    e.SetChannelFrequency(0, 1300.0f, TuneTarget::Both);
+    e.Channel(0).decodedText += "y";
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.marked[0], "|");
+}
+
 TEST(ModemEngine, RetuneStartsANewLineAfterTheOldSignalsText) {
     EngineRig rig;
     ModemEngine& e = rig.engine;
@@ -449,10 +468,13 @@ TEST(ModemEngine, SentTextGoesToTheTransmitChannel) {
     e.GetTransmitter().Start();
     while (e.GetTransmitter().Refill(buffer) == RefillResult::Queued) {
     }
-    EXPECT_EQ(e.Channel(1).decodedText, "hi");
+    // The Morse identification is echoed as sent text, after the text before it.
+    EXPECT_EQ(e.Channel(1).decodedText, "hiCWID: de K1");
     EXPECT_EQ(e.Channel(0).decodedText, "");
-    EXPECT_EQ(rig.views.shown[1], "CWID: de K1");
-    EXPECT_EQ(rig.views.log, "CWID: de K1");
+    e.TransferDecodedText(TransferEvent::CaptureBlock);
+    EXPECT_EQ(rig.views.shown[1], "hiCWID: de K1");
+    EXPECT_EQ(rig.views.marked[1], "^h^i^C^W^I^D^:^ ^d^e^ ^K^1");
+    EXPECT_EQ(rig.views.log, "hiCWID: de K1");
 }
 
 TEST(ModemEngine, SampleRateAndInversionReachEveryPart) {

@@ -5,8 +5,11 @@
 #include <complex>
 #include <random>
 
+#include "modem/codec/BpskDecoder.h"
+#include "modem/codec/CharacterOutput.h"
 #include "modem/codec/QpskEncoder.h"
 #include "modem/codec/VaricodeEncoder.h"
+#include "modem/receive/PskDemodulator.h"
 
 namespace varkona::test {
 
@@ -102,6 +105,23 @@ std::vector<std::int16_t> GaussianNoise(std::size_t samples, double rms, unsigne
         s = static_cast<std::int16_t>(std::clamp(std::lround(noise(rng)), -32768L, 32767L));
     }
     return out;
+}
+
+std::string DecodeBpsk(const std::vector<std::int16_t>& audio, int sampleRate, double frequency,
+                       double baud) {
+    struct Text : CharacterOutput {
+        std::string bytes;
+        void Character(int, int code) override { bytes.push_back(static_cast<char>(code)); }
+    } text;
+    PskDemodulator demod(sampleRate, frequency, baud);
+    BpskDecoder decoder(0, &text);
+    demod.SetOutput(&decoder);
+    // In capture-sized blocks, as the sound engine delivers them.
+    constexpr std::size_t kBlock = 512;
+    for (std::size_t at = 0; at < audio.size(); at += kBlock) {
+        demod.ProcessSamples(audio.data() + at, std::min(kBlock, audio.size() - at));
+    }
+    return text.bytes;
 }
 
 }  // namespace varkona::test

@@ -31,6 +31,11 @@ std::vector<int> QpskPhases(const std::string& text, bool inverted, int idleBefo
 std::vector<std::int16_t> SynthesizePsk(const std::vector<int>& quarterTurns,
                                         const PskSignalOptions& options);
 
+// BPSK audio decoded by the program's own receiver tuned to `frequency`, as the
+// bytes the far end's screen would be given (backspaces, line breaks and all).
+std::string DecodeBpsk(const std::vector<std::int16_t>& audio, int sampleRate, double frequency,
+                       double baud = 31.25);
+
 // Seeded white Gaussian noise with the given RMS, in sample units.
 std::vector<std::int16_t> GaussianNoise(std::size_t samples, double rms, unsigned seed);
 

@@ -20,36 +20,12 @@ std::string Drain(KbdBuffer& b) {
     return out;
 }
 
-TEST(KbdBufferQueue, TypingAndBackspace) {
-    KbdBuffer b;
-    for (std::uint8_t c : {'a', 'b', '\b', 'c'}) {
-        b.Typed(c);
-    }
-    EXPECT_EQ(Drain(b), "ac");
-
-    // Nothing left to take back: the far end gets the backspaces.
-    b.Typed('\b');
-    b.Typed('\b');
-    b.Typed('x');
-    b.Typed('\b');
-    EXPECT_EQ(Drain(b), "\b\b");
-}
-
-TEST(KbdBufferQueue, PasteIsLimitedInsertIsNot) {
-    KbdBuffer b;
-    b.Pasted(std::string(12000, 'p'));
-    EXPECT_EQ(b.queue().size(), KbdBuffer::kPasteLimit);
-    b.Clear();
-    b.Inserted(std::string(12000, 'm'));
-    EXPECT_EQ(b.queue().size(), 12000u);
-    b.SetStyle(KbdBuffer::Style::Underline);
-    EXPECT_TRUE(b.queue().empty());
-}
-
-// What the operator and the transmitter do to the queue, one step at a time.
+// What the screen and the transmitter do to the queue, one step at a time.
 struct QueueStep {
-    char action;  // 't' typed, 'i' inserted, 'p' pasted, 's' sent (one byte per char of text)
-    std::string text;
+    char action;       // 'i' inserted at the end, 'r' replaced, 'e' sent text erased, 's' sent
+    std::string text;  // 'i', 'r': the bytes put in; 's': the bytes expected out
+    int first = 0;     // 'r': the first waiting character replaced
+    int count = 0;     // 'r': how many; 'e': how many sent characters were erased
 };
 
 struct WaitingCase {
@@ -61,20 +37,18 @@ struct WaitingCase {
 
 class KbdBufferWaiting : public ::testing::TestWithParam<WaitingCase> {};
 
-TEST_P(KbdBufferWaiting, CountsTheDisplayStillQueued) {
+TEST_P(KbdBufferWaiting, FollowsTheWaitingText) {
     KbdBuffer b;
     for (const QueueStep& step : GetParam().steps) {
         switch (step.action) {
-            case 't':
-                for (char c : step.text) {
-                    b.Typed(static_cast<std::uint8_t>(c));
-                }
-                break;
             case 'i':
                 b.Inserted(step.text);
                 break;
-            case 'p':
-                b.Pasted(step.text);
+            case 'r':
+                b.ReplaceWaiting(step.first, step.count, step.text);
+                break;
+            case 'e':
+                b.EraseSent(step.count);
                 break;
             case 's':
                 for (char c : step.text) {
@@ -83,22 +57,37 @@ TEST_P(KbdBufferWaiting, CountsTheDisplayStillQueued) {
                 break;
         }
     }
-    EXPECT_EQ(b.queue(), GetParam().queue);
     EXPECT_EQ(b.waitingDisplayLength(), GetParam().waiting);
+    EXPECT_EQ(Drain(b), GetParam().queue);  // what the transmitter is given
+    EXPECT_EQ(b.waitingDisplayLength(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Queue, KbdBufferWaiting,
     ::testing::Values(
-        WaitingCase{"Typed", {{'t', "cq de"}}, "cq de", 5},
-        WaitingCase{"TypedThenPartlySent", {{'t', "cq de"}, {'s', "cq"}}, " de", 3},
-        WaitingCase{"AllSent", {{'t', "cq"}, {'s', "cq"}}, "", 0},
-        WaitingCase{"EnterIsOneCharacter", {{'t', "a\rb"}, {'s', "a"}}, "\rb", 2},
-        WaitingCase{"ErasingWaitingText", {{'t', "abc\b\b"}, {'s', "a"}}, "", 0},
-        // Nothing waits to be taken back: the backspaces go to the far end and
-        // take no room in the display.
-        WaitingCase{"ErasingSentText", {{'t', "ab"}, {'s', "ab"}, {'t', "\b\b"}}, "\b\b", 0},
-        WaitingCase{"TypingAfterFarEndBackspace", {{'t', "a"}, {'s', "a"}, {'t', "\bx"}}, "\bx", 1},
+        WaitingCase{"Typed", {{'i', "cq de"}}, "cq de", 5},
+        WaitingCase{"TypedThenPartlySent", {{'i', "cq de"}, {'s', "cq"}}, " de", 3},
+        WaitingCase{"AllSent", {{'i', "cq"}, {'s', "cq"}}, "", 0},
+        WaitingCase{"EnterIsOneCharacter", {{'i', "a\rb"}, {'s', "a"}}, "\rb", 2},
+        WaitingCase{"ErasingWaitingText", {{'i', "abc"}, {'r', "", 1, 2}, {'s', "a"}}, "", 0},
+        // Edits in the middle of what waits land where the screen shows them.
+        WaitingCase{
+            "ReplacedInTheMiddle", {{'i', "hello wrold"}, {'r', "or", 7, 2}}, "hello world", 11},
+        WaitingCase{
+            "InsertedInTheMiddle", {{'i', "cq cq"}, {'s', "c"}, {'r', " de", 1, 0}}, "q de cq", 7},
+        // Sent text erased: the backspaces go to the far end first and take
+        // no room in the display.
+        WaitingCase{"ErasingSentText", {{'i', "ab"}, {'s', "ab"}, {'e', "", 0, 2}}, "\b\b", 0},
+        WaitingCase{"TypingAfterFarEndBackspace",
+                    {{'i', "a"}, {'s', "a"}, {'e', "", 0, 1}, {'i', "x"}},
+                    "\bx",
+                    1},
+        WaitingCase{
+            "BackspacesGoBeforeWhatWaits", {{'i', "ab"}, {'s', "a"}, {'e', "", 0, 1}}, "\bb", 1},
+        WaitingCase{"EditAfterBackspacesKeepsThem",
+                    {{'i', "a"}, {'s', "a"}, {'e', "", 0, 1}, {'i', "xy"}, {'r', "z", 0, 1}},
+                    "\bzy",
+                    2},
         WaitingCase{"InsertedCrLfIsOneBreak", {{'i', "de X\r\nk"}}, "de X\r\nk", 6},
         WaitingCase{"CrSentLfLeft", {{'i', "x\r\ny"}, {'s', "x\r"}}, "\ny", 1},
         WaitingCase{"BareLfAndDoubleBreaks", {{'i', "a\n\nb\r\rc"}}, "a\n\nb\r\rc", 7},
@@ -106,26 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
         // each piece is shown on its own.
         WaitingCase{"BreakAcrossPieces", {{'i', "a\r"}, {'i', "\nb"}}, "a\r\nb", 4},
         // Erasing a CR LF line break takes back both bytes.
-        WaitingCase{"EraseCrLf", {{'i', "ok\r\n"}, {'t', "\b"}}, "ok", 2},
-        WaitingCase{"EraseSeparateLf", {{'i', "ok\r"}, {'i', "\n"}, {'t', "\b"}}, "ok\r", 3},
-        WaitingCase{"InsertedBackspaceTakesNoRoom", {{'i', "ab\bc"}}, "ab\bc", 3},
-        WaitingCase{"PasteTypeAndSend",
-                    {{'p', "rst 599\r\n"}, {'t', "tu"}, {'s', "rst 5"}},
-                    "99\r\ntu",
-                    5}),
+        WaitingCase{"EraseCrLf", {{'i', "ok\r\n"}, {'r', "", 2, 1}}, "ok", 2},
+        WaitingCase{"EraseSeparateLf", {{'i', "ok\r"}, {'i', "\n"}, {'r', "", 3, 1}}, "ok\r", 3},
+        WaitingCase{"InsertedBackspaceTakesNoRoom", {{'i', "ab\bc"}}, "ab\bc", 3}),
     [](const ::testing::TestParamInfo<WaitingCase>& info) { return info.param.name; });
 
-TEST(KbdBufferQueue, PasteBeyondTheLimitCountsOnlyWhatIsQueued) {
+TEST(KbdBufferQueue, ClearAndStyleForgetTheQueue) {
     KbdBuffer b;
-    b.Pasted(std::string(12000, 'p'));
-    EXPECT_EQ(b.waitingDisplayLength(), static_cast<int>(KbdBuffer::kPasteLimit));
+    b.Inserted(std::string(12000, 'p'));
+    EXPECT_EQ(b.waitingDisplayLength(), 12000);
     b.NextQueued();
-    EXPECT_EQ(b.waitingDisplayLength(), static_cast<int>(KbdBuffer::kPasteLimit) - 1);
+    EXPECT_EQ(b.waitingDisplayLength(), 11999);
     b.Clear();
     EXPECT_EQ(b.waitingDisplayLength(), 0);
     b.Inserted("abc");
     b.SetStyle(KbdBuffer::Style::Underline);
     EXPECT_EQ(b.waitingDisplayLength(), 0);
+    EXPECT_TRUE(b.queue().empty());
 }
 
 TEST(KbdBufferUnderline, SendsTextAndLineBreaks) {
@@ -175,6 +161,20 @@ TEST(KbdBufferUnderline, BackspaceOverSentText) {
     EXPECT_EQ(b.pendingBackspaces(), 0);
 }
 
+TEST(KbdBufferUnderline, ChangedSentTextIsErasedAndSentAgain) {
+    KbdBuffer b(KbdBuffer::Style::Underline);
+    while (b.NextUnderlined("hello")) {
+    }
+    b.SentTextChanged(7);  // after the sent text: nothing owed
+    EXPECT_EQ(b.sentPosition(), 5);
+    b.SentTextChanged(2);
+    std::string out;
+    while (auto c = b.NextUnderlined("heLLo")) {
+        out.push_back(static_cast<char>(*c));
+    }
+    EXPECT_EQ(out, "\b\b\bLLo");
+}
+
 TEST(RxLog, AppendsUtf8WithCrLfAndIgnoresWritesWhenClosed) {
     const test::TempDir tmp;
     const auto path = tmp / "rxlog.txt";
@@ -187,11 +187,14 @@ TEST(RxLog, AppendsUtf8WithCrLfAndIgnoresWritesWhenClosed) {
     }
     log.Close();
     ASSERT_TRUE(log.Open(path.string()));  // reopening appends
-    log.Write('e');
+    // Every line break, CR LF and LF CR included, is one CR LF.
+    for (char c : std::string("e\r\nf\rg\n\rh")) {
+        log.Write(static_cast<std::uint8_t>(c));
+    }
     log.Close();
     EXPECT_EQ(test::ReadFile(path),
               "ab\r\ncd\xC3\xA9\xE2\x82\xAC"
-              "e");
+              "e\r\nf\r\ng\r\nh");
     std::filesystem::remove(path);
 
     EXPECT_FALSE(log.Open("/nonexistent-dir/rx.txt"));

@@ -66,6 +66,13 @@ TEST(RxTextRules, CleaningAndClasses) {
     EXPECT_TRUE(ClassifyWord("599").reportLike);
     EXPECT_FALSE(ClassifyWord("5999").reportLike);
     EXPECT_TRUE(ClassifyWord("Hans").nameLike);
+    // Accented letters (bytes on the air) count as letters of a name.
+    EXPECT_TRUE(ClassifyWord("J\xFCrgen").nameLike);
+    EXPECT_TRUE(ClassifyWord("\xC9lo\xEFse").nameLike);
+    EXPECT_FALSE(ClassifyWord("J\xFCrgen1").callLike);
+    EXPECT_FALSE(ClassifyWord("5\xD7"
+                              "5")
+                     .nameLike);  // the multiplication sign is no letter
     EXPECT_FALSE(ClassifyWord("g4-abc").callLike);
 }
 

@@ -53,6 +53,7 @@
 #include "app/ui/WindowMacroHost.h"
 #include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
+#include "base/AirText.h"
 #include "modem/ModemEngine.h"
 #include "modem/receive/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
@@ -209,7 +210,7 @@ void CMainFrame::BuildViews() {
         rx_[i]->SetCaptureHandler(
             [this](QsoField f, const std::string& w, bool add) { Capture(f, w, add); });
         // "Search in log..." starts from the selected word, else the call.
-        rx_[i]->SetSearchTextHandler([this](const std::string& w) { searchText_ = w; });
+        rx_[i]->SetSearchTextHandler([this](const std::string& w) { searchText_ = AirToUtf8(w); });
         rx_[i]->SetLogSearch(
             [this] {
                 const std::string word = searchText_;
@@ -401,29 +402,31 @@ void CMainFrame::Capture(QsoField field, const std::string& word, bool addCall) 
     } else {
         StoreCapturedWord(qso_, field, word);
     }
-    // The log bar's contact takes the word by its own rules (look-up, appending).
+    // The log bar's contact takes the word by its own rules (look-up,
+    // appending), in UTF-8 as all its text.
     CurrentQso& qso = logbook_->Qso();
+    const std::string utf8 = AirToUtf8(word);
     if (addCall) {
-        qso.SetQsoField(0, qso.AddedCall(word));
+        qso.SetQsoField(0, qso.AddedCall(utf8));
     } else {
         switch (field) {
             case QsoField::Call:
-                qso.SetQsoField(0, word);
+                qso.SetQsoField(0, utf8);
                 break;
             case QsoField::Name:
-                qso.SetQsoField(1, word);
+                qso.SetQsoField(1, utf8);
                 break;
             case QsoField::RstRcvd:
-                qso.SetQsoField(2, word);
+                qso.SetQsoField(2, utf8);
                 break;
             case QsoField::Qth:
-                qso.SetQsoField(3, word);
+                qso.SetQsoField(3, utf8);
                 break;
             case QsoField::Notes:
-                qso.SetQsoField(4, word);
+                qso.SetQsoField(4, utf8);
                 break;
             case QsoField::RstSent:
-                qso.SetQsoField(5, word);
+                qso.SetQsoField(5, utf8);
                 break;
         }
     }
@@ -554,6 +557,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             logic_->Settings().rxPaneHeight = rx_[0]->height();
         }
     }
+    if (t == QEvent::ShortcutOverride && WindowKeyFor(watched, static_cast<QKeyEvent*>(event))) {
+        // Left unclaimed, the key goes to the window's command (see WindowKeyFor).
+        event->ignore();
+        return true;
+    }
     if (t == QEvent::KeyPress || t == QEvent::KeyRelease) {
         const Qt::KeyboardModifiers mods =
             QGuiApplication::queryKeyboardModifiers() &
@@ -566,14 +574,40 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
             auto* key = static_cast<QKeyEvent*>(event);
             const bool arrow = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
             const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-            if (arrow && plain && logic_->Settings().arrowsForSeek &&
+            // The arrows seek from the panes and the waterfall; a log-bar field
+            // keeps them for its caret.
+            const bool pane =
+                watched == kbd_ || watched == rx_[0] || watched == rx_[1] || watched == spectrum_;
+            if (arrow && plain && pane && logic_->Settings().arrowsForSeek &&
                 SoundState() == SoundState::Receive) {
-                logic_->Commands().Seek(key->key() == Qt::Key_Left ? -1 : +1);
+                // The seek command, which also ends a scan.
+                Perform(key->key() == Qt::Key_Left ? CommandId::SeekLeft : CommandId::SeekRight);
                 return true;
             }
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool CMainFrame::WindowKeyFor(const QObject* watched, const QKeyEvent* key) const {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false;  // dialogs keep their keys
+    }
+    const Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool horizontal = key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+    // Ctrl+Left/Right (and with Shift) nudge the channel wherever the focus
+    // is, not move a caret by words.
+    if (horizontal &&
+        (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        return true;
+    }
+    // Tab and Shift+Tab move between the panes; the transmit pane never sends
+    // a TAB. (The log bar handles them itself: field to field.)
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    return tab && (mods & ~Qt::ShiftModifier) == 0 &&
+           (watched == kbd_ || watched == rx_[0] || watched == rx_[1] || watched == spectrum_);
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

@@ -28,6 +28,7 @@
 #include "textwin/RxTextRules.h"
 
 class QDialog;
+class QKeyEvent;
 class QMessageBox;
 class QSplitter;
 class QSocketNotifier;
@@ -218,6 +219,9 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Whether the window's own command takes this key from the focused widget
+    // `watched` (the keys the panes and the log bar would otherwise claim).
+    bool WindowKeyFor(const QObject* watched, const QKeyEvent* key) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

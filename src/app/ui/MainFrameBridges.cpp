@@ -221,8 +221,10 @@ void CMainFrame::DrawTransmitSeparator() {
     spectrum_->update();  // the next line the frame hands over is the separator
 }
 
-bool CMainFrame::ViewHasFocus(int view) const {
-    return rx_[view & 1]->hasFocus();
+bool CMainFrame::ViewHasFocus(int /*view*/) const {
+    // Nothing is held back for a focused pane: it keeps printing and leaves
+    // the operator's selection and place alone (CRxView).
+    return false;
 }
 
 void CMainFrame::AppendToView(int view, std::uint8_t code) {

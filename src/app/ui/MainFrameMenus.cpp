@@ -134,7 +134,14 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
         case CommandId::Undo:
             return focusedEdit(&QTextEdit::undo);
         case CommandId::Cut:
-            return focusedEdit(&QTextEdit::cut);
+            return [this, cut = focusedEdit(&QTextEdit::cut)] {
+                // The transmit pane decides what may be cut from what is sent.
+                if (QApplication::focusWidget() == kbd_) {
+                    kbd_->CutSelection();
+                } else {
+                    cut();
+                }
+            };
         case CommandId::Copy:
             return focusedEdit(&QTextEdit::copy);
         case CommandId::Paste:
@@ -291,6 +298,13 @@ void CMainFrame::BuildMenus() {
         if (e.id == CommandId::StatusBar) {
             rule = [this](QAction* a) { a->setChecked(statusBar()->isVisible()); };
         }
+        if (e.id == CommandId::Cut || e.id == CommandId::Paste) {
+            // A receive pane is read-only: nothing to cut from or paste into.
+            rule = [](QAction* a) {
+                const auto* edit = qobject_cast<const QTextEdit*>(QApplication::focusWidget());
+                a->setEnabled(edit == nullptr || !edit->isReadOnly());
+            };
+        }
         if (e.id == CommandId::TuningIndicatorBar) {
             rule = [this](QAction* a) {
                 a->setEnabled(tuningBar_ != nullptr);
@@ -354,6 +368,16 @@ void CMainFrame::FocusKey(bool backwards) {
     // was while one of its fields has the focus.
     CLogBar* bar =
         logbook_ != nullptr && logbook_->BarDock()->isVisible() ? logbook_->Bar() : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (bar != nullptr && focus != nullptr && bar->isAncestorOf(focus)) {
+        // Out of the bar: on to the receive pane, or back to the transmit pane.
+        if (backwards) {
+            ActivateTransmitView();
+        } else {
+            ActivatePane(rx_[TransmitViewIndex()]);
+        }
+        return;
+    }
     const bool inTx = activePane_ == kbd_;
     if (!backwards) {
         if (!inTx) {

@@ -153,14 +153,15 @@ void WindowMacroHost::Refresh() {
 void WindowMacroHost::EditMacro(bool ctrl, int key) {
     const QString prompt =
         (ctrl ? QStringLiteral("Label for Ctrl-F%1:") : QStringLiteral("Label for F%1:")).arg(key);
-    // The editor shows one line break where the text holds CR LF.
-    const QString shown = QString::fromStdString(ReplaceAll(set_.Text(ctrl, key), "\r\n", "\n"));
+    // The editor shows one line break where the text holds CR LF, and a lone
+    // CR or LF as its tag.
+    const QString shown = QString::fromStdString(MacroTextForEditor(set_.Text(ctrl, key)));
     MacroEditDialog dlg(prompt, QString::fromStdString(set_.Label(ctrl, key)), shown, &frame_);
     if (dlg.exec() != QDialog::Accepted) {
         return;
     }
     const std::string label = dlg.Label().toStdString();
-    const std::string text = ReplaceAll(dlg.Text().toStdString(), "\n", "\r\n");
+    const std::string text = MacroTextFromEditor(dlg.Text().toStdString());
     SettingsStore& store = frame_.logic().Store();
     {
         SettingsStore::Batch batch(store);
@@ -173,7 +174,7 @@ void WindowMacroHost::EditMacro(bool ctrl, int key) {
         }
     }
     set_.Label(ctrl, key) = label;
-    set_.Text(ctrl, key) = DecodeControlTags(EncodeControlTags(text));
+    set_.Text(ctrl, key) = text;
     Refresh();
 }
 

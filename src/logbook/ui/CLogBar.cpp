@@ -238,6 +238,17 @@ void CLogBar::TrackSearchWindow(QWidget* window) {
 }
 
 bool CLogBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Tab, Shift+Tab and Esc are the bar's own (field to field, leaving
+        // the bar), not the main window's.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == 0;
+        if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
+                      key->key() == Qt::Key_Escape)) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() != QEvent::KeyPress) {
         return QWidget::eventFilter(watched, event);
     }

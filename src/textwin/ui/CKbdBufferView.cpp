@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "textwin/ui/CRxView.h"
 
@@ -36,6 +40,21 @@ QString FromAirBytes(std::string_view text, bool keepBackspaces) {
     return s;
 }
 
+bool IsLineBreak(QChar ch) {
+    const char16_t u = ch.unicode();
+    return u == '\n' || u == QChar::ParagraphSeparator || u == QChar::LineSeparator;
+}
+
+// Typed or otherwise unannounced text as it goes out: a line break as CR.
+std::string TypedAirBytes(const QString& s) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(s.size()));
+    for (QChar ch : s) {
+        out.push_back(IsLineBreak(ch) ? '\r' : static_cast<char>(QCharToAir(ch)));
+    }
+    return out;
+}
+
 std::string ToAirBytes(const QString& s) {
     std::string out;
     out.reserve(s.size());
@@ -58,6 +77,8 @@ CKbdBufferView::CKbdBufferView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptDrops(false);  // a drop could move sent text away
     ResetFormat();
+    // Every change of the text, whatever made it, reaches the queue here.
+    connect(document(), &QTextDocument::contentsChange, this, &CKbdBufferView::OnContentsChange);
     // Any edit (typing, erasing, cutting, undo) may move where waiting text starts.
     connect(document(), &QTextDocument::contentsChanged, this, &CKbdBufferView::UpdateWaitingMark);
 }
@@ -141,14 +162,126 @@ void CKbdBufferView::ResetFormat() {
 }
 
 void CKbdBufferView::ClearBuffer() {
+    resetting_ = true;
     logic_.Clear();
     clear();
+    shown_.clear();
+    insertBytes_.reset();
+    forgetSent_ = false;
+    resetting_ = false;
     ResetFormat();
     moveCursor(QTextCursor::Start);
 }
 
-bool CKbdBufferView::SelectionTouchesSent() const {
-    return underlineStyle() && logic_.InSentText(textCursor().selectionStart());
+QString CKbdBufferView::DocText(int from, int to) const {
+    QString out;
+    out.reserve(std::max(0, to - from));
+    const QTextDocument* doc = document();
+    for (int i = from; i < to; ++i) {
+        const QChar ch = doc->characterAt(i);
+        out.append(IsLineBreak(ch) ? QChar('\n') : ch);
+    }
+    return out;
+}
+
+int CKbdBufferView::SentBoundary() const {
+    if (underlineStyle()) {
+        return logic_.sentPosition();
+    }
+    return std::max(0, static_cast<int>(shown_.size()) - logic_.waitingDisplayLength());
+}
+
+CKbdBufferView::EditCheck CKbdBufferView::CheckEdit(int from, int to) const {
+    if (from >= SentBoundary()) {
+        return EditCheck::Unsent;
+    }
+    if (!underlineStyle() && from == 0 && to >= shown_.size()) {
+        return EditCheck::WholeText;
+    }
+    return EditCheck::TouchesSent;
+}
+
+void CKbdBufferView::OnContentsChange(int position, int removed, int /*added*/) {
+    // What was added follows from the lengths: the count given may include the
+    // document's closing paragraph mark.
+    if (resetting_) {
+        return;
+    }
+    const int oldLength = static_cast<int>(shown_.size());
+    const int newLength = document()->characterCount() - 1;
+    int pos = std::clamp(position, 0, oldLength);
+    int gone = std::clamp(removed, 0, oldLength - pos);
+    int come = gone + newLength - oldLength;
+    if (come < 0 || pos + come > newLength) {
+        // Not a change this view can place: compare everything.
+        pos = 0;
+        gone = oldLength;
+        come = newLength;
+    }
+    QString text = DocText(pos, pos + come);
+    if (QStringView(shown_).mid(pos, gone) == text) {
+        return;  // only formats changed
+    }
+    const bool forget = std::exchange(forgetSent_, false);
+    std::optional<std::string> announced;
+    if (!text.isEmpty()) {
+        announced = std::exchange(insertBytes_, std::nullopt);
+    }
+    std::string bytes;
+    if (announced && FromAirBytes(*announced, underlineStyle()) == text) {
+        bytes = *announced;
+    } else {
+        // Trim what stayed the same at either end.
+        int head = 0;
+        while (head < gone && head < come && shown_[pos + head] == text[head]) {
+            ++head;
+        }
+        int tail = 0;
+        while (tail < gone - head && tail < come - head &&
+               shown_[pos + gone - 1 - tail] == text[come - 1 - tail]) {
+            ++tail;
+        }
+        pos += head;
+        gone -= head + tail;
+        come -= head + tail;
+        text = text.mid(head, come);
+        bytes = TypedAirBytes(text);
+    }
+    const int boundary = SentBoundary();
+    if (underlineStyle()) {
+        if (pos < boundary) {
+            // The sent mark must keep matching what went out.
+            logic_.SentTextChanged(pos);
+            QTimer::singleShot(0, this, [this, pos] { RemoveUnderlineFrom(pos); });
+        }
+    } else if (pos >= boundary) {
+        logic_.ReplaceWaiting(pos - boundary, gone, bytes);
+    } else if (forget && pos == 0 && gone >= boundary) {
+        // The whole text left the screen: what was sent is forgotten.
+        logic_.ReplaceWaiting(0, gone - boundary, bytes);
+    } else {
+        // Sent text from pos on changed: the far end erases it and is sent
+        // what stands there now.
+        const int waitingGone = std::max(0, pos + gone - boundary);
+        const QString resend = shown_.mid(pos + gone, std::max(0, boundary - pos - gone));
+        logic_.ReplaceWaiting(0, waitingGone, bytes + TypedAirBytes(resend));
+        logic_.EraseSent(boundary - pos);
+    }
+    shown_.replace(pos, gone, text);
+    if (pos < boundary) {
+        // Undo must not bring back what was taken off the air (the stacks are
+        // cleared once this edit is complete).
+        QTimer::singleShot(0, this, [this] { document()->clearUndoRedoStacks(); });
+    }
+}
+
+void CKbdBufferView::RemoveUnderlineFrom(int pos) {
+    QTextCursor rest(document());
+    rest.setPosition(std::min(pos, document()->characterCount() - 1));
+    rest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QTextCharFormat fmt;
+    fmt.setFontUnderline(false);
+    rest.mergeCharFormat(fmt);
 }
 
 void CKbdBufferView::MoveToEndUnprotected() {
@@ -161,10 +294,76 @@ void CKbdBufferView::MoveToEndUnprotected() {
     setCurrentCharFormat(fmt);
 }
 
+QTextCharFormat CKbdBufferView::PrepareInsertion() {
+    const QTextCursor cur = textCursor();
+    switch (CheckEdit(cur.selectionStart(), cur.selectionEnd())) {
+        case EditCheck::Unsent:
+            break;
+        case EditCheck::WholeText:
+            forgetSent_ = true;
+            break;
+        case EditCheck::TouchesSent:
+            MoveToEndUnprotected();
+            break;
+    }
+    QTextCharFormat fmt = currentCharFormat();
+    fmt.setFontUnderline(false);
+    fmt.setForeground(ColourFromInt(sentColour_));
+    return fmt;
+}
+
+void CKbdBufferView::InsertShown(const QString& text, const std::string& bytes) {
+    const QTextCharFormat fmt = PrepareInsertion();
+    QTextCursor cur = textCursor();
+    insertBytes_ = bytes;
+    cur.insertText(text, fmt);
+    insertBytes_.reset();
+    forgetSent_ = false;
+    setTextCursor(cur);
+    setCurrentCharFormat(fmt);
+    ensureCursorVisible();
+}
+
+bool CKbdBufferView::Delete(int from, int to, bool toClipboard) {
+    if (to <= from) {
+        return false;
+    }
+    const int length = static_cast<int>(shown_.size());
+    switch (CheckEdit(from, to)) {
+        case EditCheck::Unsent:
+            break;
+        case EditCheck::WholeText:
+            forgetSent_ = true;
+            break;
+        case EditCheck::TouchesSent:
+            // Queue style: erasing up to the end is erased at the far end too.
+            if (underlineStyle() || to < length) {
+                return false;
+            }
+            break;
+    }
+    QTextCursor cur = textCursor();
+    cur.setPosition(from);
+    cur.setPosition(to, QTextCursor::KeepAnchor);
+    if (toClipboard) {
+        QApplication::clipboard()->setText(
+            cur.selectedText().replace(QChar::ParagraphSeparator, '\n'));
+    }
+    cur.removeSelectedText();
+    forgetSent_ = false;
+    setTextCursor(cur);
+    if (document()->isEmpty()) {
+        ResetFormat();
+    }
+    return true;
+}
+
 std::optional<std::uint8_t> CKbdBufferView::NextChar() {
     if (!underlineStyle()) {
         const auto c = logic_.NextQueued();
         if (c) {
+            // What went out can no longer be taken back by undo.
+            document()->clearUndoRedoStacks();
             UpdateWaitingMark();
         }
         return c;
@@ -190,17 +389,7 @@ std::optional<std::uint8_t> CKbdBufferView::NextChar() {
 }
 
 void CKbdBufferView::InsertText(std::string_view text) {
-    if (!underlineStyle()) {
-        logic_.Inserted(text);
-    }
-    if (SelectionTouchesSent()) {
-        MoveToEndUnprotected();
-    }
-    QTextCursor cur = textCursor();
-    QTextCharFormat fmt = currentCharFormat();
-    fmt.setFontUnderline(false);
-    cur.insertText(FromAirBytes(text, underlineStyle()), fmt);
-    setTextCursor(cur);
+    InsertShown(FromAirBytes(text, underlineStyle()), std::string(text));
 }
 
 void CKbdBufferView::TypeChar(std::uint8_t c) {
@@ -210,74 +399,118 @@ void CKbdBufferView::TypeChar(std::uint8_t c) {
     keyPressEvent(&ev);
 }
 
-void CKbdBufferView::ColourLastTyped() {
-    QTextCursor cur(document());
-    cur.movePosition(QTextCursor::End);
-    cur.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
-    QTextCharFormat fmt;
-    fmt.setForeground(ColourFromInt(sentColour_));
-    cur.mergeCharFormat(fmt);
+void CKbdBufferView::CutSelection() {
+    const QTextCursor cur = textCursor();
+    Delete(cur.selectionStart(), cur.selectionEnd(), true);
+}
+
+std::optional<std::pair<int, int>> CKbdBufferView::DeletionRange(const QKeyEvent* event) const {
+    const bool cut = event->matches(QKeySequence::Cut);
+    const bool startOfWord = event->matches(QKeySequence::DeleteStartOfWord);
+    const bool endOfWord = event->matches(QKeySequence::DeleteEndOfWord);
+    const bool endOfLine = event->matches(QKeySequence::DeleteEndOfLine);
+    const bool line = event->matches(QKeySequence::DeleteCompleteLine);
+    const bool backspace = event->key() == Qt::Key_Backspace;
+    const bool del = event->key() == Qt::Key_Delete;
+    if (!(cut || startOfWord || endOfWord || endOfLine || line || backspace || del)) {
+        return std::nullopt;
+    }
+    QTextCursor cur = textCursor();
+    if (!cur.hasSelection()) {
+        if (cut) {
+            return std::make_pair(cur.position(), cur.position());
+        }
+        if (startOfWord) {
+            cur.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+        } else if (endOfWord) {
+            cur.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        } else if (endOfLine) {
+            cur.movePosition(
+                cur.atBlockEnd() ? QTextCursor::NextCharacter : QTextCursor::EndOfBlock,
+                QTextCursor::KeepAnchor);
+        } else if (line) {
+            cur.movePosition(QTextCursor::StartOfBlock);
+            cur.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        } else if (backspace) {
+            cur.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        } else {
+            cur.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        }
+    }
+    return std::make_pair(cur.selectionStart(), cur.selectionEnd());
 }
 
 void CKbdBufferView::keyPressEvent(QKeyEvent* event) {
-    const bool backspace = event->key() == Qt::Key_Backspace;
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QString text = event->text();
-    const bool typed = backspace || enter ||
-                       (!text.isEmpty() && !(event->modifiers() & Qt::ControlModifier) &&
-                        (text.at(0).unicode() >= 32 || text.at(0) == '\t'));
     if (event->matches(QKeySequence::Paste)) {
         paste();
         return;
     }
-    if (!typed) {
-        // Deleting or cutting inside sent text is refused; everything else as usual.
-        if (SelectionTouchesSent() &&
-            (event->key() == Qt::Key_Delete || event->matches(QKeySequence::Cut))) {
-            return;
-        }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        // Undo only ever reaches text still waiting (see NextChar).
         QTextEdit::keyPressEvent(event);
         return;
     }
-    const std::uint8_t byte = backspace ? 8 : enter ? 13 : QCharToAir(text.at(0));
-    if (!underlineStyle()) {
-        logic_.Typed(byte);
-        QTextEdit::keyPressEvent(event);
-        if (!backspace) {
-            ColourLastTyped();
-        }
-        return;
-    }
-    if (backspace) {
-        const QTextCursor cur = textCursor();
+    const QTextCursor cur = textCursor();
+    if (underlineStyle() && event->key() == Qt::Key_Backspace &&
+        !event->matches(QKeySequence::DeleteStartOfWord)) {
         const int length = document()->characterCount() - 1;
         switch (logic_.Backspace(length, cur.selectionStart(), cur.hasSelection())) {
             case KbdBuffer::BackspaceAction::Normal:
-                QTextEdit::keyPressEvent(event);
                 break;
             case KbdBuffer::BackspaceAction::EraseSent: {
+                // The last sent character goes here and at the far end.
                 QTextCursor end(document());
                 end.movePosition(QTextCursor::End);
                 end.deletePreviousChar();
                 if (document()->isEmpty()) {
                     ResetFormat();
                 }
-                break;
+                return;
             }
             case KbdBuffer::BackspaceAction::Ignore:
-                break;
+                return;
         }
+    }
+    if (const auto range = DeletionRange(event)) {
+        Delete(range->first, range->second, event->matches(QKeySequence::Cut));
         return;
     }
-    if (SelectionTouchesSent()) {
-        MoveToEndUnprotected();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QString text = event->text();
+    const bool typed = enter || (!text.isEmpty() &&
+                                 !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                                 (text.at(0).unicode() >= 32 || text.at(0) == '\t'));
+    if (!typed) {
+        QTextEdit::keyPressEvent(event);
+        return;
     }
-    QTextCharFormat fmt = currentCharFormat();
-    if (fmt.fontUnderline()) {
-        fmt.setFontUnderline(false);
-        setCurrentCharFormat(fmt);
+    // What is shown is what goes out: a character without a byte on the air
+    // shows as the '?' it is sent as.
+    const std::string bytes = enter ? std::string("\r") : QStringToAir(text);
+    InsertShown(enter ? QStringLiteral("\n") : FromAirBytes(bytes, underlineStyle()), bytes);
+}
+
+void CKbdBufferView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty()) {
+        const std::string bytes = QStringToAir(event->commitString());
+        InsertShown(FromAirBytes(bytes, underlineStyle()), bytes);
+        QInputMethodEvent rest(event->preeditString(), event->attributes());
+        QTextEdit::inputMethodEvent(&rest);
+        return;
     }
-    QTextEdit::keyPressEvent(event);
+    QTextEdit::inputMethodEvent(event);
+}
+
+void CKbdBufferView::mousePressEvent(QMouseEvent* event) {
+    // A drag from the pane moves text away: never sent text.
+    const QTextCursor cur = textCursor();
+    if (event->button() == Qt::LeftButton && cur.hasSelection() &&
+        CheckEdit(cur.selectionStart(), cur.selectionEnd()) != EditCheck::Unsent) {
+        QTextCursor plain = cur;
+        plain.clearSelection();
+        setTextCursor(plain);
+    }
+    QTextEdit::mousePressEvent(event);
 }
 
 bool CKbdBufferView::canInsertFromMimeData(const QMimeData* source) const {
@@ -288,23 +521,13 @@ void CKbdBufferView::insertFromMimeData(const QMimeData* source) {
     if (!source->hasText()) {
         return;
     }
+    // Only what can be queued is shown, and as it will be sent (characters
+    // without a byte on the air as '?', every line break as one), so the view
+    // never holds text that is not sent.
     QString text = source->text();
-    if (!underlineStyle()) {
-        // Only what can be queued is shown, and as it will be sent (characters
-        // without a byte on the air as '?', every line break as one), so the
-        // view never holds text that is not sent.
-        text.truncate(static_cast<int>(KbdBuffer::kPasteLimit));
-        const std::string bytes = ToAirBytes(text);
-        logic_.Pasted(bytes);
-        text = FromAirBytes(bytes, false);
-    } else if (SelectionTouchesSent()) {
-        MoveToEndUnprotected();
-    }
-    QTextCursor cur = textCursor();
-    QTextCharFormat fmt = currentCharFormat();
-    fmt.setFontUnderline(false);
-    cur.insertText(text, fmt);
-    setTextCursor(cur);
+    text.truncate(static_cast<int>(KbdBuffer::kPasteLimit));
+    const std::string bytes = ToAirBytes(text);
+    InsertShown(FromAirBytes(bytes, false), bytes);
 }
 
 void CKbdBufferView::contextMenuEvent(QContextMenuEvent* event) {
@@ -312,13 +535,7 @@ void CKbdBufferView::contextMenuEvent(QContextMenuEvent* event) {
     const bool hasSel = textCursor().hasSelection();
     menu.addAction(tr("Cl&ear"), this, &CKbdBufferView::ClearBuffer);
     menu.addAction(tr("C&opy"), this, &QTextEdit::copy)->setEnabled(hasSel);
-    menu.addAction(tr("C&ut"), this,
-                   [this] {
-                       if (!SelectionTouchesSent()) {
-                           cut();
-                       }
-                   })
-        ->setEnabled(hasSel);
+    menu.addAction(tr("C&ut"), this, &CKbdBufferView::CutSelection)->setEnabled(hasSel);
     const QMimeData* clip = QApplication::clipboard()->mimeData();
     if (clip && clip->hasText()) {
         menu.addAction(tr("&Paste"), this, &QTextEdit::paste);

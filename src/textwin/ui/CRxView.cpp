@@ -3,13 +3,13 @@
 #include "textwin/ui/AirQt.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QToolButton>
 
 namespace varkona {
 
@@ -32,6 +32,67 @@ CRxView::CRxView(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setTabChangesFocus(true);
+
+    marker_ = new QToolButton(viewport());
+    marker_->setObjectName("NewLinesMarker");
+    marker_->setCursor(Qt::PointingHandCursor);
+    marker_->setToolTip(tr("Show the newest text"));
+    marker_->hide();
+    connect(marker_, &QToolButton::clicked, this, &CRxView::ScrollToEnd);
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        if (!scrolling_) {
+            // The operator scrolled: up stops following, to the end follows again.
+            following_ = AtEnd();
+            if (following_) {
+                newLines_ = 0;
+            }
+            UpdateMarker();
+        }
+    });
+    // More text, a narrower or shorter view: a view that follows stays at the end.
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (following_) {
+            ScrollToEnd();
+        }
+    });
+}
+
+bool CRxView::AtEnd() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum() - 2;
+}
+
+void CRxView::ScrollToEnd() {
+    scrolling_ = true;
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    scrolling_ = false;
+    following_ = true;
+    newLines_ = 0;
+    UpdateMarker();
+}
+
+void CRxView::UpdateMarker() {
+    if (following_ || newLines_ == 0) {
+        marker_->hide();
+        return;
+    }
+    marker_->setText(newLines_ == 1 ? tr("1 new line \u2193")
+                                    : tr("%1 new lines \u2193").arg(newLines_));
+    marker_->adjustSize();
+    const QRect area = viewport()->rect();
+    marker_->move(area.right() - marker_->width() - 4, area.bottom() - marker_->height() - 4);
+    marker_->show();
+    marker_->raise();
+}
+
+void CRxView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    if (following_) {
+        ScrollToEnd();
+    } else {
+        UpdateMarker();
+    }
 }
 
 void CRxView::keyPressEvent(QKeyEvent* event) {
@@ -75,17 +136,16 @@ void CRxView::AppendText(std::string_view text, RxOrigin origin) {
 }
 
 void CRxView::AppendChar(std::uint8_t c, RxOrigin origin) {
-    // The operator may be selecting here: nothing is added meanwhile (the
-    // frame holds the text back until the focus leaves).
-    if (hasFocus()) {
-        return;
-    }
+    // Text goes in at the end whether or not the operator is selecting or
+    // scrolling here: their selection and place stay as they are.
     const RxStep step = flow_.Feed(c, origin);
     if (step.action == RxAppend::Drop || step.action == RxAppend::Swallow) {
         return;
     }
-    QScrollBar* bar = verticalScrollBar();
-    const bool atBottom = bar->value() >= bar->maximum() - 2;
+    if (!following_ && (step.newLineFirst || step.action == RxAppend::LineBreak)) {
+        ++newLines_;
+        UpdateMarker();
+    }
     if (step.newLineFirst) {
         InsertAtEnd(QStringLiteral("\n"), std::nullopt);
     }
@@ -103,8 +163,8 @@ void CRxView::AppendChar(std::uint8_t c, RxOrigin origin) {
             InsertAtEnd(c == '\n' ? QStringLiteral("\n") : QString(AirToQChar(c)), step.colour);
             break;
     }
-    if (atBottom) {
-        bar->setValue(bar->maximum());
+    if (following_) {
+        ScrollToEnd();
     }
     if (step.newLineFirst || c == 13) {
         TrimIfLong();
@@ -135,19 +195,27 @@ void CRxView::TrimIfLong() {
     cur.movePosition(QTextCursor::Start);
     cur.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, kRxTrimLines);
     cur.removeSelectedText();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (following_) {
+        ScrollToEnd();
+    }
 }
 
 void CRxView::ClearView() {
     clear();
     flow_.Reset();
+    ScrollToEnd();
 }
 
 void CRxView::SwapText(CRxView& other) {
     const QString mine = toHtml();
+    scrolling_ = other.scrolling_ = true;
     setHtml(other.toHtml());
     other.setHtml(mine);
+    scrolling_ = other.scrolling_ = false;
     std::swap(flow_, other.flow_);
+    // New text in both: both show its end and follow it.
+    ScrollToEnd();
+    other.ScrollToEnd();
 }
 
 std::string CRxView::SelectedWord() const {
@@ -202,10 +270,8 @@ void CRxView::PopulateContextMenu(QMenu& menu) {
     }
     QAction* clearAct = menu.addAction(tr("Cl&ear"), this, &CRxView::ClearView);
     clearAct->setEnabled(!document()->isEmpty());
+    // Received text is read-only: copying is all there is (no Cut, no Paste).
     menu.addAction(tr("C&opy"), this, &QTextEdit::copy)->setEnabled(hasSel);
-    menu.addAction(tr("C&ut"), this, &QTextEdit::cut)->setEnabled(hasSel);
-    const QMimeData* clip = QApplication::clipboard()->mimeData();
-    menu.addAction(tr("&Paste"), this, &QTextEdit::paste)->setEnabled(clip && clip->hasText());
     QAction* search = menu.addAction(tr("&Search in log..."));
     search->setEnabled(logSearch_ && (!logSearchEnabled_ || logSearchEnabled_()));
     connect(search, &QAction::triggered, this, [this] { logSearch_(); });

@@ -11,6 +11,7 @@
 #include "textwin/RxTextRules.h"
 
 class QMenu;
+class QToolButton;
 
 namespace varkona {
 
@@ -68,6 +69,15 @@ public:
         typedKey_ = std::move(handler);
     }
 
+    // Text keeps arriving whatever the operator does. While they have scrolled
+    // up the view stays where it is and a marker counts the lines that came
+    // below; a click on it (or scrolling to the end) follows the text again.
+    bool followsText() const { return following_; }
+    int newLinesBelow() const { return newLines_; }
+    QToolButton* newLinesMarker() const { return marker_; }
+    // Shows the end of the text and follows it from now on.
+    void ScrollToEnd();
+
     // Modifier state used for double-click capture; tests may set it.
     static Qt::KeyboardModifiers (*queryModifiers)();
 
@@ -75,10 +85,13 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void InsertAtEnd(const QString& text, std::optional<RxOrigin> colour);
     void TrimIfLong();
+    bool AtEnd() const;
+    void UpdateMarker();
 
     RxTextFlow flow_;
     int receiveColour_ = 0;
@@ -88,6 +101,11 @@ private:
     std::function<void()> logSearch_;
     std::function<bool()> logSearchEnabled_;
     std::function<void(QKeyEvent*)> typedKey_;
+    bool following_ = true;
+    // The view moves its own scroll bar: not the operator scrolling.
+    bool scrolling_ = false;
+    int newLines_ = 0;
+    QToolButton* marker_ = nullptr;
 };
 
 // Conversions between the program's colour integers and Qt colours.

@@ -196,14 +196,15 @@ TEST_F(FirstStartWindowTest, AMacroThatSendsMissingOwnDataAsksForItFirst) {
     };
     frame_->Perform(FMacroCommand(2));
     EXPECT_EQ(reasons_.size(), 2u);
-    EXPECT_EQ(TxText(), "CQ CQ CQ DE N0CALL pse K ");  // the call in capitals
+    // The call in capitals; the default CQ ends by handing back to receive.
+    EXPECT_EQ(TxText(), "CQ CQ CQ DE N0CALL pse K \u00ae\n");
     EXPECT_EQ(frame_->logic().Settings().call.Get(), "N0CALL");
 
     // With the call set, the same key runs at once.
     frame_->kbdView()->ClearBuffer();
     frame_->Perform(FMacroCommand(2));
     EXPECT_EQ(reasons_.size(), 2u);
-    EXPECT_EQ(TxText(), "CQ CQ CQ DE N0CALL pse K ");
+    EXPECT_EQ(TxText(), "CQ CQ CQ DE N0CALL pse K \u00ae\n");
 }
 
 TEST_F(FirstStartWindowTest, MacroButtonsShowTheirKeysUnlessTheOperatorChoseNot) {

@@ -58,10 +58,11 @@ TEST_F(MacrosWindowTest, FunctionKeysPutExpandedTextIntoTheTransmitView) {
     frame_->rxView(0)->setFocus();
     QApplication::processEvents();
 
-    QTest::keyClick(frame_.get(), Qt::Key_F2);  // the default CQ macro
-    EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K ");
+    QTest::keyClick(frame_.get(), Qt::Key_F2);  // the default CQ macro keys and ends the over
+    EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K \u00ae\n");
     EXPECT_EQ(frame_->activePane(), frame_->kbdView());
-    EXPECT_EQ(frame_->SoundState(), SoundState::Receive);
+    EXPECT_EQ(frame_->SoundState(), SoundState::Transmit);
+    frame_->Perform(CommandId::Rx);
 
     frame_->kbdView()->ClearBuffer();
     frame_->Perform(CtrlMacroCommand(5));
@@ -202,6 +203,13 @@ TEST_F(MacrosWindowTest, EditorInsertsTagsAndStoresTheMacro) {
     frame_->Perform(EditFMacroCommand(8));
     EXPECT_EQ(frame_->macros().Set().Label(false, 8), "CQ");
     EXPECT_EQ(frame_->macros().Set().Text(false, 8), "<MYCALL>\rline two\r\nend ");
+    // Opened again and accepted as it stands, the lone CR stays a CR.
+    WithEditDialog([](MacroEditDialog& d) {
+        EXPECT_EQ(d.Text(), "<MYCALL><CR>line two\nend ");
+        d.accept();
+    });
+    frame_->Perform(EditFMacroCommand(8));
+    EXPECT_EQ(frame_->macros().Set().Text(false, 8), "<MYCALL>\rline two\r\nend ");
 
     // Cancel changes nothing.
     WithEditDialog([](MacroEditDialog& d) {
@@ -243,7 +251,7 @@ TEST_F(MacrosWindowTest, MacroBarRunsTheSetChosenByTheToggle) {
 
     bar->ctrlToggle()->click();
     bar->button(2)->click();
-    EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K ");
+    EXPECT_EQ(TxText(), "CQ CQ CQ DE VK0TST pse K \u00ae\n");
 
     // "&Control Bar" in the View menu shows and hides the bar.
     QAction* toggle = frame_->action(CommandId::ControlBar);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -247,6 +248,23 @@ TEST_F(MainWindowTest, CapturedWordsFillTheLogBar) {
     EXPECT_EQ(bar->Edit(CLogBar::CallField)->text(), "VK0XYZ");
     EXPECT_EQ(bar->Edit(CLogBar::NameField)->text(), "Ann");
     EXPECT_TRUE(frame_->logbook()->SaveAction()->isEnabled());
+}
+
+// A name received with an accented letter (one byte on the air) is captured
+// by a double click as the name, in UTF-8 like all the log's text.
+TEST_F(MainWindowTest, CapturedAccentedNameReachesTheLogBarAsUtf8) {
+    Open();
+    CRxView* rx = frame_->rxView(0);
+    for (char c : std::string("name J\xFCrgen qth Wien ")) {
+        frame_->AppendToView(0, static_cast<std::uint8_t>(c));
+    }
+    QTextCursor cur(rx->document());
+    cur.setPosition(static_cast<int>(rx->toPlainText().indexOf("rgen")));
+    QTest::mouseDClick(rx->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       rx->cursorRect(cur).center());
+    EXPECT_EQ(frame_->logbook()->Qso().name, "J\xC3\xBCrgen");
+    EXPECT_EQ(frame_->logbook()->Bar()->Edit(CLogBar::NameField)->text(),
+              QString::fromUtf8("J\xC3\xBCrgen"));
 }
 
 // At every width the window allows, the log bar shows each label, field and
@@ -615,6 +633,30 @@ TEST_F(MainWindowTest, PaneHeightsSurviveARestart) {
     EXPECT_EQ(frame_->kbdView()->height(), 90);
 }
 
+// Received text is read-only: neither the pane's menu nor the Edit menu
+// offers to cut from it or paste into it.
+TEST_F(MainWindowTest, ReceivePanesOfferNoCutOrPaste) {
+    Open();
+    QApplication::setActiveWindow(frame_.get());
+    QApplication::clipboard()->setText("clip");
+    CRxView* rx = frame_->rxView(0);
+    frame_->AppendToView(0, 'C');
+    rx->selectAll();
+    QMenu menu;
+    rx->PopulateContextMenu(menu);
+    for (QAction* a : menu.actions()) {
+        EXPECT_NE(a->text(), "C&ut");
+        EXPECT_NE(a->text(), "&Paste");
+    }
+    for (const bool inRx : {true, false}) {
+        (inRx ? static_cast<QWidget*>(rx) : frame_->kbdView())->setFocus();
+        QApplication::processEvents();
+        frame_->UpdateCommandStates();
+        EXPECT_EQ(frame_->action(CommandId::Cut)->isEnabled(), !inRx);
+        EXPECT_EQ(frame_->action(CommandId::Paste)->isEnabled(), !inRx);
+    }
+}
+
 // "Clear current window" and the Tab keys follow the pane activated last, and
 // the Tab keys pass through the log bar while it shows.
 TEST_F(MainWindowTest, ActivePaneDrivesClearAndTabKeys) {
@@ -646,11 +688,14 @@ TEST_F(MainWindowTest, ActivePaneDrivesClearAndTabKeys) {
         QWidget* pane;   // the active pane afterwards
         QWidget* focus;  // the focused widget afterwards
     };
+    // Forward: transmit pane, the log bar, the receive pane, the transmit pane.
     const Step withBar[] = {
         {CommandId::FocusNext, kbd, kbd},  // from the waterfall to the transmit pane
         {CommandId::FocusNext, kbd, bar->Edit(CLogBar::CallField)},
+        {CommandId::FocusPrevious, kbd, kbd},
         {CommandId::FocusPrevious, rx, rx},
         {CommandId::FocusPrevious, rx, bar->Edit(CLogBar::NotesField)},
+        {CommandId::FocusNext, rx, rx},
         {CommandId::FocusNext, kbd, kbd},
     };
     for (const Step& step : withBar) {

@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +54,7 @@ TEST(CRxView, ShowsTextWithColoursAndLineBreaks) {
     EXPECT_EQ(ColourAt(v, v.toPlainText().indexOf("hi")), QColor(255, 0, 0));
 }
 
-TEST(CRxView, TrimsOldLinesAndKeepsTextAwayWhileFocused) {
+TEST(CRxView, TrimsOldLines) {
     CRxView v;
     for (int i = 0; i < 361; ++i) {
         v.AppendText("line " + std::to_string(i) + "\r");
@@ -60,16 +62,62 @@ TEST(CRxView, TrimsOldLinesAndKeepsTextAwayWhileFocused) {
     // The 361st break pushed the view past 360 lines: the first 100 are gone.
     EXPECT_EQ(v.document()->blockCount(), 262);
     EXPECT_EQ(v.document()->firstBlock().text(), "line 100");
+}
 
+// Text keeps arriving while the operator selects or scrolls; scrolled up, the
+// view stays put and counts the new lines until they come back to the end.
+TEST(CRxView, KeepsPrintingWhileFocusedAndScrolledUp) {
+    CRxView v;
+    v.resize(300, 120);
     v.show();
     v.activateWindow();
     v.setFocus();
     QApplication::processEvents();
-    if (v.hasFocus()) {
-        const QString before = v.toPlainText();
-        v.AppendText("zz");
-        EXPECT_EQ(v.toPlainText(), before);
+    for (int i = 0; i < 40; ++i) {
+        v.AppendText("line " + std::to_string(i) + "\r");
     }
+    EXPECT_TRUE(v.toPlainText().contains("line 39"));
+    QScrollBar* bar = v.verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(v.followsText());
+
+    // A selection survives new text.
+    QTextCursor sel(v.document());
+    sel.setPosition(0);
+    sel.setPosition(4, QTextCursor::KeepAnchor);
+    v.setTextCursor(sel);
+    bar->setValue(0);  // the operator scrolls up
+    EXPECT_FALSE(v.followsText());
+    v.AppendText("more\rand more\r");
+    EXPECT_TRUE(v.toPlainText().endsWith("and more\n"));
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(v.textCursor().selectedText(), "line");
+    EXPECT_EQ(v.newLinesBelow(), 2);
+    ASSERT_TRUE(v.newLinesMarker()->isVisible());
+    EXPECT_EQ(v.newLinesMarker()->text(), QString("2 new lines \u2193"));
+
+    QTest::mouseClick(v.newLinesMarker(), Qt::LeftButton);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(v.followsText());
+    EXPECT_FALSE(v.newLinesMarker()->isVisible());
+
+    // Following, a narrower view still shows the end; a swap shows both ends.
+    v.resize(200, 80);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    CRxView other;
+    other.resize(300, 120);
+    other.show();
+    for (int i = 0; i < 60; ++i) {
+        other.AppendText("other " + std::to_string(i) + "\r");
+    }
+    v.SwapText(other);
+    QApplication::processEvents();
+    EXPECT_TRUE(v.toPlainText().contains("other 59"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(other.verticalScrollBar()->value(), other.verticalScrollBar()->maximum());
+    v.AppendText("x\r");
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST(CRxView, DoubleClickCapturesWords) {
