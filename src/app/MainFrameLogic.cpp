@@ -444,6 +444,9 @@ void MainFrameLogic::Impl::Tick() {
     }
     peripherals_.CheckCatProgram();
     otherPrograms_->Tick();
+    if (peripherals_.PttWatchdog(sound_->State() == SoundState::Transmit)) {
+        ui_.PttSwitched(false);
+    }
     inTick_ = false;
 }
 
