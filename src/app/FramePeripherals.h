@@ -26,6 +26,9 @@ public:
     // Publishes every item of the link server once the window is up.
     virtual void AdviseAll() {}
     virtual void SetPtt(bool /*on*/) {}
+    // Timer: with no transmission in progress, a transmitter still keyed (the
+    // port, or the link's "CAT"/"Ptt") is unkeyed. True when it had to.
+    virtual bool PttWatchdog(bool /*transmitting*/) { return false; }
     // Band apply: the band code on the port lines and the radio's frequency;
     // says what the window shows. Nothing without a band table.
     virtual std::optional<BandApplyResult> ApplyBand() { return std::nullopt; }

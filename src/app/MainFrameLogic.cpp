@@ -280,7 +280,7 @@ void MainFrameLogic::Impl::Shutdown() {
     WriteMarkers();
     settings_->WriteBackAll();
     const bool written = batch.Finish();
-    if (!written && !store_.Path().empty()) {
+    if (!written && !store_.Path().empty() && store_.ReadError().empty()) {
         std::fprintf(stderr, "varkona: settings not saved: %s\n", store_.LastError().c_str());
     }
     settings_.reset();
@@ -397,7 +397,14 @@ void MainFrameLogic::Impl::FirstTick() {
     ui_.ClearReceiveViews();
     commands_->SecondChannelLayout();
     firstTickPending_ = false;
-    if (FirstStartWanted(store_, s)) {
+    if (!store_.ReadError().empty()) {
+        // Said once, here; the assistant would only offer to overwrite it.
+        const std::string text = "Cannot read the settings file " + store_.ReadError() +
+                                 ".\nVarkona runs with default settings and leaves the file as "
+                                 "it is; changes made now are not saved.";
+        std::fprintf(stderr, "varkona: %s\n", text.c_str());
+        ui_.ShowMessage(text, kProgramName, MessageIcon::Exclamation);
+    } else if (FirstStartWanted(store_, s)) {
         ui_.OpenFirstStart();
     } else if (s.call.Get().empty()) {
         ui_.OpenPersonalData();
@@ -444,6 +451,9 @@ void MainFrameLogic::Impl::Tick() {
     }
     peripherals_.CheckCatProgram();
     otherPrograms_->Tick();
+    if (peripherals_.PttWatchdog(sound_->State() == SoundState::Transmit)) {
+        ui_.PttSwitched(false);
+    }
     inTick_ = false;
 }
 

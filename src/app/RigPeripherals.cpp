@@ -35,12 +35,38 @@ void RigPeripherals::BindSettings(MainSettings& settings, SettingsStore& store) 
             slot, store.ReadString("Port", ComDeviceKey(slot), DefaultComDevice(slot)));
     }
     mode_ = ModeFromNumber(settings.mode);
+    link_.othersMayTransmit = store.ReadInt("Link", "OtherProgramsMayTransmit", 0) != 0;
+    link_.tcp = store.ReadInt("Link", "Tcp", 0) != 0;
+    link_.tcpPort = store.ReadInt("Link", "TcpPort", link_.tcpPort);
+    station_->Link().SetLinkMayTransmit(link_.othersMayTransmit);
+}
+
+bool RigPeripherals::ApplyLinkSettings(const LinkSettings& link) {
+    link_ = link;
+    if (store_ != nullptr) {
+        SettingsStore::Batch batch(*store_);
+        store_->WriteInt("Link", "OtherProgramsMayTransmit", link.othersMayTransmit ? 1 : 0);
+        store_->WriteInt("Link", "Tcp", link.tcp ? 1 : 0);
+        store_->WriteInt("Link", "TcpPort", link.tcpPort);
+        batch.Finish();
+    }
+    station_->Link().SetLinkMayTransmit(link.othersMayTransmit);
+    return station_->SetLinkTcpPort(link.tcp ? link.tcpPort : 0);
 }
 
 void RigPeripherals::LoadBandTable() {
     if (store_ != nullptr) {
         bands_.Load(*store_);
     }
+    PublishBandStarts();
+}
+
+void RigPeripherals::PublishBandStarts() {
+    std::vector<float> starts;
+    for (int i = 0; i < BandTable::kBandCount; ++i) {
+        starts.push_back(bands_.At(i).spectrumStart);
+    }
+    station_->Link().SetBandStarts(std::move(starts));
 }
 
 std::string RigPeripherals::ComDevice(int slot) const {
@@ -108,7 +134,8 @@ void RigPeripherals::CreateLinkServer() {
         }
         return;
     }
-    if (!station_->CreateLinkServer(socketPath_) && options_.linkFailed) {
+    const int tcpPort = link_.tcp ? link_.tcpPort : 0;
+    if (!station_->CreateLinkServer(socketPath_, tcpPort) && options_.linkFailed) {
         options_.linkFailed(station_->LinkError());
     }
 }
@@ -204,6 +231,18 @@ void RigPeripherals::SetPtt(bool on) {
     station_->SetPtt(on);
 }
 
+bool RigPeripherals::PttWatchdog(bool transmitting) {
+    if (transmitting) {
+        return false;
+    }
+    bool unkeyed = false;
+    if (station_->Rig().Ptt()) {
+        station_->SetPtt(false);
+        unkeyed = true;
+    }
+    return station_->Link().PttWatchdog() || unkeyed;
+}
+
 void RigPeripherals::CheckCatProgram() {
     if (station_->Tick() && options_.portLost) {
         options_.portLost();
@@ -214,6 +253,7 @@ std::optional<BandApplyResult> RigPeripherals::ApplyBand() {
     if (settings_ == nullptr) {
         return ComputeBandApply(bands_, 0, 0);
     }
+    PublishBandStarts();  // the band dialog may have changed them
     const BandApplyResult band =
         ComputeBandApply(bands_, settings_->fourband, settings_->bandIndex);
     station_->ApplyBand(band.position, band.spectrumStart);

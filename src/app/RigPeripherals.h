@@ -13,6 +13,13 @@
 
 namespace varkona {
 
+// Who else may use the program link (section "Link").
+struct LinkSettings {
+    bool othersMayTransmit = false;  // OtherProgramsMayTransmit: a client's "CAT"/"Ptt" 1 is taken
+    bool tcp = false;                // Tcp: also listen on 127.0.0.1
+    int tcpPort = 7373;              // TcpPort
+};
+
 // The main frame's rig port, CAT program and link server: FramePeripherals
 // over a RigStation, with the "Port" settings read from and written back to
 // the frame's settings.
@@ -73,6 +80,13 @@ public:
     // A logged contact opened for editing in the log browser.
     void PublishLoggedQso(const QsoMirrorTexts& qso);
 
+    // The program link's settings; Apply stores them and takes them into use
+    // at once (the TCP listener opens or closes). False with LinkError()
+    // when the TCP port cannot be opened (the rest is applied).
+    const LinkSettings& Link() const { return link_; }
+    bool ApplyLinkSettings(const LinkSettings& link);
+    const std::string& LinkError() const { return station_->LinkError(); }
+
     // The band table, loaded at start-up; the band dialog edits it.
     BandTable& Bands() { return bands_; }
     // Band apply: puts the current band's code on the port lines and its
@@ -88,6 +102,7 @@ public:
     void CreateLinkServer() override;
     void AdviseAll() override;
     void SetPtt(bool on) override;
+    bool PttWatchdog(bool transmitting) override;
     void CheckCatProgram() override;
     void TerminateCatProgram() override { station_->TerminateCatProgram(); }
     void DestroyLinkServer() override { station_->DestroyLinkServer(); }
@@ -105,6 +120,7 @@ private:
     };
     void SettingsToRig();
     void RigToSettings();
+    void PublishBandStarts();
 
     Options options_;
     Prompt prompt_{*this};
@@ -113,6 +129,7 @@ private:
     SettingsStore* store_ = nullptr;
     std::filesystem::path socketPath_;
     BandTable bands_;
+    LinkSettings link_;
     QsoMirror qso_;  // the last published contact fields
     CurrentQso* currentQso_ = nullptr;
     std::function<void()> qsoChanged_;

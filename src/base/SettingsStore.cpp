@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -61,6 +60,66 @@ std::string ErrnoText(const char* what, const std::filesystem::path& p, int err)
     return std::string(what) + " " + p.string() + ": " + std::strerror(err);
 }
 
+// Where a chain of symbolic links ends, even when its last target does not
+// exist yet.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ec); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// The whole file, or nullopt with the reason. Only a regular file up to
+// maxBytes is read; a FIFO or a device is opened without waiting and refused.
+std::optional<std::string> ReadSettingsFile(const std::filesystem::path& path,
+                                            std::uint64_t maxBytes, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &st) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        reason = "it is a folder";
+    } else if (!S_ISREG(st.st_mode)) {
+        reason = "not a regular file";
+    } else if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        reason = "larger than " + std::to_string(maxBytes >> 20) + " MB";
+    } else {
+        std::string data;
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                reason = std::strerror(errno);
+                break;
+            }
+            if (n == 0) {
+                text = std::move(data);
+                break;
+            }
+            data.append(buf, static_cast<std::size_t>(n));
+            if (data.size() > maxBytes) {
+                reason = "larger than " + std::to_string(maxBytes >> 20) + " MB";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(std::filesystem::path file) : path(std::move(file)) {
@@ -106,20 +165,21 @@ void SettingsStore::Load() {
         sections.clear();
         loadedStamp = *stamp;
         readable = true;
+        readError.clear();
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!stamp || !in || std::filesystem::is_directory(path, ec)) {
+    std::string reason = "cannot see it";
+    std::optional<std::string> contents;
+    if (stamp) {
+        contents = ReadSettingsFile(path, kMaxFileBytes, reason);
+    }
+    if (!contents) {
         // Keep whatever was read before; never overwrite what we could not read.
         readable = false;
+        readError = path.string() + ": " + reason;
         return;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        readable = false;
-        return;
-    }
+    std::string text = std::move(*contents);
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.erase(0, 3);
     }
@@ -155,6 +215,7 @@ void SettingsStore::Load() {
     sections = std::move(parsed);
     loadedStamp = *stamp;
     readable = true;
+    readError.clear();
 }
 
 void SettingsStore::RefreshIfChanged() {
@@ -259,7 +320,7 @@ bool SettingsStore::WriteString(std::string_view section, std::string_view key,
 bool SettingsStore::Set(std::string_view section, std::string_view key, std::string value) {
     RefreshIfChanged();
     if (!readable) {
-        lastError = "cannot read " + path.string() + "; it is left as it is";
+        lastError = "cannot read " + readError + "; it is left as it is";
         return false;
     }
     // Trailing blanks would be lost on reading; the value is stored trimmed.
@@ -340,15 +401,9 @@ bool SettingsStore::Save() {
         lastError = "no settings folder (HOME is not set)";
         return false;
     }
-    // Replace the file a symbolic link points to, not the link.
-    std::error_code ec;
-    std::filesystem::path target = path;
-    if (std::filesystem::is_symlink(path, ec)) {
-        auto resolved = std::filesystem::canonical(path, ec);
-        if (!ec) {
-            target = resolved;
-        }
-    }
+    // Replace the file a symbolic link points to (even one not made yet),
+    // not the link.
+    const std::filesystem::path target = FollowLinks(path);
     const auto dir =
         target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();

@@ -26,11 +26,17 @@ namespace varkona {
 //
 // A file that exists but cannot be read is never overwritten: writes fail
 // until it can be read, so a settings file is never replaced by defaults.
+// Only a regular file of at most kMaxFileBytes is read: a folder, a FIFO (never
+// waited on), a device or a larger file in its place counts as unreadable, with
+// the reason in ReadError(). A symbolic link is read and written through, also
+// when its target does not exist yet.
 // Write failures leave the file as it was and the values in memory.
 class SettingsStore {
 public:
     // A store for the file at `file`; an empty path gives a store that only
     // ever yields defaults and refuses writes.
+    static constexpr std::uint64_t kMaxFileBytes = 4u << 20;
+
     explicit SettingsStore(std::filesystem::path file);
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -69,6 +75,9 @@ public:
 
     // The reason the last write to disk failed; empty after a good one.
     const std::string& LastError() const { return lastError; }
+    // Why the file that exists could not be read ("<path>: <reason>"); empty
+    // while it is read (or absent).
+    const std::string& ReadError() const { return readError; }
 
     // Writes made while a Batch lives go to disk once, when the outermost
     // Batch ends; its Ok() then says whether that write succeeded.
@@ -121,6 +130,7 @@ private:
     std::vector<Section> sections;
     FileStamp loadedStamp;
     bool readable = true;  // false: the file exists but could not be read
+    std::string readError;
     int batchDepth = 0;
     bool dirty = false;
     std::string lastError;

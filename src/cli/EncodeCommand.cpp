@@ -1,10 +1,17 @@
 // varkona-cli encode: sends text through the transmitter into a WAV file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,6 +43,136 @@ std::string WithCrLf(std::string_view text) {
     return out;
 }
 
+// The code point of the UTF-8 sequence at text[i] and its length; nullopt
+// for a byte that starts no valid sequence (taken as a byte on the air).
+std::optional<std::pair<char32_t, std::size_t>> DecodeUtf8(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t len = b < 0x80           ? 1
+                      : (b >> 5) == 0x6  ? 2
+                      : (b >> 4) == 0xE  ? 3
+                      : (b >> 3) == 0x1E ? 4
+                                         : 0;
+    if (len == 0 || i + len > text.size() || !IsValidUtf8(text.substr(i, len))) {
+        return std::nullopt;
+    }
+    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    return std::pair{cp, len};
+}
+
+// UTF-8 text as the transmitter will send it. A character that has no byte
+// on the air is sent as '?', and the copyright sign, whose byte is the
+// transmitter's end-and-clear code and would cut the text short there, is
+// spelled "(c)". Each such character is named once on stderr.
+std::string TextForTheAir(std::string_view utf8, const char* what) {
+    std::string air;
+    air.reserve(utf8.size());
+    std::map<std::string, std::string> said;  // character -> what was sent instead
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto decoded = DecodeUtf8(utf8, i);
+        const std::size_t len = decoded ? decoded->second : 1;
+        const int byte = decoded ? AirByte(decoded->first) : static_cast<unsigned char>(utf8[i]);
+        const std::string shown(utf8.substr(i, len));
+        if (byte < 0) {
+            air += '?';
+            said.emplace(shown, "'?' (it has no character on the air)");
+        } else if (byte == Transmitter::kEndClearCode) {
+            air += "(c)";
+            said.emplace(shown, "\"(c)\" (its byte would end the transmission)");
+        } else {
+            air += static_cast<char>(byte);
+        }
+        i += len;
+    }
+    for (const auto& [character, instead] : said) {
+        std::fprintf(stderr, "varkona-cli encode: %s: '%s' sent as %s\n", what, character.c_str(),
+                     instead.c_str());
+    }
+    return air;
+}
+
+// Where a chain of symbolic links ends, even when its last target does not
+// exist yet.
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ec); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// The output file is written beside itself under a temporary name and renamed
+// over the old one only when complete, so a full disk or a failure leaves the
+// old file as it was. A path that names no regular file (standard output, a
+// FIFO, a device) is written directly.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path) : path_(path) {
+        struct stat st {};
+        const std::filesystem::path target = FollowLinks(path);
+        const bool exists = ::stat(target.c_str(), &st) == 0;
+        if (path == "-" || (exists && !S_ISREG(st.st_mode))) {
+            writePath_ = path;
+            return;
+        }
+        std::string tmpl = target.string() + ".XXXXXX";
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) {
+            writePath_ = path;  // no room for a temporary beside it: Open reports the error
+            return;
+        }
+        mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+        if (!exists) {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode &= ~mask;
+        }
+        ::fchmod(fd, mode);
+        ::close(fd);
+        target_ = target;
+        writePath_ = tmpl;
+    }
+    ~OutputFile() {
+        if (!target_.empty() && !done_) {
+            ::unlink(writePath_.c_str());
+        }
+    }
+    const std::string& WritePath() const { return writePath_; }
+    // Puts the finished file in place; false with the reason otherwise.
+    bool Commit(std::string& error) {
+        done_ = true;
+        if (target_.empty()) {
+            return true;
+        }
+        if (::rename(writePath_.c_str(), target_.c_str()) != 0) {
+            error = "cannot write '" + path_ + "': " + std::strerror(errno);
+            ::unlink(writePath_.c_str());
+            return false;
+        }
+        return true;
+    }
+    // Removes the temporary file (the old file, if any, stays). A file
+    // written directly is left alone: it is no file of ours to remove.
+    void Abandon() {
+        done_ = true;
+        if (!target_.empty()) {
+            ::unlink(writePath_.c_str());
+        }
+    }
+
+private:
+    std::string path_;
+    std::filesystem::path target_;
+    std::string writePath_;
+    bool done_ = false;
+};
+
 constexpr std::string_view kName = "encode";
 constexpr int kMinRate = 7000;
 constexpr int kMaxRate = 48000;
@@ -64,8 +201,11 @@ void PrintHelp() {
         "`varkona-cli decode ... -` (with the text from standard input: - -).\n"
         "\n"
         "Text is read as UTF-8 and sent in Windows-1252; line ends are sent as CR LF.\n"
+        "Characters Windows-1252 does not have are sent as '?', and '\xC2\xA9' as (c);\n"
+        "each is named on standard error.\n"
         "The control characters of the transmit buffer work here too: '\xC2\xAE' (0xAE)\n"
-        "ends the transmission early, '\xC2\xB0' (0xB0) sends the CW identification.\n",
+        "ends the transmission early, '\xC2\xB0' (0xB0) sends the CW identification.\n"
+        "An existing OUT.wav is replaced only once the new one is complete.\n",
         kMinRate, kMaxRate);
 }
 
@@ -186,10 +326,10 @@ int Run(int argc, char** argv) {
     settings.mode = mode->mode;
     settings.inverted = options->Has("inverted");
     settings.lastFrequency = *freq;
-    std::string air = WithCrLf(Utf8ToAir(text));
+    std::string air = WithCrLf(TextForTheAir(text, "text"));
     if (const std::string* cwid = options->Value("cwid")) {
         settings.useCwId = true;
-        settings.cwId = Utf8ToAir(*cwid);
+        settings.cwId = TextForTheAir(*cwid, "--cwid");
         air.push_back(static_cast<char>(Transmitter::kCwIdCode));
     } else {
         air.push_back(static_cast<char>(Transmitter::kEndCode));
@@ -200,9 +340,22 @@ int Run(int argc, char** argv) {
     FixedText source(std::move(air));
     engine.SetTransmitText(&source);
 
+    OutputFile file(outPath);
+    // Messages name the file the operator gave, not its temporary stand-in.
+    auto named = [&](std::string text) {
+        const std::string& stand = file.WritePath();
+        if (stand == outPath) {
+            return text;
+        }
+        for (std::size_t at = 0; (at = text.find(stand, at)) != std::string::npos;
+             at += outPath.size()) {
+            text.replace(at, stand.size(), outPath);
+        }
+        return text;
+    };
     WavWriter out;
-    if (!out.Open(outPath, rate, error)) {
-        return Fail(kName, error);
+    if (!out.Open(file.WritePath(), rate, error)) {
+        return Fail(kName, named(error));
     }
     Transmitter& tx = engine.GetTransmitter();
     std::array<std::int16_t, Transmitter::kBufferSamples> buffer{};
@@ -222,9 +375,10 @@ int Run(int argc, char** argv) {
         }
     }
     if (!out.Close(error) || !error.empty()) {
-        if (outPath != "-") {
-            std::remove(outPath.c_str());  // never leave a half-written file behind
-        }
+        file.Abandon();  // never a half-written file; the old one, if any, stays as it was
+        return Fail(kName, named(error));
+    }
+    if (!file.Commit(error)) {
         return Fail(kName, error);
     }
     return 0;

@@ -21,6 +21,53 @@ namespace {
 
 constexpr int kFieldCount = 19;
 constexpr int kLockWaitMs = 5000;
+// Stands in for an errno: the path names something other than a regular file.
+constexpr int kNotRegular = -1;
+
+std::string ErrorText(const char* verb, const std::filesystem::path& path, int err) {
+    if (err == kNotRegular) {
+        return std::string("Cannot ") + verb + " " + path.string() +
+               ": not a regular file (a log must be a plain file)";
+    }
+    return FileErrorText(verb, path.string(), err);
+}
+
+// Opens the log only when it is a regular file (created when missing), judged
+// on the open descriptor so nothing can be swapped in between. O_NONBLOCK
+// keeps a FIFO from hanging the open; it is cleared again for the file.
+int OpenRegular(const std::filesystem::path& path, int flags, int& err) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        err = errno == ENXIO ? kNotRegular : errno;  // a socket, or a FIFO nobody reads
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
+        ::close(fd);
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) {
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+// Where a chain of symbolic links ends, even when its last target does not
+// exist yet (a dangling link is written where it points).
+std::filesystem::path FollowLinks(std::filesystem::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ec); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const auto canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : canonical;
+}
 
 void SyncDirectoryOf(const std::filesystem::path& path) {
     std::filesystem::path dir = path.parent_path();
@@ -60,9 +107,8 @@ Progress TemporaryProgress(const std::filesystem::path& logPath) {
 // open file is still the one the path names.
 int OpenLocked(const std::filesystem::path& path, int& err) {
     for (;;) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = OpenRegular(path, O_RDWR | O_CREAT, err);
         if (fd < 0) {
-            err = errno;
             return -1;
         }
         // Wait a while, not for ever: the rewrite that holds the lock may be
@@ -176,10 +222,7 @@ std::string CleanLogField(std::string_view text) {
 LogFile::LogFile(std::filesystem::path path) : path_(std::move(path)) {
     std::error_code ec;
     if (std::filesystem::is_symlink(path_, ec)) {
-        const auto target = std::filesystem::weakly_canonical(path_, ec);
-        if (!ec) {
-            path_ = target;
-        }
+        path_ = FollowLinks(path_);
     }
 }
 
@@ -221,7 +264,7 @@ bool LogFile::LockForRewrite(std::string* error) {
     lockFd_ = OpenLocked(path_, err);
     if (lockFd_ < 0) {
         if (error != nullptr) {
-            *error = FileErrorText("open", path_.string(), err);
+            *error = ErrorText("open", path_, err);
         }
         return false;
     }
@@ -234,7 +277,8 @@ void LogFile::RemoveStaleTemporary() {
     if (::lstat(tmp.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         return;
     }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    int err = 0;
+    const int fd = OpenRegular(path_, O_RDONLY, err);
     if (fd < 0) {
         return;
     }
@@ -269,14 +313,15 @@ std::filesystem::path LogFile::BackupPath(const std::string& extension) const {
 
 bool LogFile::OpenForReading(std::string* error) {
     Close();
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    int err = 0;
+    int fd = OpenRegular(path_, O_RDWR | O_CREAT, err);
+    if (fd < 0 && (err == EACCES || err == EROFS || err == EPERM)) {
         // A log we may only read can still be searched and exported.
-        fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = OpenRegular(path_, O_RDONLY, err);
     }
     if (fd < 0) {
         if (error != nullptr) {
-            *error = FileErrorText("open", path_.string(), errno);
+            *error = ErrorText("open", path_, err);
         }
         return false;
     }
@@ -398,7 +443,7 @@ bool LogFile::Append(QsoRecord& record, std::string* error) {
     Close();
     auto fail = [&](const char* verb, int err) {
         if (error != nullptr) {
-            *error = FileErrorText(verb, path_.string(), err);
+            *error = ErrorText(verb, path_, err);
         }
         return false;
     };

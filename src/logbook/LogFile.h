@@ -23,8 +23,12 @@ class LogFile {
 public:
     static constexpr const char* kFileName = "Varkona.log";
 
-    // A log reached through a symbolic link is read and rewritten where the
-    // link points, so the link stays in place.
+    // A log reached through a symbolic link (or a chain of them) is read and
+    // rewritten where the link points, so the link stays in place; a link
+    // whose target does not exist yet gets its target created. Only a regular
+    // file is ever opened as the log: a device, a FIFO, a socket or a folder
+    // in its place is refused with an error (checked on the opened descriptor,
+    // and a FIFO never blocks the open), and nothing is replaced.
     explicit LogFile(std::filesystem::path path);
     ~LogFile();
     LogFile(const LogFile&) = delete;

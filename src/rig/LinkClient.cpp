@@ -22,6 +22,18 @@ std::string Dump(const json& j) {
     return j.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
+// A field of an answer, whatever the server put there: text only when it is
+// text, so a garbled answer never throws.
+std::string TextField(const json& j, const char* name) {
+    const auto it = j.find(name);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool TrueField(const json& j, const char* name) {
+    const auto it = j.find(name);
+    return it != j.end() && it->is_boolean() && it->get<bool>();
+}
+
 }  // namespace
 
 LinkClient::~LinkClient() {
@@ -58,6 +70,13 @@ bool LinkClient::ConnectUnix(const std::string& path) {
     return true;
 }
 
+void LinkClient::Adopt(int fd) {
+    Disconnect();
+    fd_ = fd;
+    buffer_.clear();
+    events_.clear();
+}
+
 bool LinkClient::ConnectTcp(std::uint16_t port) {
     Disconnect();
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -84,6 +103,14 @@ std::optional<std::string> LinkClient::ReadLine(int timeoutMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto nl = buffer_.find('\n');
+        if ((nl == std::string::npos ? buffer_.size() : nl) > maxLine_) {
+            // A server that never ends its line must not fill our memory.
+            lastError_ = "answer from Varkona too long (over " + std::to_string(maxLine_) +
+                         " bytes in one line)";
+            buffer_.clear();
+            Disconnect();
+            return std::nullopt;
+        }
         if (nl != std::string::npos) {
             std::string line = buffer_.substr(0, nl);
             buffer_.erase(0, nl + 1);
@@ -130,10 +157,13 @@ std::optional<std::string> LinkClient::ReadLine(int timeoutMs) {
 
 bool LinkClient::TakeEvent(const std::string& line) {
     const json j = json::parse(line, nullptr, false);
-    if (!j.is_object() || j.value("event", "") != "advise") {
+    if (!j.is_object() || TextField(j, "event") != "advise") {
         return false;
     }
-    events_.push_back({j.value("topic", ""), j.value("item", ""), j.value("value", "")});
+    if (events_.size() >= kMaxEvents) {
+        events_.pop_front();  // nobody reads them: keep the newest
+    }
+    events_.push_back({TextField(j, "topic"), TextField(j, "item"), TextField(j, "value")});
     return true;
 }
 
@@ -168,8 +198,11 @@ bool LinkClient::Call(const std::string& request, std::string& replyLine, int ti
             continue;
         }
         const json r = json::parse(*reply, nullptr, false);
-        if (r.is_object() && r.contains("id") && r["id"] != id) {
-            continue;  // a late answer to an earlier, timed-out call
+        if (r.is_object()) {
+            const auto rid = r.find("id");
+            if (rid != r.end() && !(rid->is_number_integer() && rid->get<long>() == id)) {
+                continue;  // a late answer to an earlier, timed-out call
+            }
         }
         replyLine = *reply;
         return true;
@@ -182,12 +215,15 @@ bool LinkClient::Finish(const std::string& replyLine, std::string* value) {
         lastError_ = "garbled answer from Varkona";
         return false;
     }
-    if (!r.value("ok", false)) {
-        lastError_ = r.value("error", std::string("refused"));
+    if (!TrueField(r, "ok")) {
+        lastError_ = TextField(r, "error");
+        if (lastError_.empty()) {
+            lastError_ = "refused";
+        }
         return false;
     }
     if (value != nullptr) {
-        *value = r.value("value", std::string());
+        *value = TextField(r, "value");
     }
     return true;
 }
@@ -220,10 +256,10 @@ bool LinkClient::Topics(std::vector<std::pair<std::string, std::string>>& pairs,
     }
     pairs.clear();
     const json r = json::parse(reply, nullptr, false);
-    if (r.contains("pairs") && r["pairs"].is_array()) {
-        for (const auto& p : r["pairs"]) {
+    if (const auto list = r.find("pairs"); list != r.end() && list->is_array()) {
+        for (const auto& p : *list) {
             if (p.is_object()) {
-                pairs.emplace_back(p.value("service", ""), p.value("topic", ""));
+                pairs.emplace_back(TextField(p, "service"), TextField(p, "topic"));
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -28,6 +29,9 @@ public:
 
     bool ConnectUnix(const std::string& path);
     bool ConnectTcp(std::uint16_t port);  // 127.0.0.1
+    // Takes over a connected stream socket (closed with the client), e.g.
+    // one end of a socket pair.
+    void Adopt(int fd);
     void Disconnect();
 
     // Each returns false with LastError() on an error reply, a dropped link
@@ -44,6 +48,13 @@ public:
     // wait for ever) or the link dropped (then Closed()).
     std::optional<LinkEvent> NextEvent(int timeoutMs);
 
+    // The longest line accepted from the server (bytes); a longer one ends
+    // the connection with an error. Advise events wait in a queue of at most
+    // kMaxEvents; older ones are dropped when nobody reads them.
+    static constexpr std::size_t kDefaultMaxLine = 1 << 20;
+    static constexpr std::size_t kMaxEvents = 4096;
+    void SetMaxLine(std::size_t bytes) { maxLine_ = bytes; }
+
     bool Closed() const { return fd_ < 0; }
     int Fd() const { return fd_; }
     const std::string& LastError() const { return lastError_; }
@@ -58,6 +69,7 @@ private:
     long nextId_ = 1;
     std::string buffer_;
     std::deque<LinkEvent> events_;
+    std::size_t maxLine_ = kDefaultMaxLine;
     std::string lastError_;
 };
 

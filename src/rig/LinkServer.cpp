@@ -55,6 +55,64 @@ const char* StatusText(LinkRegistry::Status s) {
     return "not handled";
 }
 
+// The text of a request's top-level "id" when it is a number that does not fit
+// a 64-bit integer: parsed, it would turn into floating point and come back
+// changed, so the answer repeats the digits as they were sent.
+class RawIdFinder : public nlohmann::json_sax<json> {
+public:
+    std::optional<std::string> raw;
+
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t& text) override {
+        if (depth_ == 1 && idNext_) {
+            raw = text;
+        }
+        return Value();
+    }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override {
+        Value();
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        idNext_ = depth_ == 1 && name == "id";
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        Value();
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool Value() {
+        idNext_ = false;
+        return true;
+    }
+    int depth_ = 0;
+    bool idNext_ = false;
+};
+
+// Stands in the reply for an id whose digits are put back after dumping.
+// Found as `"id":"raw-id"`, which a text value can never hold unescaped.
+constexpr const char* kRawIdMark = "raw-id";
+
 std::optional<std::string> StringField(const json& j, const char* name) {
     const auto it = j.find(name);
     if (it == j.end() || !it->is_string()) {
@@ -74,7 +132,13 @@ struct LinkServer::Client {
     std::string out;
     std::optional<std::chrono::steady_clock::time_point> partialSince;
     std::chrono::steady_clock::time_point lastRequest = std::chrono::steady_clock::now();
-    bool spoken = false;                                  // has sent a request
+    bool spoken = false;  // has sent a request
+    // After "line too long": what the client still sends is read and thrown
+    // away until it closes (so it reads the answer instead of a reset), for
+    // at most partialLineTimeoutMs.
+    bool draining = false;
+    bool shutWrite = false;
+    std::chrono::steady_clock::time_point drainSince;
     std::set<std::pair<std::string, std::string>> links;  // canonical (topic, item)
     std::uint32_t interest = 0;
 };
@@ -199,6 +263,21 @@ bool LinkServer::ListenTcp(std::uint16_t port) {
     return true;
 }
 
+void LinkServer::StopTcp() {
+    for (auto& c : clients_) {
+        if (!c->unixSocket) {
+            Drop(*c);
+        }
+    }
+    Sweep();
+    if (tcpListener_ >= 0) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, tcpListener_, nullptr);
+        close(tcpListener_);
+        tcpListener_ = -1;
+    }
+    tcpPort_ = 0;
+}
+
 void LinkServer::Stop() {
     for (auto& c : clients_) {
         Drop(*c);
@@ -302,14 +381,16 @@ void LinkServer::ReadFrom(Client& c) {
         const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
             taken += static_cast<std::size_t>(n);
+            if (c.draining) {
+                continue;
+            }
             c.in.append(buf, static_cast<std::size_t>(n));
             std::size_t start = 0;
             for (std::size_t nl; (nl = c.in.find('\n', start)) != std::string::npos;
                  start = nl + 1) {
                 std::string line = c.in.substr(start, nl - start);
                 if (line.size() > limits_.maxLine) {
-                    Send(c, Dump({{"ok", false}, {"error", "line too long"}}));
-                    c.closeWhenFlushed = true;
+                    StartDraining(c);
                     break;
                 }
                 if (!line.empty() && line.back() == '\r') {
@@ -323,16 +404,17 @@ void LinkServer::ReadFrom(Client& c) {
             if (c.dead) {
                 return;
             }
+            if (c.draining) {
+                continue;
+            }
             if (c.closeWhenFlushed) {
                 c.in.clear();
                 break;
             }
             c.in.erase(0, start);
             if (c.in.size() > limits_.maxLine) {
-                Send(c, Dump({{"ok", false}, {"error", "line too long"}}));
-                c.closeWhenFlushed = true;
-                c.in.clear();
-                break;
+                StartDraining(c);
+                continue;
             }
             if (c.in.empty()) {
                 c.partialSince.reset();
@@ -354,7 +436,7 @@ void LinkServer::ReadFrom(Client& c) {
     }
     if (eof) {
         // A last line without its newline still counts.
-        if (!c.in.empty() && !c.closeWhenFlushed) {
+        if (!c.in.empty() && !c.closeWhenFlushed && !c.draining) {
             std::string line;
             line.swap(c.in);
             HandleLine(c, line);
@@ -371,6 +453,16 @@ void LinkServer::ReadFrom(Client& c) {
             Drop(c);
         }
     }
+}
+
+void LinkServer::StartDraining(Client& c) {
+    Send(c, Dump({{"ok", false}, {"error", "line too long"}}));
+    c.in.clear();
+    c.partialSince.reset();
+    c.links.clear();
+    c.draining = true;
+    c.drainSince = std::chrono::steady_clock::now();
+    WriteTo(c);
 }
 
 void LinkServer::WriteTo(Client& c) {
@@ -392,6 +484,11 @@ void LinkServer::WriteTo(Client& c) {
     if (c.out.empty() && c.closeWhenFlushed) {
         Drop(c);
         return;
+    }
+    if (c.out.empty() && c.draining && !c.shutWrite) {
+        // The answer is out; the client reads it, then the end of the stream.
+        shutdown(c.fd, SHUT_WR);
+        c.shutWrite = true;
     }
     UpdateInterest(c);
 }
@@ -454,9 +551,29 @@ void LinkServer::HandleLine(Client& c, const std::string& line) {
         Send(c, Dump(reply));
         return;
     }
+    std::optional<std::string> rawId;
     if (const auto id = request.find("id"); id != request.end()) {
         reply["id"] = *id;
+        if (id->is_number_float()) {
+            RawIdFinder finder;
+            json::sax_parse(line, &finder);
+            if (finder.raw) {
+                rawId = finder.raw;
+                reply["id"] = kRawIdMark;
+            }
+        }
     }
+    // Every answer to this request goes out through here.
+    auto send = [&] {
+        std::string text = Dump(reply);
+        if (rawId) {
+            const std::string mark = std::string("\"id\":\"") + kRawIdMark + "\"";
+            if (const auto at = text.find(mark); at != std::string::npos) {
+                text.replace(at, mark.size(), "\"id\":" + *rawId);
+            }
+        }
+        Send(c, text);
+    };
     const auto op = StringField(request, "op");
     const auto topic = StringField(request, "topic");
     const auto item = StringField(request, "item");
@@ -464,7 +581,7 @@ void LinkServer::HandleLine(Client& c, const std::string& line) {
     auto fail = [&](const std::string& error) {
         reply["ok"] = false;
         reply["error"] = error;
-        Send(c, Dump(reply));
+        send();
     };
     if (!op) {
         return fail("missing op");
@@ -528,7 +645,7 @@ void LinkServer::HandleLine(Client& c, const std::string& line) {
         return fail(StatusText(status));
     }
     reply["ok"] = true;
-    Send(c, Dump(reply));
+    send();
 }
 
 bool LinkServer::MakeRoom() {
@@ -549,6 +666,12 @@ bool LinkServer::MakeRoom() {
 void LinkServer::CheckStaleLines() {
     const auto now = std::chrono::steady_clock::now();
     for (auto& c : clients_) {
+        if (!c->dead && c->draining) {
+            if (now - c->drainSince > std::chrono::milliseconds(limits_.partialLineTimeoutMs)) {
+                Drop(*c);
+            }
+            continue;
+        }
         if (!c->dead && !c->closeWhenFlushed && limits_.idleTimeoutMs > 0 && c->links.empty() &&
             !c->partialSince &&
             now - c->lastRequest > std::chrono::milliseconds(limits_.idleTimeoutMs)) {

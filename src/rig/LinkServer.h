@@ -49,6 +49,8 @@ public:
     // local user can reach a TCP port: leave it off unless a program needs it.
     bool ListenTcp(std::uint16_t port);
     std::uint16_t TcpPort() const { return tcpPort_; }
+    // Closes the TCP listener and every connection that came through it.
+    void StopTcp();
 
     // When every slot is taken, a newcomer still gets in: the connection that
     // has been silent longest (no request yet, no advise link) is closed to
@@ -70,6 +72,7 @@ private:
     void Accept(int listener, bool unixSocket);
     void ReadFrom(Client& client);
     void WriteTo(Client& client);
+    void StartDraining(Client& client);
     void HandleLine(Client& client, const std::string& line);
     void Send(Client& client, const std::string& line);
     void Advise(const std::string& topic, const std::string& item, const std::string& value);

@@ -31,6 +31,21 @@ bool RigStation::CreateLinkServer(const std::filesystem::path& socketPath, int t
     return ok;
 }
 
+bool RigStation::SetLinkTcpPort(int tcpPort) {
+    if (!server_) {
+        return tcpPort == 0;
+    }
+    server_->StopTcp();
+    if (tcpPort <= 0 || tcpPort > 65535) {
+        return tcpPort == 0;
+    }
+    if (!server_->ListenTcp(static_cast<std::uint16_t>(tcpPort))) {
+        linkError_ = server_->LastError();
+        return false;
+    }
+    return true;
+}
+
 bool RigStation::Tick() {
     rig_.WatchCatProgram();
     return rig_.TakePortLost();

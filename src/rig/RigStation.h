@@ -54,6 +54,9 @@ public:
     // False with LinkError() when the socket cannot be made; the items still
     // exist then, nobody can reach them.
     bool CreateLinkServer(const std::filesystem::path& socketPath, int tcpPort = 0);
+    // Switches the link's TCP listener on 127.0.0.1:tcpPort on (1..65535) or
+    // off (0). False with LinkError() when it cannot listen.
+    bool SetLinkTcpPort(int tcpPort);
     int LinkFd() const { return server_ ? server_->Fd() : -1; }
     void LinkStep() {
         if (server_) {

@@ -1,6 +1,10 @@
 #include "app/RigPeripherals.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,63 @@ TEST(RigPeripherals, LinkServesTheStationAndModeOfARunningFrame) {
     EXPECT_EQ(f.Request("CAT", "Khz"), "14070.0");  // 20m, the default band
     f.rig->RefreshQso(ModemMode::Fsk31);            // the window calls this when the mode changes
     EXPECT_EQ(f.Request("QSO", "Mode"), "FSK31");
+}
+
+// What another program may do over the link is the operator's choice, kept in
+// the settings; the frame's timer takes back any keying left without a
+// transmission.
+TEST(RigPeripherals, LinkKeyingBandsAndTcpFollowTheOperatorsSettings) {
+    RigFrame f;
+    f.frame->StartSound();
+    LinkClient client;
+    ASSERT_TRUE(client.ConnectUnix(f.rig->SocketPath().string()));
+    std::atomic<bool> done{false};
+    std::thread serve = f.Serve(done);
+    f.frame->Sound().Transmit();
+    ASSERT_EQ(f.frame->SoundState(), SoundState::Transmit);
+    EXPECT_FALSE(client.Poke("CAT", "Ptt", "1"));  // off by default
+    EXPECT_NE(client.LastError().find("may not key"), std::string::npos) << client.LastError();
+    EXPECT_FALSE(client.Poke("CAT", "Khz", "27555.0"));
+    EXPECT_TRUE(client.Poke("CAT", "Khz", "14071.0"));  // 20 m is in the band table
+    EXPECT_TRUE(client.Poke("CAT", "Khz", "7040.0"));   // and so is 40 m
+
+    // A free port on loopback for the TCP listener.
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    close(probe);
+
+    LinkSettings link;
+    link.othersMayTransmit = true;
+    link.tcp = true;
+    link.tcpPort = port;
+    ASSERT_TRUE(f.rig->ApplyLinkSettings(link)) << f.rig->LinkError();
+    EXPECT_NE(f.Ini().find("OtherProgramsMayTransmit=1"), std::string::npos) << f.Ini();
+    EXPECT_NE(f.Ini().find("TcpPort=" + std::to_string(port)), std::string::npos);
+    LinkClient tcp;
+    ASSERT_TRUE(tcp.ConnectTcp(static_cast<std::uint16_t>(port))) << tcp.LastError();
+    EXPECT_TRUE(tcp.Poke("CAT", "Ptt", "1")) << tcp.LastError();  // allowed, and transmitting
+    f.frame->Sound().Receive();
+    EXPECT_FALSE(tcp.Poke("CAT", "Ptt", "1"));  // allowed, but receiving
+    link.tcp = false;
+    ASSERT_TRUE(f.rig->ApplyLinkSettings(link));
+    std::string value;
+    EXPECT_FALSE(tcp.Request("CAT", "Ptt", value, 1000));  // its connection went with the listener
+    EXPECT_FALSE(LinkClient().ConnectTcp(static_cast<std::uint16_t>(port)));
+    done = true;
+    serve.join();
+
+    // Keyed with no transmission in progress: the next tick unkeys.
+    f.rig->SetPtt(true);
+    ASSERT_TRUE(f.lines.Rts());
+    f.frame->Tick();
+    EXPECT_FALSE(f.lines.Rts());
+    EXPECT_EQ(f.Request("CAT", "Ptt"), "0");
 }
 
 TEST(RigPeripherals, LostPortIsReportedOnTheTimer) {

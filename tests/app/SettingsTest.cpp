@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/MainSettings.h"
 #include "base/SettingBool.h"
@@ -12,6 +14,7 @@
 #include "base/SettingString.h"
 #include "base/SettingText.h"
 #include "base/SettingsStore.h"
+#include "support/FrameHarness.h"
 #include "support/TempDir.h"
 
 namespace varkona {
@@ -183,6 +186,87 @@ TEST(SettingsStore, ReplacesTheTargetOfASymbolicLink) {
     ASSERT_TRUE(store.WriteInt("A", "X", 2));
     EXPECT_TRUE(std::filesystem::is_symlink(tmp / "Varkona.ini"));
     EXPECT_EQ(ReadFile(tmp / "real.ini"), "[A]\nX=2\n");
+}
+
+// Whatever stands where the settings file should be, it is read only when it
+// is a regular file of a sane size; otherwise the store says why, yields
+// defaults, refuses writes and leaves the thing as it was. Nothing blocks.
+TEST(SettingsStore, OnlyASaneRegularFileIsRead) {
+    TempDir tmp;
+    const auto ini = tmp / "Varkona.ini";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"fifo", [&] { ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0); }, "not a regular file"},
+        {"/dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", ini); },
+         "not a regular file"},
+        {"huge",
+         [&] {
+             WriteFile(ini, "[Misc]\nMode=2\n");
+             std::filesystem::resize_file(ini, SettingsStore::kMaxFileBytes + 1);
+         },
+         "larger than 4 MB"},
+        {"folder", [&] { std::filesystem::create_directory(ini); }, "it is a folder"},
+    };
+    if (::geteuid() != 0) {  // root reads it anyway
+        cases.push_back({"unreadable",
+                         [&] {
+                             WriteFile(ini, "[Misc]\nMode=2\n");
+                             std::filesystem::permissions(ini, std::filesystem::perms::none);
+                         },
+                         "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ini);
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(ini.c_str(), &before), 0);
+        SettingsStore store(ini);
+        EXPECT_EQ(store.ReadError(), ini.string() + ": " + c.reason);
+        EXPECT_EQ(store.ReadInt("Misc", "Mode", 4), 4);
+        EXPECT_FALSE(store.WriteInt("Misc", "Mode", 1));
+        EXPECT_NE(store.LastError().find(c.reason), std::string::npos) << store.LastError();
+        struct stat after {};
+        ASSERT_EQ(::lstat(ini.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+
+    // A link whose target does not exist yet: written where it points.
+    std::filesystem::remove_all(ini);
+    std::filesystem::create_directory(tmp / "sync");
+    std::filesystem::create_symlink("sync/Varkona.ini", ini);
+    SettingsStore store(ini);
+    EXPECT_EQ(store.ReadError(), "");
+    ASSERT_TRUE(store.WriteInt("Misc", "Mode", 1)) << store.LastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(ini));
+    EXPECT_EQ(ReadFile(tmp / "sync" / "Varkona.ini"), "[Misc]\nMode=1\n");
+}
+
+// The window comes up with an unreadable settings file in place: it says so
+// once, offers no first-start assistant, and leaves the file alone at exit.
+TEST(SettingsStore, AnUnreadableFileIsReportedOnceAndKept) {
+    test::FrameHarness h;
+    ASSERT_EQ(mkfifo(h.IniPath().c_str(), 0600), 0);
+    h.Start();
+    h.frame->Tick();
+    const std::string said =
+        "Cannot read the settings file " + h.IniPath().string() + ": not a regular file";
+    int times = 0;
+    for (const auto& m : h.ui.messages) {
+        times += m.text.find(said) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(times, 1);
+    EXPECT_EQ(h.ui.firstStartOpened, 0);
+    h.Close();
+    struct stat st {};
+    ASSERT_EQ(::lstat(h.IniPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(Setting, CompareThenWrite) {

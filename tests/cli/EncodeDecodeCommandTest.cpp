@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,6 +106,60 @@ TEST(CliCodec, EncodedTextDecodesUnchanged) {
             EXPECT_EQ(WithoutLeadIn(Text(d), text), text) << c.encodeExtra[1];
         }
     }
+}
+
+// Characters the air has no byte for are sent as '?', the copyright sign
+// (whose byte would end the transmission) as "(c)", and each is named.
+TEST(CliCodec, CharactersOutsideTheAirAreMappedAndNamed) {
+    const TempDir dir;
+    const std::string wav = dir.File("rig.wav");
+    const auto e = RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "--text",
+                           "Rig \xC2\xA9 \xC2\xA9 2024 \xF0\x9F\x98\x80 \xE2\x82\xAC ok", wav});
+    ASSERT_EQ(e.exitCode, 0) << e.err;
+    EXPECT_EQ(e.err,
+              "varkona-cli encode: text: '\xC2\xA9' sent as \"(c)\" (its byte would end the "
+              "transmission)\n"
+              "varkona-cli encode: text: '\xF0\x9F\x98\x80' sent as '?' (it has no character on "
+              "the air)\n");
+    const std::string sent = "Rig (c) (c) 2024 ? \xE2\x82\xAC ok";
+    EXPECT_EQ(
+        WithoutLeadIn(Text(RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", wav})), sent),
+        sent);
+}
+
+// An existing WAV is replaced only by a complete new one: a write that fails
+// half way (here the file-size limit, as a full disk would) leaves it intact.
+TEST(CliCodec, AFailedEncodeLeavesTheOldWavInPlace) {
+    const TempDir dir;
+    const std::string wav = dir.File("old.wav");
+    ASSERT_EQ(
+        RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "--text", "old", wav}).exitCode, 0);
+    const std::string before = test::ReadFile(wav);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto e = RunCli(
+        {"encode", "--mode", "bpsk31", "--freq", "1000", "--text", std::string(400, 'x'), wav});
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(e.exitCode, 0);
+    EXPECT_NE(e.err.find("'" + wav + "'"), std::string::npos) << e.err;
+    EXPECT_EQ(test::ReadFile(wav), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary left behind
+
+    // A good run replaces it, through a symbolic link too.
+    std::filesystem::create_symlink("old.wav", dir.Path() / "link.wav");
+    ASSERT_EQ(RunCli({"encode", "--mode", "bpsk31", "--freq", "1000", "--text", "new",
+                      dir.File("link.wav")})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path() / "link.wav"));
+    EXPECT_EQ(Text(RunCli({"decode", "--mode", "bpsk31", "--freq", "1000", wav})), "new");
 }
 
 TEST(CliCodec, WritesSixteenBitMonoWavAndReadsTextFromFileOrStdin) {

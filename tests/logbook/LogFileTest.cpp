@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <functional>
 
 #include "LogTestUtil.h"
 #include "logbook/LogDate.h"
@@ -234,6 +240,107 @@ TEST(LogFile, ReplaceKeepsTheBackupAndRemovesTheTemporaryFile) {
     EXPECT_EQ(ReadFile(path), "new\r\n");
     EXPECT_EQ(ReadFile(dir / "Varkona.log.bak"), "old\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "Varkona.log.tmp"));
+}
+
+// Whatever stands where the log should be, nothing but a regular file is
+// read, appended to or rewritten; the thing itself is left as it was.
+TEST(LogFile, OnlyARegularFileIsTakenAsTheLog) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* error;  // part of the message
+    };
+    const Case cases[] = {
+        {"device", [&] { std::filesystem::create_symlink("/dev/null", log); },
+         "/dev/null: not a regular file"},
+        {"fifo", [&] { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); }, "not a regular file"},
+        {"socket",
+         [&] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr = {};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, log.c_str(), sizeof addr.sun_path - 1);
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             close(fd);
+         },
+         "not a regular file"},
+        {"link to a fifo",
+         [&] {
+             ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+             std::filesystem::create_symlink("pipe", log);
+         },
+         "not a regular file"},
+        {"folder", [&] { std::filesystem::create_directory(log); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(log);
+        std::filesystem::remove_all(dir / "pipe");
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(lstat(log.c_str(), &before), 0);
+        LogFile file(log);
+        std::string error;
+        EXPECT_FALSE(file.LockForRewrite(&error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(file.OpenForReading(&error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        QsoRecord r = ExampleRecord();
+        error.clear();
+        EXPECT_FALSE(file.Append(r, &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_FALSE(file.Scan(std::nullopt, r));
+        file.RemoveStaleTemporary();
+        struct stat after {};
+        ASSERT_EQ(lstat(log.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        for (const char* extra : {".tmp", ".bak", ".old"}) {
+            EXPECT_FALSE(std::filesystem::exists(log.string() + extra)) << extra;
+        }
+    }
+}
+
+// A log reached through symbolic links is written where they point, the
+// links staying links, also when the target does not exist yet.
+TEST(LogFile, SymbolicLinksAreWrittenThrough) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "sync");
+    struct Case {
+        const char* name;
+        std::filesystem::path target;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"good", dir / "sync" / "good.log", true},
+                          Case{"dangling", dir / "sync" / "new.log", false}}) {
+        SCOPED_TRACE(c.name);
+        const auto link = dir / (std::string(c.name) + ".log");
+        const auto hop = dir / (std::string(c.name) + "-hop.log");
+        if (c.targetExists) {
+            WriteFile(c.target, "0;OLD;20030101000000;;;;;;;;;;;;;;;;;\r\n");
+        }
+        std::filesystem::create_symlink(c.target, hop);
+        std::filesystem::create_symlink(hop.filename(), link);  // a relative second hop
+        LogFile file(link);
+        EXPECT_EQ(file.Path(), c.target);
+        QsoRecord r = ExampleRecord();
+        std::string error;
+        ASSERT_TRUE(file.Append(r, &error)) << error;
+        // A rewrite, as import and the log browser do it.
+        ASSERT_TRUE(file.LockForRewrite(&error)) << error;
+        auto out = file.CreateTemporary(DefaultWriterFactory(), error);
+        ASSERT_TRUE(out) << error;
+        out->Write("new\n");
+        out->Commit();
+        file.ReplaceWithTemporary(".bak");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_TRUE(std::filesystem::is_symlink(hop));
+        EXPECT_EQ(ReadFile(c.target), "new\r\n");
+        EXPECT_NE(ReadFile(c.target.string() + ".bak").find("N0CALL"), std::string::npos);
+    }
 }
 
 // A process killed at any moment of a rewrite leaves the old or the new log,

@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "rig/LinkClient.h"
 #include "rig/ProgramLink.h"
 #include "support/TempDir.h"
 
@@ -56,14 +58,19 @@ public:
     // The next line from the server, pumping it meanwhile; nullopt on
     // timeout or when the server closed the connection (then Eof()).
     std::optional<json> Next(int timeoutMs = 2000) {
+        auto line = NextLine(timeoutMs);
+        return line ? std::optional<json>(json::parse(*line)) : std::nullopt;
+    }
+    // The same, as the text the server sent.
+    std::optional<std::string> NextLine(int timeoutMs = 2000) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
             const auto nl = buf_.find('\n');
             if (nl != std::string::npos) {
-                const std::string line = buf_.substr(0, nl);
+                std::string line = buf_.substr(0, nl);
                 buf_.erase(0, nl + 1);
-                return json::parse(line);
+                return line;
             }
             if (eof_) {
                 return std::nullopt;
@@ -476,6 +483,52 @@ TEST(LinkServerTest, OversizeAndHalfOpenLinesEndTheConnectionOnly) {
     EXPECT_FALSE(stalled.Next(200));
     EXPECT_TRUE(stalled.Eof());
     EXPECT_TRUE(bystander.Call({{"op", "connect"}})["ok"]);
+}
+
+// A request far over the line limit is answered "line too long" (read in
+// full by a client that sends it all before reading), not with a reset.
+TEST(LinkServerTest, AHugeRequestIsAnsweredNotReset) {
+    Frame f;
+    LinkClient client;
+    ASSERT_TRUE(client.ConnectUnix(f.path.string()));
+    std::atomic<bool> done{false};
+    std::thread serve([&] {
+        while (!done) {
+            pollfd pfd = {f.server.Fd(), POLLIN, 0};
+            if (poll(&pfd, 1, 5) > 0) {
+                f.server.Step();
+            }
+        }
+    });
+    EXPECT_FALSE(client.Poke("QSO", "Notes", std::string(100 * 1024, 'x')));
+    EXPECT_EQ(client.LastError(), "line too long");
+    done = true;
+    serve.join();
+    Peer next(f.server, f.path);
+    EXPECT_TRUE(next.Call({{"op", "connect"}})["ok"]);
+}
+
+// An id comes back exactly as it was sent, also one too long for a 64-bit
+// integer (which a JSON parser would otherwise turn into floating point).
+TEST(LinkServerTest, IdsComeBackAsSent) {
+    Frame f;
+    Peer p(f.server, f.path);
+    for (const std::string id :
+         {"123456789012345678901234567890", "-98765432109876543210.5", "7", "\"abc\"", "[1,2]"}) {
+        p.SendRaw(R"({"op":"request","topic":"CAT","item":"Khz","id":)" + id + "}\n");
+        const auto line = p.NextLine();
+        ASSERT_TRUE(line);
+        EXPECT_NE(line->find("\"id\":" + id + ","), std::string::npos) << *line;
+    }
+    // A value that looks like the stand-in is left alone.
+    f.registry.SetSource("QSO", "Notes", "\"id\":\"raw-id\"");
+    f.registry.RefreshItem("QSO", "Notes", false);
+    p.SendRaw(R"({"op":"request","topic":"QSO","item":"Notes","id":1e300})"
+              "\n");
+    const auto line = p.NextLine();
+    ASSERT_TRUE(line);
+    EXPECT_NE(line->find("\"id\":1e300,"), std::string::npos) << *line;
+    EXPECT_EQ(json::parse(*line)["value"], "\"id\":\"raw-id\"");
 }
 
 TEST(LinkServerTest, ClientThatNeverReadsIsDroppedNotBuffered) {

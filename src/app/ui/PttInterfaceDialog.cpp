@@ -4,11 +4,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,9 +108,31 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
     grid->addWidget(model_, 5, 1);
     grid->addWidget(baudLabel_, 6, 0);
     grid->addWidget(baud_, 6, 1);
+
+    const LinkSettings& link = rig.Link();
+    auto* linkBox = new QGroupBox(tr("Program link"), this);
+    othersTx_ = new QCheckBox(tr("Let other programs &key the transmitter"), linkBox);
+    othersTx_->setToolTip(tr(
+        "Only while Varkona itself transmits or tunes; off, no other program can key the radio"));
+    othersTx_->setChecked(link.othersMayTransmit);
+    tcp_ = new QCheckBox(tr("Also listen on &TCP port (127.0.0.1):"), linkBox);
+    tcp_->setToolTip(
+        tr("Any user of this computer can reach a TCP port; the socket file is private"));
+    tcp_->setChecked(link.tcp);
+    tcpPort_ = new QSpinBox(linkBox);
+    tcpPort_->setRange(1024, 65535);
+    tcpPort_->setValue(link.tcpPort >= 1024 && link.tcpPort <= 65535 ? link.tcpPort : 7373);
+    tcpPort_->setEnabled(link.tcp);
+    connect(tcp_, &QCheckBox::toggled, tcpPort_, &QSpinBox::setEnabled);
+    auto* linkLayout = new QGridLayout(linkBox);
+    linkLayout->addWidget(othersTx_, 0, 0, 1, 2);
+    linkLayout->addWidget(tcp_, 1, 0);
+    linkLayout->addWidget(tcpPort_, 1, 1);
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(grid);
+    outer->addWidget(linkBox);
     outer->addStretch(1);
     outer->addWidget(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
@@ -215,6 +239,16 @@ void PttInterfaceDialog::accept() {
         catWatch_->stop();
     }
     rig_.ApplyPttDialog(r);
+    LinkSettings link;
+    link.othersMayTransmit = othersTx_->isChecked();
+    link.tcp = tcp_->isChecked();
+    link.tcpPort = tcpPort_->value();
+    if (!rig_.ApplyLinkSettings(link)) {
+        QMessageBox::warning(this, tr("Varkona"),
+                             tr("The program link cannot listen on TCP port %1:\n%2")
+                                 .arg(link.tcpPort)
+                                 .arg(QString::fromStdString(rig_.LinkError())));
+    }
     QDialog::accept();
 }
 

@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTimer;
 
 namespace varkona {
@@ -19,7 +20,8 @@ namespace varkona {
 class RigPeripherals;
 
 // "PTT interface": which port keys the radio (none, a COM slot and its device,
-// or the external CAT program), RTS/DTR as push-to-talk, and Icom CI-V.
+// or the external CAT program), RTS/DTR as push-to-talk, Icom CI-V, and who
+// else may use the program link (keying by other programs, the TCP listener).
 class PttInterfaceDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +41,9 @@ public:
     QComboBox* ModelList() const { return model_; }
     QComboBox* BaudList() const { return baud_; }
     QLabel* DeviceLabel() const { return deviceLabel_; }
+    QCheckBox* OthersMayTransmitBox() const { return othersTx_; }
+    QCheckBox* TcpBox() const { return tcp_; }
+    QSpinBox* TcpPortBox() const { return tcpPort_; }
 
 private:
     void PortChanged(int index);
@@ -62,6 +67,9 @@ private:
     QLabel* baudLabel_ = nullptr;
     QComboBox* baud_ = nullptr;
     QTimer* catWatch_ = nullptr;
+    QCheckBox* othersTx_ = nullptr;
+    QCheckBox* tcp_ = nullptr;
+    QSpinBox* tcpPort_ = nullptr;
 };
 
 }  // namespace varkona
