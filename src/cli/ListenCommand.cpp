@@ -261,6 +261,8 @@ int Run(int argc, char** argv) {
     auto nextTick = Clock::now() + period;
     auto nextRetry = Clock::now() + std::chrono::seconds(2);
     bool outputFailed = false;
+    // The radio's state, said once on each change ("no rig" / back).
+    std::optional<bool> rigUp;
     while (stopRequested == 0 && !outputFailed) {
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
@@ -277,6 +279,14 @@ int Run(int argc, char** argv) {
         const auto now = Clock::now();
         if (now >= nextTick) {
             frame.Tick();
+            const StationFrequency& st = frame.Station();
+            if (st.Source() == DialSource::Rig && st.RigError() != "not read yet" &&
+                rigUp != st.RigConnected()) {
+                rigUp = st.RigConnected();
+                std::fprintf(stderr, "varkona-cli listen: %s%s\n",
+                             *rigUp ? ("rig " + st.StatusText()).c_str() : "no rig: ",
+                             *rigUp ? "" : st.RigError().c_str());
+            }
             nextTick += period;
             if (now - nextTick > 10 * period) {
                 nextTick = now + period;  // the machine was suspended: no catching up
