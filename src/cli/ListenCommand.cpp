@@ -99,15 +99,9 @@ int Run(int argc, char** argv) {
         return 0;
     }
     StationRunOptions station;
-    if (error = ReadStationOptions(*options, station); !error.empty()) {
-        return Usage(error);
-    }
     ReportRunOptions report;
-    if (error = ReadReportOptions(*options, report); !error.empty()) {
+    if (error = ReadReportOptions(*options, station, report); !error.empty()) {
         return Usage(error);
-    }
-    if (report.spot && !station.dialHz && !station.rig) {
-        return Usage("--spot needs the dial frequency: give --dial or --rig-model");
     }
     if (!options->positional.empty()) {
         return Usage("unexpected argument '" + options->positional[0] + "'");

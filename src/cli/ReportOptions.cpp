@@ -59,7 +59,11 @@ std::string ReportHelp() {
            "                  PREFIX/status is \"online\" or \"offline\" (retained)\n";
 }
 
-std::string ReadReportOptions(const ParsedOptions& parsed, ReportRunOptions& report) {
+std::string ReadReportOptions(const ParsedOptions& parsed, StationRunOptions& station,
+                              ReportRunOptions& report) {
+    if (std::string error = ReadStationOptions(parsed, station); !error.empty()) {
+        return error;
+    }
     if (const std::string* mqtt = parsed.Value("mqtt")) {
         if (!parsed.Has("all")) {
             return "--mqtt goes with --all";
@@ -100,6 +104,9 @@ std::string ReadReportOptions(const ParsedOptions& parsed, ReportRunOptions& rep
         return "--my-locator '" + *grid + "' is not a Maidenhead locator (JO62 or JO62qm)";
     }
     report.myLocator = *grid;
+    if (!station.dialHz && !station.rig) {
+        return "--spot needs the dial frequency: give --dial or --rig-model";
+    }
     return {};
 }
 

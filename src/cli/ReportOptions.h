@@ -7,6 +7,7 @@
 
 #include "banddecoder/BandDecoder.h"
 #include "cli/CliOptions.h"
+#include "cli/StationOptions.h"
 #include "report/MqttPublisher.h"
 #include "report/UdpSender.h"
 
@@ -32,9 +33,11 @@ inline constexpr std::array<OptionSpec, 4> kReportSpecs = {
     {{"spot", true}, {"my-call", true}, {"my-locator", true}, {"mqtt", true}}};
 
 std::string ReportHelp();
-// Reads the report options; an empty string, or a one-line usage error
-// (--spot without the call or locator it needs says so).
-std::string ReadReportOptions(const ParsedOptions& parsed, ReportRunOptions& report);
+// Reads the station options and then the report options; an empty string,
+// or a one-line usage error (--spot without the call, locator or dial it
+// needs says so).
+std::string ReadReportOptions(const ParsedOptions& parsed, StationRunOptions& station,
+                              ReportRunOptions& report);
 
 // What the band decoder hears, passed on to `next` (the printer) and to the
 // reports the options ask for (the window's StationReports, with the

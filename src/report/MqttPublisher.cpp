@@ -92,7 +92,10 @@ MqttPublisher::MqttPublisher(MqttUrl url, std::string clientId)
 MqttPublisher::~MqttPublisher() {
     {
         std::unique_lock lock(mutex_);
-        drained_.wait_for(lock, std::chrono::seconds(2), [this] { return queue_.empty(); });
+        // A broker that has not answered yet gets its chance; one known to be
+        // away holds nothing up.
+        drained_.wait_for(lock, std::chrono::seconds(2),
+                          [this] { return queue_.empty() || (!connected_ && !error_.empty()); });
         stop_ = true;
     }
     wake_.notify_all();
@@ -171,6 +174,7 @@ void MqttPublisher::Run() {
         std::lock_guard lock(mutex_);
         error_ = text;
         connected_ = false;
+        drained_.notify_all();
     };
     const auto drop = [&](const char* why) {
         if (socketUp) {

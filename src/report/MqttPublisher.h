@@ -32,8 +32,8 @@ public:
     static constexpr std::size_t kMaxQueued = 2000;
 
     MqttPublisher(MqttUrl url, std::string clientId);
-    // Waits up to two seconds for what is queued to go, says "offline" and
-    // disconnects.
+    // Waits up to two seconds for what is queued to go (not at all when the
+    // broker is known to be away), says "offline" and disconnects.
     ~MqttPublisher();
     MqttPublisher(const MqttPublisher&) = delete;
     MqttPublisher& operator=(const MqttPublisher&) = delete;

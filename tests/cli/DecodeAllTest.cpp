@@ -5,8 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include <regex>
 #include <sstream>
@@ -17,6 +21,7 @@
 #include "support/BandRecording.h"
 #include "support/IpfixReader.h"
 #include "support/LocalService.h"
+#include "support/Services.h"
 
 namespace varkona {
 namespace {
@@ -321,6 +326,66 @@ TEST_F(DecodeAllSpots, SendsNothingWithoutTheReceivingStation) {
     }
     EXPECT_NE(RunCli(runs[0]).err.find("--my-call"), std::string::npos);
     EXPECT_TRUE(collector.Receive(300).empty());
+}
+
+// Against the broker the test services start: a subscriber gets every line the
+// command decodes and every station it hears, each as a JSON object.
+TEST_F(DecodeAllSpots, PublishesEveryLineAndStationToTheBroker) {
+    VARKONA_REQUIRE_SERVICE("VARKONA_MQTT", "scripts/services.d/mosquitto.sh");
+    const std::string broker = std::getenv("VARKONA_MQTT");
+    const auto colon = broker.rfind(':');
+    const std::string host = broker.substr(0, colon);
+    const std::string port = broker.substr(colon + 1);
+    const std::string prefix = "varkona-test/" + std::to_string(getpid());
+    const std::string got = dir_.File("sub.txt");
+    const std::string pid = dir_.File("sub.pid");
+    ASSERT_EQ(std::system(("mosquitto_sub -h " + host + " -p " + port + " -t '" + prefix +
+                           "/#' -v > '" + got + "' 2>&1 & echo $! > '" + pid + "'")
+                              .c_str()),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto r = RunCli({"decode", "--all", "--json", "--dial", "14070000", "--mqtt",
+                           "mqtt://" + broker + "/" + prefix, wav_});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::system(("kill $(cat '" + pid + "')").c_str());
+
+    std::vector<std::string> printedText, printedHeard;
+    for (const std::string& line : Lines(r.out)) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.contains("heard")) {
+            printedHeard.push_back(j["heard"]);
+        } else {
+            printedText.push_back(j["text"]);
+        }
+    }
+    std::vector<std::string> decoded, heard;
+    std::string status;
+    for (const std::string& line : Lines(test::ReadFile(got))) {
+        const auto space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        const std::string topic = line.substr(0, space);
+        const std::string payload = line.substr(space + 1);
+        if (topic == prefix + "/status") {
+            status = payload;
+            continue;
+        }
+        const auto j = nlohmann::json::parse(payload, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << payload;
+        ASSERT_TRUE(j["rf"].is_number()) << payload;
+        EXPECT_NEAR(j["rf"].get<double>(), 14070000.0 + j["audio"].get<double>(), 1.0);
+        if (topic == prefix + "/decode") {
+            decoded.push_back(j["text"]);
+        } else if (topic == prefix + "/heard") {
+            heard.push_back(j["call"]);
+        } else {
+            ADD_FAILURE() << "unexpected topic " << topic;
+        }
+    }
+    EXPECT_EQ(decoded, printedText);
+    EXPECT_EQ(heard, printedHeard);
+    EXPECT_GE(heard.size(), 10u);
+    EXPECT_EQ(status, "offline");  // said at the clean end
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ void CMainFrame::BuildStationStatus() {
     LinkRegistry& link = rig_->Station().Registry();
     for (const char* item : kStationItems) {
         link.AddItem("CAT", item, 0);
+        link.SetReadOnly("CAT", item);
     }
     RefreshStationStatus();
 }

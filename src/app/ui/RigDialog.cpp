@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/SpotSession.h"
 #include "app/StationReports.h"
 #include "report/MqttPublisher.h"
 #include "report/UdpSender.h"

@@ -11,6 +11,7 @@
 #include "logbook/Adif.h"
 #include "logbook/LogFile.h"
 #include "logbook/ui/CLogBar.h"
+#include "logbook/ui/LogBarEdit.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "support/LocalService.h"
 #include "support/MainWindowHarness.h"
@@ -57,6 +58,18 @@ TEST_F(StationWindowTest, ShowsAndLogsTheRadiosRfFrequency) {
     EXPECT_EQ(record.frequency, 14071000);
     EXPECT_NE(FormatAdifRecord(record).find("<FREQ:9>14.071000"), std::string::npos)
         << FormatAdifRecord(record);
+
+    // In lower sideband the audio comes off the dial.
+    ASSERT_TRUE(rigctld.Rigctl({"M", "LSB", "2400"}));
+    ASSERT_TRUE(tickUntil(3000, [&] { return status->text().startsWith("14069.000 kHz"); }))
+        << status->text().toStdString();
+    frame.logbook()->ClearAction()->trigger();
+    QTest::keyClicks(frame.logbook()->Bar()->Edit(CLogBar::CallField), "G4XYZ");
+    frame.logbook()->SaveAction()->trigger();
+    ASSERT_TRUE(log.Scan(std::nullopt, record));
+    ASSERT_TRUE(log.Next(record));
+    EXPECT_EQ(record.call, "G4XYZ");
+    EXPECT_EQ(record.frequency, 14069000);
 
     rigctld.Stop();
     EXPECT_TRUE(tickUntil(3000, [&] { return status->text().contains("no rig"); }))
