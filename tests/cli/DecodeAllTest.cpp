@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -383,6 +384,10 @@ TEST_F(DecodeAllSpots, PublishesEveryLineAndStationToTheBroker) {
         }
     }
     EXPECT_EQ(decoded, printedText);
+    // Each station once; the list at the end is in the order first heard, the
+    // broker's in the order accepted.
+    std::sort(heard.begin(), heard.end());
+    std::sort(printedHeard.begin(), printedHeard.end());
     EXPECT_EQ(heard, printedHeard);
     EXPECT_GE(heard.size(), 10u);
     EXPECT_EQ(status, "offline");  // said at the clean end
