@@ -15,7 +15,9 @@ PKGS=(
   pipewire pipewire-pulse wireplumber dbus-daemon
   socat sox
   wsjtx  # udp_daemon, the WSJT-X UDP reference server the tests talk to
+  tshark
   nlohmann-json3-dev
+  libmosquitto-dev mosquitto mosquitto-clients
   xvfb xauth x11-utils xdotool imagemagick
   desktop-file-utils appstream groff-base man-db lintian dpkg-dev file bash-completion
 )
@@ -28,6 +30,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  # Non-interactive: tshark's wireshark-common would otherwise ask whether
+  # non-root users may capture (the default, no, is kept).
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

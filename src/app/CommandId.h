@@ -80,6 +80,7 @@ enum class CommandId : int {
     TransmitterDrive = 32974,
     SoundCard = 33001,
     SerialPort = 32793,
+    RigAndReporting = 33200,
     Font = 32777,
     ChannelAFont = 33015,
     ChannelBFont = 33029,

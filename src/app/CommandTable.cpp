@@ -87,6 +87,7 @@ constexpr CommandEntry kTable[] = {
     {CommandId::TransmitterDrive, MenuId::Configure, "Tr&ansmitter drive...", ""},
     {CommandId::SoundCard, MenuId::Configure, "Sound ca&rd...", ""},
     {CommandId::SerialPort, MenuId::Configure, "Serial p&ort...", ""},
+    {CommandId::RigAndReporting, MenuId::Configure, "R&ig and reporting...", ""},
     {CommandId::None, MenuId::Configure, "@appearance", ""},
     {CommandId::WaterfallColours, MenuId::Configure, "&Waterfall...", ""},
     {CommandId::Band, MenuId::Configure, "&Band...", ""},
@@ -166,6 +167,7 @@ bool OpensDialog(CommandId id) {
         case CommandId::TransmitterDrive:
         case CommandId::SoundCard:
         case CommandId::SerialPort:
+        case CommandId::RigAndReporting:
         case CommandId::Font:
         case CommandId::ChannelAFont:
         case CommandId::ChannelBFont:

@@ -6,6 +6,7 @@
 #include "app/FramePeripherals.h"
 #include "app/MainFrameLogic.h"
 #include "app/MainSettings.h"
+#include "app/StationReports.h"
 #include "banddecoder/BandActivity.h"
 #include "base/SettingsStore.h"
 #include "logbook/LogModeName.h"
@@ -39,7 +40,7 @@ FrameOtherPrograms::~FrameOtherPrograms() = default;
 void FrameOtherPrograms::Apply(const OtherProgramsSettings& settings) {
     Stop();
     if (bandForward_) {
-        frame_.Band().SetForward(nullptr);
+        frame_.Band().SetForward(&frame_.Reports());
         bandForward_.reset();
     }
     session_.reset();
@@ -56,7 +57,7 @@ void FrameOtherPrograms::Apply(const OtherProgramsSettings& settings) {
                 session_->Decoded(r);
             }
         },
-        NowMillis);
+        NowMillis, &frame_.Reports());
     frame_.Band().SetForward(bandForward_.get());
     session_->SetStatus(CurrentStatus());
     session_->Start(NowMillis());

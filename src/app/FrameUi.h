@@ -82,6 +82,8 @@ public:
     // The signal measures at the measured cursor, after every line.
     virtual void CursorMeasured(const CursorMeasurement& /*m*/) {}
     virtual void ChannelFrequenciesChanged() {}
+    // The station's dial, sideband or radio state changed (MainFrameLogic::Station()).
+    virtual void StationFrequencyChanged() {}
     virtual void InvalidateWaterfall() {}
     // The waterfall starts afresh (another band).
     virtual void ResetWaterfall() {}

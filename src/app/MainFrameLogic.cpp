@@ -15,7 +15,10 @@
 #include "app/FrameOtherPrograms.h"
 #include "app/FramePeripherals.h"
 #include "app/FrameUi.h"
+#include "app/RigDialSettings.h"
 #include "app/SoundDeviceSettings.h"
+#include "app/StationFrequency.h"
+#include "app/StationReports.h"
 #include "app/StatusBarPanes.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEngine.h"
@@ -176,6 +179,10 @@ struct MainFrameLogic::Impl final : SoundEngineHost,
     std::string caption_;
     std::uint64_t capturedSamples_ = 0;
     BandActivity band_;
+    std::unique_ptr<RigDialSettings> rigSettings_;
+    std::unique_ptr<StationFrequency> station_;
+    std::unique_ptr<ReportSettings> reportSettings_;
+    std::unique_ptr<StationReports> reports_;
     std::uint64_t clockTenths_ = 0;  // tenths of samples towards the next audio-clock tick
     bool inTick_ = false;
     bool soundStopped_ = false;
@@ -244,6 +251,26 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     if (s.soundHistory >= 1) {
         history_.Create(s.soundHistory, sampleRate_);
     }
+    // The station's dial: the radio when one is set, else the band's.
+    rigSettings_ = std::make_unique<RigDialSettings>(store_);
+    station_ = std::make_unique<StationFrequency>([this] {
+        StationFrequency::BandDial dial;
+        dial.khz = peripherals_.BandStartKhz();
+        if (modem_ != nullptr) {
+            dial.mode = modem_->Settings().frequencyMode;
+        }
+        return dial;
+    });
+    if (options_.dialHz) {
+        station_->SetFixedDial(options_.dialHz);
+    }
+    station_->UseRig(options_.rig ? options_.rig : rigSettings_->Config());
+    // Spots and the broker: both off until the operator turns them on.
+    reportSettings_ = std::make_unique<ReportSettings>(store_);
+    reports_ = std::make_unique<StationReports>(*reportSettings_, *station_);
+    reports_->Apply(s.call.Get());
+    band_.SetForward(reports_.get());
+
     SoundEngineHost& host = *this;
     sound_ = std::make_unique<SoundEngine>(device, host, &analyser_, &history_, sampleRate_);
     sound_->SetDevices(s.mixerDevice, s.mixerDeviceOut);
@@ -263,6 +290,9 @@ void MainFrameLogic::Impl::Finish() {
 
 void MainFrameLogic::Impl::Shutdown() {
     otherPrograms_->Stop();
+    band_.SetForward(nullptr);
+    reports_.reset();  // what waits to be reported goes now
+    station_->UseRig(std::nullopt);
     StopSound();
     peripherals_.TerminateCatProgram();
     peripherals_.DestroyLinkServer();
@@ -278,6 +308,8 @@ void MainFrameLogic::Impl::Shutdown() {
     // Markers and every changed setting, in one rewrite of the file.
     SettingsStore::Batch batch(store_);
     WriteMarkers();
+    rigSettings_.reset();
+    reportSettings_.reset();
     settings_->WriteBackAll();
     const bool written = batch.Finish();
     if (!written && !store_.Path().empty() && store_.ReadError().empty()) {
@@ -454,6 +486,10 @@ void MainFrameLogic::Impl::Tick() {
     if (peripherals_.PttWatchdog(sound_->State() == SoundState::Transmit)) {
         ui_.PttSwitched(false);
     }
+    if (station_->Poll()) {
+        ui_.StationFrequencyChanged();
+    }
+    reports_->Step(sound_->State() == SoundState::Transmit);
     inTick_ = false;
 }
 
@@ -846,6 +882,27 @@ FrameOtherPrograms& MainFrameLogic::OtherPrograms() {
 }
 FrameCommands& MainFrameLogic::Commands() {
     return *impl_->commands_;
+}
+StationFrequency& MainFrameLogic::Station() {
+    return *impl_->station_;
+}
+void MainFrameLogic::ApplyRigSettings(const std::optional<HamlibDialConfig>& config) {
+    impl_->rigSettings_->Set(config);
+    impl_->station_->UseRig(config);
+    impl_->ui_.StationFrequencyChanged();
+}
+std::optional<HamlibDialConfig> MainFrameLogic::RigSettings() const {
+    return impl_->rigSettings_->Config();
+}
+ReportSettings& MainFrameLogic::Reporting() {
+    return *impl_->reportSettings_;
+}
+StationReports& MainFrameLogic::Reports() {
+    return *impl_->reports_;
+}
+void MainFrameLogic::ApplyReportSettings() {
+    impl_->reports_->Apply(impl_->settings_->call.Get());
+    impl_->ui_.StationFrequencyChanged();
 }
 FramePeripherals& MainFrameLogic::Peripherals() {
     return impl_->peripherals_;

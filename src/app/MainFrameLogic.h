@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/MainFrameOptions.h"
@@ -24,9 +25,13 @@ class SettingsStore;
 class SoundDevice;
 class SoundEngine;
 class SoundHistory;
+class StationFrequency;
+class StationReports;
 class SpectrumAnalyser;
 class WaterfallLevel;
 struct CursorMeasurement;
+struct HamlibDialConfig;
+struct ReportSettings;
 struct StatusInputs;
 
 inline constexpr const char* kProgramName = "Varkona";
@@ -127,6 +132,20 @@ public:
     FrameOtherPrograms& OtherPrograms();
     // The rig port, CAT program, macros and link as the frame drives them.
     FramePeripherals& Peripherals();
+    // The station's dial and sideband, and the RF frequency of an audio one.
+    // The timer step reads the radio's latest reading and calls
+    // FrameUi::StationFrequencyChanged() when it changed.
+    StationFrequency& Station();
+    // The radio whose dial is read (the rig settings dialog's OK): kept in the
+    // settings, and read from now on; nothing: no radio.
+    void ApplyRigSettings(const std::optional<HamlibDialConfig>& config);
+    std::optional<HamlibDialConfig> RigSettings() const;
+    // Spotting and the broker: their settings, and what reports what the band
+    // decoder hears (its forward listener; the timer step sends what is due).
+    ReportSettings& Reporting();
+    StationReports& Reports();
+    // Restarts the reports after their settings (or the operator's call) changed.
+    void ApplyReportSettings();
     // The settings. While the frame runs, the modem engine's own copy
     // (Modem().Settings()) is the only live copy of the mode, inverted flag,
     // dual flag, net, AFC, squelch, threshold, last frequency, offset and

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "app/MainSettings.h"
+#include "rig/HamlibDial.h"
 
 namespace varkona {
 
@@ -27,6 +29,12 @@ struct MainFrameOptions {
     // Changes the settings just read, before anything uses them (command-line
     // options, tests).
     std::function<void(MainSettings&)> adjustSettings;
+    // The radio whose dial is read, in place of the "Rig" settings (the
+    // command line's --rig-model and --rig-port).
+    std::optional<HamlibDialConfig> rig;
+    // A dial frequency in Hz given by hand (--dial): it stands in for the
+    // band's and the radio's.
+    std::optional<double> dialHz;
 };
 
 }  // namespace varkona

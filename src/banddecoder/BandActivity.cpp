@@ -61,7 +61,9 @@ BandActivity::Row& BandActivity::RowFor(const BandSignalInfo& info) {
         it->id = info.id;
     }
     it->audioHz = info.frequency;
-    it->dialKhz = dialKhz_ > 0.0 ? dialKhz_ + info.frequency / 1000.0 : 0.0;
+    it->dialKhz = dialKhz_ <= 0.0  ? 0.0
+                  : lowerSideband_ ? dialKhz_ - info.frequency / 1000.0
+                                   : dialKhz_ + info.frequency / 1000.0;
     it->mode = ModeText(info);
     it->snrDb = info.snrDb;
     if (!info.call.empty()) {

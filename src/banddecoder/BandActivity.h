@@ -19,7 +19,7 @@ public:
     struct Row {
         int id = 0;
         double audioHz = 0.0;
-        double dialKhz = 0.0;  // 0 when no band is known
+        double dialKhz = 0.0;  // the RF frequency, kHz; 0 when no dial is known
         std::string mode;  // "BPSK31", "BPSK63", "QPSK31", "QPSK31i"; "?" appended until settled
         double snrDb = 0.0;
         std::string call;
@@ -47,8 +47,12 @@ public:
 
     // The capture blocks, while open.
     void Process(std::span<const std::int16_t> samples);
-    // The band's dial frequency in kHz (0: unknown), for the dial column.
-    void SetDialKhz(double khz) { dialKhz_ = khz; }
+    // The station's dial frequency in kHz (0: unknown) and its sideband, for
+    // the RF column (dial + audio, or dial - audio in lower sideband).
+    void SetDialKhz(double khz, bool lowerSideband = false) {
+        dialKhz_ = khz;
+        lowerSideband_ = lowerSideband;
+    }
     void SetHeardSink(HeardSink sink) { heardSink_ = std::move(sink); }
     void SetMaxSignals(int n) { maxSignals_ = n; }
     // Also passes everything the decoder reports to `listener` (or none).
@@ -86,6 +90,7 @@ private:
     BandDecoderListener* forward_ = nullptr;
     double dialKhz_ = 0.0;
     bool clipped_ = false;
+    bool lowerSideband_ = false;
     int maxSignals_ = 40;
     std::uint64_t generation_ = 0;
     std::uint64_t lastRefresh_ = 0;

@@ -118,13 +118,19 @@ void BandPrinter::Print(Line& line) {
         line.text.clear();
         return;
     }
+    if (lineSink_) {
+        lineSink_(line.info, line.startSeconds, line.text);
+    }
     std::string out;
     if (json_) {
         out = "{\"t\": " + Number(line.startSeconds, 1) +
               ", \"freq\": " + Number(line.info.frequency, 1) + ", \"mode\": \"" +
               std::string(BandModeKey(line.info.mode)) +
-              "\", \"snr\": " + Number(line.info.snrDb, 1) +
-              ", \"text\": " + JsonString(line.text) + "}\n";
+              "\", \"snr\": " + Number(line.info.snrDb, 1);
+        if (const auto rf = Rf(line.info.frequency)) {
+            out += ", \"rf\": " + Number(*rf, 0);
+        }
+        out += ", \"text\": " + JsonString(line.text) + "}\n";
     } else {
         out = Number(line.info.frequency, 1) + " Hz " + std::string(BandModeName(line.info.mode)) +
               (line.info.inverted ? "i" : " ") + " " + line.text + "\n";
@@ -144,11 +150,19 @@ void BandPrinter::Finish(const BandDecoder& decoder) {
             out = "{\"heard\": " + JsonString(h.call) + ", \"freq\": " + Number(h.frequency, 1) +
                   ", \"mode\": \"" + std::string(BandModeKey(h.mode)) +
                   "\", \"t\": " + Number(h.firstSeconds, 1) + ", \"snr\": " + Number(h.snrDb, 1) +
-                  ", \"cq\": " + (h.cq ? "true" : "false") + "}\n";
+                  ", \"cq\": " + (h.cq ? "true" : "false");
+            if (const auto rf = Rf(h.frequency)) {
+                out += ", \"rf\": " + Number(*rf, 0);
+            }
+            out += "}\n";
         } else {
             out = "heard " + h.call + "  " + Number(h.frequency, 1) + " Hz " +
-                  std::string(BandModeName(h.mode)) + "  at " + Number(h.firstSeconds, 1) +
-                  " s  S/N " + Number(h.snrDb, 0) + " dB" + (h.cq ? "  CQ" : "") + "\n";
+                  std::string(BandModeName(h.mode));
+            if (const auto rf = Rf(h.frequency)) {
+                out += "  RF " + Number(*rf / 1000.0, 3) + " kHz";
+            }
+            out += "  at " + Number(h.firstSeconds, 1) + " s  S/N " + Number(h.snrDb, 0) + " dB" +
+                   (h.cq ? "  CQ" : "") + "\n";
         }
         ok_ = ok_ && std::fputs(out.c_str(), out_) >= 0;
     }

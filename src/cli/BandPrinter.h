@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "banddecoder/BandDecoder.h"
@@ -24,6 +26,14 @@ public:
     void Poll(const BandDecoder& decoder);
     // Prints every open line and then the stations heard.
     void Finish(const BandDecoder& decoder);
+    // The RF frequency (Hz) of an audio frequency, when a dial is known: the
+    // lines then carry it ("rf" in JSON, "RF ... kHz" after a station heard).
+    using RfOf = std::function<std::optional<double>(double audioHz)>;
+    void SetRf(RfOf rf) { rf_ = std::move(rf); }
+    // Called with every line printed: the signal, the line's start (seconds
+    // into the run) and its text (UTF-8).
+    using LineSink = std::function<void(const BandSignalInfo&, double, const std::string&)>;
+    void SetLineSink(LineSink sink) { lineSink_ = std::move(sink); }
     // False once writing failed.
     bool Ok() const { return ok_; }
 
@@ -39,6 +49,10 @@ private:
     };
     void Print(Line& line);
 
+    std::optional<double> Rf(double audioHz) const { return rf_ ? rf_(audioHz) : std::nullopt; }
+
+    RfOf rf_;
+    LineSink lineSink_;
     std::FILE* out_;
     bool json_;
     bool ok_ = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MainFrameLogic.h"
+#include "app/StationFrequency.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundHistory.h"
 #include "banddecoder/BandDecoder.h"
@@ -18,6 +19,8 @@
 #include "cli/FrameRun.h"
 #include "cli/OtherProgramsRun.h"
 #include "cli/PushedSoundDevice.h"
+#include "cli/ReportOptions.h"
+#include "cli/StationOptions.h"
 #include "cli/TextFrameUi.h"
 #include "otherprograms/DecodeForwarders.h"
 
@@ -57,10 +60,12 @@ void PrintHelp() {
         "  --max-signals N with --all: signals decoded at once, 1 to 200 (default 40)\n"
         "%s"
         "                  (with --all: a decode for each station heard, as it is heard)\n"
+        "%s%s"
         "  --help          show this help\n"
         "\n"
         "Text is printed as UTF-8; received CR LF line ends become line feeds.\n",
-        kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, FrameRunHelp().c_str(), kWsjtxUdpHelp);
+        kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, FrameRunHelp().c_str(), kWsjtxUdpHelp,
+        StationHelp().c_str(), ReportHelp().c_str());
 }
 
 int Usage(std::string_view message) {
@@ -68,7 +73,8 @@ int Usage(std::string_view message) {
 }
 
 // decode --all: every signal of the recording through the band decoder.
-int RunAll(const ParsedOptions& options) {
+int RunAll(const ParsedOptions& options, const StationRunOptions& stationOptions,
+           const ReportRunOptions& reportOptions) {
     for (const char* other :
          {"mode", "freq", "freq-b", "inverted", "afc", "receiver", "replay-at", "start-freq"}) {
         if (options.Has(other)) {
@@ -106,13 +112,24 @@ int RunAll(const ParsedOptions& options) {
     }
     settings.sampleRate = reader.Rate();
     settings.highHz = std::min(settings.highHz, reader.Rate() / 2.0 - 100.0);
+    StationFrequency station;
+    StartStation(stationOptions, station, kName);
     BandPrinter printer(stdout, options.Has("json"));
+    printer.SetRf([&station](double audioHz) {
+        station.Poll();
+        return station.RfHz(audioHz);
+    });
     // Each station heard goes to the other programs as a decode "off air"
     // (from a recording), stamped with the time it was heard.
     BandDecodeForward forward(
         [&others](const DecodeReport& report) { (*others)->Session().Decoded(report); },
         UnixMillisNow, &printer, true);
-    BandDecoder decoder(settings, *others ? static_cast<BandDecoderListener*>(&forward) : &printer);
+    ReportListener reports(reportOptions, station,
+                           *others ? static_cast<BandDecoderListener&>(forward) : printer);
+    printer.SetLineSink([&reports](const BandSignalInfo& info, double, const std::string& text) {
+        reports.Line(info, text);
+    });
+    BandDecoder decoder(settings, &reports);
     if (*others) {
         StationStatus status;
         status.mode = "PSK31";
@@ -138,6 +155,11 @@ int RunAll(const ParsedOptions& options) {
     if (*others) {
         (*others)->Finish();
     }
+    reports.Step(true);
+    printer.SetLineSink({});
+    if (reports.Spotting() || reports.Publishing()) {
+        std::fprintf(stderr, "varkona-cli decode: %s\n", reports.Summary().c_str());
+    }
     if (!printer.Ok()) {
         return Fail(kName, "cannot write the text to standard output");
     }
@@ -153,6 +175,8 @@ int Run(int argc, char** argv) {
     specs.push_back({"start-freq", true});
     specs.push_back(kWsjtxUdpSpec);
     specs.push_back({"help", false});
+    specs.insert(specs.end(), kStationSpecs.begin(), kStationSpecs.end());
+    specs.insert(specs.end(), kReportSpecs.begin(), kReportSpecs.end());
     std::string error;
     const auto options = ParseOptions(argc, argv, specs, error);
     if (!options) {
@@ -162,8 +186,13 @@ int Run(int argc, char** argv) {
         PrintHelp();
         return 0;
     }
+    StationRunOptions station;
+    ReportRunOptions report;
+    if (error = ReadReportOptions(*options, station, report); !error.empty()) {
+        return Usage(error);
+    }
     if (options->Has("all")) {
-        return RunAll(*options);
+        return RunAll(*options, station, report);
     }
     for (const char* allOnly : {"json", "max-signals", "wsjtx-udp"}) {
         if (options->Has(allOnly)) {
@@ -214,6 +243,7 @@ int Run(int argc, char** argv) {
     MainFrameOptions frameOptions = FrameOptionsFor(run, reader.Rate());
     frameOptions.audioClock = true;
     frameOptions.skipWaits = true;
+    ApplyStationOptions(station, frameOptions);
     MainFrameLogic frame(ui, device, nullptr, frameOptions);
     TuneFromRunOptions(frame, run);
     if (startFreq) {

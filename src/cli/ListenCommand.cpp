@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/MainFrameLogic.h"
+#include "app/StationFrequency.h"
 #include "audio/SoundDeviceMatch.h"
 #include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
@@ -24,6 +25,8 @@
 #include "cli/FrameRun.h"
 #include "cli/ModeOption.h"
 #include "cli/OtherProgramsRun.h"
+#include "cli/ReportOptions.h"
+#include "cli/StationOptions.h"
 #include "cli/TextFrameUi.h"
 #include "otherprograms/DecodeForwarders.h"
 
@@ -62,11 +65,13 @@ void PrintHelp() {
         "  --max-signals N with --all: signals decoded at once, 1 to 200 (default 40)\n"
         "%s"
         "                  (with --all: a decode for each station heard)\n"
+        "%s%s"
         "  --help          show this help\n"
         "\n"
         "Without a sound device the command says so and waits for one; when the\n"
         "device goes away it says so and resumes when the device is back.\n",
-        FrameRunHelp().c_str(), kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, kWsjtxUdpHelp);
+        FrameRunHelp().c_str(), kMinSampleRate, kMaxSampleRate, kDefaultSampleRate, kWsjtxUdpHelp,
+        StationHelp().c_str(), ReportHelp().c_str());
 }
 
 int Usage(std::string_view message) {
@@ -82,6 +87,8 @@ int Run(int argc, char** argv) {
     specs.push_back({"max-signals", true});
     specs.push_back(kWsjtxUdpSpec);
     specs.push_back({"help", false});
+    specs.insert(specs.end(), kStationSpecs.begin(), kStationSpecs.end());
+    specs.insert(specs.end(), kReportSpecs.begin(), kReportSpecs.end());
     std::string error;
     const auto options = ParseOptions(argc, argv, specs, error);
     if (!options) {
@@ -90,6 +97,11 @@ int Run(int argc, char** argv) {
     if (options->Has("help")) {
         PrintHelp();
         return 0;
+    }
+    StationRunOptions station;
+    ReportRunOptions report;
+    if (error = ReadReportOptions(*options, station, report); !error.empty()) {
+        return Usage(error);
     }
     if (!options->positional.empty()) {
         return Usage("unexpected argument '" + options->positional[0] + "'");
@@ -186,6 +198,7 @@ int Run(int argc, char** argv) {
         s.mixerDevice = deviceId;
         s.mixerDeviceOut = kPreferredSoundDevice;
     };
+    ApplyStationOptions(station, frameOptions);
     MainFrameLogic frame(ui, device, nullptr, frameOptions);
     // The device by its name: found again wherever it is listed after a
     // reconnection.
@@ -210,9 +223,15 @@ int Run(int argc, char** argv) {
         status.mode = "PSK31";
         (*others)->Start(status);
     }
+    printer.SetRf([&frame](double audioHz) { return frame.Station().RfHz(audioHz); });
+    ReportListener reports(report, frame.Station(),
+                           *others ? static_cast<BandDecoderListener&>(forward) : printer);
+    printer.SetLineSink([&reports](const BandSignalInfo& info, double, const std::string& text) {
+        reports.Line(info, text);
+    });
     if (all) {
         frame.Band().SetMaxSignals(maxSignals);
-        frame.Band().SetForward(*others ? static_cast<BandDecoderListener*>(&forward) : &printer);
+        frame.Band().SetForward(&reports);
         frame.Band().Open(rate);
     }
 
@@ -236,6 +255,8 @@ int Run(int argc, char** argv) {
     auto nextTick = Clock::now() + period;
     auto nextRetry = Clock::now() + std::chrono::seconds(2);
     bool outputFailed = false;
+    // The radio's state, said once on each change ("no rig" / back).
+    std::optional<bool> rigUp;
     while (stopRequested == 0 && !outputFailed) {
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now());
@@ -252,6 +273,14 @@ int Run(int argc, char** argv) {
         const auto now = Clock::now();
         if (now >= nextTick) {
             frame.Tick();
+            const StationFrequency& st = frame.Station();
+            if (st.Source() == DialSource::Rig && st.RigError() != "not read yet" &&
+                rigUp != st.RigConnected()) {
+                rigUp = st.RigConnected();
+                std::fprintf(stderr, "varkona-cli listen: %s%s\n",
+                             *rigUp ? ("rig " + st.StatusText()).c_str() : "no rig: ",
+                             *rigUp ? "" : st.RigError().c_str());
+            }
             nextTick += period;
             if (now - nextTick > 10 * period) {
                 nextTick = now + period;  // the machine was suspended: no catching up
@@ -271,6 +300,7 @@ int Run(int argc, char** argv) {
             if (BandDecoder* decoder = frame.Band().Decoder()) {
                 printer.Poll(*decoder);
             }
+            reports.Step();
             ui.Flush();
             outputFailed = !printer.Ok();
         } else {
@@ -285,6 +315,11 @@ int Run(int argc, char** argv) {
     }
     if (*others) {
         (*others)->Finish();
+    }
+    reports.Step(true);
+    printer.SetLineSink({});
+    if (reports.Spotting() || reports.Publishing()) {
+        std::fprintf(stderr, "varkona-cli listen: %s\n", reports.Summary().c_str());
     }
     if ((!all && !ui.Finish()) || outputFailed) {
         return Fail(kName, "cannot write the text to standard output");

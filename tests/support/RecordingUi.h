@@ -35,11 +35,13 @@ public:
     bool restoredMinimized = false, restoredMaximized = false;
     bool focus[2] = {false, false};
     std::vector<std::string> inputEnded;  // each end of a recording, by name
+    int stationChanges = 0;               // StationFrequencyChanged() calls
 
     void ShowMessage(std::string_view t, std::string_view c, MessageIcon i) override {
         messages.push_back({std::string(t), std::string(c), i});
     }
     void SetCaption(std::string_view c) override { captions.emplace_back(c); }
+    void StationFrequencyChanged() override { ++stationChanges; }
     void RestoreWindowState(bool minimized, bool maximized) override {
         restoredMinimized = minimized;
         restoredMaximized = maximized;

@@ -38,6 +38,7 @@
 #include "app/MainFrameLogic.h"
 #include "app/MixerProgram.h"
 #include "app/RigPeripherals.h"
+#include "app/StationFrequency.h"
 #include "app/ui/BandDialog.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/MarkersDialog.h"
@@ -138,6 +139,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
     BuildMacros();
     logic_->Commands().BandApply();
     BuildStatusBar();
+    BuildStationStatus();
     if (logic_->Settings().oldPhaseScope) {
         tuningBar_ = new TuningIndicatorBar([this] { return CurrentMode(); },
                                             [this] { return TransmitSwapped(); }, this);
@@ -444,7 +446,10 @@ void CMainFrame::BuildLogbook() {
     };
     hooks.notifyQsoCommand = [this] { rig_->PublishQsoCommand(); };
     hooks.publishLoggedQso = [this](const QsoMirrorTexts& m) { rig_->PublishLoggedQso(m); };
-    hooks.bandStartKilohertz = [this] { return static_cast<double>(rig_->BandStartKhz()); };
+    // A contact is logged on the RF frequency of the transmitting channel.
+    hooks.bandStartKilohertz = [this] {
+        return logic_->Station().RfKhz(logic_->ChannelFrequency(logic_->TransmitChannel()));
+    };
     hooks.logPrecision = [this]() -> int { return logic_->Settings().logPrecision; };
     hooks.chooseBand = [this](int position) { logic_->Commands().ChooseBand(position); };
     hooks.programVersion = kProgramVersion;
@@ -529,6 +534,7 @@ void CMainFrame::UpdateStatusBar() {
         statusBar_->Refresh();
     }
     RefreshPaneHeaders();
+    RefreshStationStatus();
 }
 
 // --- window events ---

@@ -43,6 +43,7 @@ class LogbookWindows;
 class WindowOtherPrograms;
 class MainFrameLogic;
 class RigPeripherals;
+class BandActivity;
 class BandActivityPanel;
 class BandLink;
 class ReceivePrinter;
@@ -160,6 +161,7 @@ public:
     void BandApplied(const std::vector<std::string>& names, int position) override;
     void BandChanged() override;
     void ChannelFrequenciesChanged() override;
+    void StationFrequencyChanged() override;
     void InvalidateWaterfall() override;
     void DrawTransmitSeparator() override;
     bool ViewHasFocus(int view) const override;
@@ -237,6 +239,13 @@ private:
     void BuildLogbook();
     void BuildMenus();
     void BuildBandActivity();
+    // The band decoder's RF column follows the station's dial and sideband.
+    void SetBandDial(BandActivity& band);
+    // The status bar's station label: the RF frequency and the radio's and
+    // the reports' state (MainFrameStation.cpp).
+    void BuildStationStatus();
+    void RefreshStationStatus();
+    void RigAndReportingDialog();
     void BuildStatusBar();
     // The macro keys and the macro commands of the File and Configure menus
     // (WindowMacroHost.cpp).
@@ -339,6 +348,7 @@ private:
     bool personalDataOpen_ = false;
     QsoTextFields qso_;
     std::string searchText_;                  // the receive view's selected word for a log search
+    QLabel* stationStatus_ = nullptr;         // in the status bar (child object)
     BandActivityPanel* bandPanel_ = nullptr;  // the "Band activity" dock (child object)
     std::shared_ptr<BandLink> bandLink_;      // the link topic "Band", from first use
     WindowOtherPrograms* otherPrograms_ = nullptr;  // Configure > Other programs (child object)

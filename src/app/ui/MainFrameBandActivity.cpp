@@ -7,6 +7,7 @@
 
 #include "app/MainFrameLogic.h"
 #include "app/RigPeripherals.h"
+#include "app/StationFrequency.h"
 #include "app/ui/CMainFrame.h"
 #include "banddecoder/ui/BandActivityPanel.h"
 #include "rig/BandLink.h"
@@ -36,8 +37,7 @@ void CMainFrame::BuildBandActivity() {
         LinkHeardStation s;
         s.call = h.call;
         s.audioHz = h.frequency;
-        const double dial = rig_->BandStartKhz();
-        s.dialKhz = dial > 0.0 ? dial + h.frequency / 1000.0 : 0.0;
+        s.dialKhz = logic_->Station().RfKhz(h.frequency);
         s.mode = std::string(BandModeName(h.mode));
         s.snrDb = h.snrDb;
         s.utc = std::time(nullptr);
@@ -51,7 +51,7 @@ void CMainFrame::BuildBandActivity() {
             if (!bandLink_) {
                 bandLink_ = std::make_shared<BandLink>(rig_->Station().Link().Registry());
             }
-            b.SetDialKhz(rig_->BandStartKhz());
+            SetBandDial(b);
             b.Open(logic_->SampleRate());
         } else if (!open && b.IsOpen()) {
             b.Close();
@@ -65,11 +65,16 @@ void CMainFrame::BuildBandActivity() {
     connect(refresh, &QTimer::timeout, this, [this] {
         BandActivity& b = logic_->Band();
         if (b.IsOpen() && bandPanel_->isVisible()) {
-            b.SetDialKhz(rig_->BandStartKhz());
+            SetBandDial(b);
             bandPanel_->Refresh(b);
         }
     });
     refresh->start(kRefreshMs);
+}
+
+void CMainFrame::SetBandDial(BandActivity& band) {
+    const StationFrequency& station = logic_->Station();
+    band.SetDialKhz(station.DialHz() / 1000.0, station.CurrentSideband() == Sideband::Lower);
 }
 
 std::vector<std::pair<double, std::string>> CMainFrame::CallLabels() const {

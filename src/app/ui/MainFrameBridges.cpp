@@ -11,6 +11,7 @@
 #include "app/MainFrameLogic.h"
 #include "app/ReceivePaneHeader.h"
 #include "app/RigPeripherals.h"
+#include "app/StationFrequency.h"
 #include "app/ui/CVarkonaStatusBar.h"
 #include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WaterfallLevelControls.h"
@@ -250,8 +251,11 @@ void CMainFrame::RefreshPaneHeaders() {
         ReceivePaneState st;
         st.channel = channel;
         st.audioHz = m.Channel(channel).channelFrequency;
-        st.freqMode = m.Settings().frequencyMode;
-        st.bandStartKhz = rig_->BandStartKhz();
+        const StationFrequency& station = logic_->Station();
+        st.freqMode = !station.ShowsRf()                             ? FrequencyMode::Tone
+                      : station.CurrentSideband() == Sideband::Lower ? FrequencyMode::LowerSideband
+                                                                     : FrequencyMode::UpperSideband;
+        st.bandStartKhz = station.DialHz() / 1000.0;
         st.mode = m.Mode();
         st.inverted = m.Inverted();
         st.transmitting = m.Dual() && channel == m.TransmitChannel();
@@ -324,7 +328,7 @@ void CMainFrame::ScopeValue(int channel, std::int32_t value, std::int32_t magnit
 }
 
 double CMainFrame::BandStartKHz() const {
-    return rig_->BandStartKhz();
+    return logic_->Station().DialHz() / 1000.0;
 }
 double CMainFrame::ChannelFrequency(int channel) const {
     return logic_->Modem().Channel(channel).channelFrequency;

@@ -190,6 +190,8 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
             return [this] { SoundCardDialog(); };
         case CommandId::SerialPort:
             return [this] { PttInterfaceDialog(); };
+        case CommandId::RigAndReporting:
+            return [this] { RigAndReportingDialog(); };
         case CommandId::Band:
             return [this] { BandDialog(); };
         case CommandId::MarkersDialog:
