@@ -239,7 +239,7 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     ms.useCwId = s.useCwId;
     ms.cwId = s.cwId.Get();
     ms.fastCwId = s.fastCwId;
-    ms.pskReceiver = s.receiver == 1 ? PskReceiverKind::Weak : PskReceiverKind::Standard;
+    ms.pskReceiver = s.receiver == 0 ? PskReceiverKind::Standard : PskReceiverKind::Weak;
     modem_ = std::make_unique<ModemEngine>(ms);
     modem_->SetReceiveText(this);
     modem_->SetSpectrum(this);

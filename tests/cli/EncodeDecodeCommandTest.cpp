@@ -4,8 +4,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,6 +232,46 @@ TEST(CliCodec, DecodesOtherFormatsAndRates) {
     const auto d = RunCli({"decode", "--mode", "bpsk63", "--freq", "1200", flac});
     EXPECT_EQ(d.exitCode, 0) << d.err;
     EXPECT_EQ(WithoutLeadIn(Text(d), "resampled copy"), "resampled copy");
+}
+
+// Deep in the noise (-12 dB in 3 kHz), where only the weak-signal receiver copies: `decode`
+// uses it unless told otherwise.
+TEST(CliCodec, DecodeUsesTheWeakSignalReceiverByDefault) {
+    const TempDir dir;
+    const std::string text = "TEST2 de TEST1 thanks for the call, name is Pat. 73";
+    const std::string wav = dir.File("weak.wav");
+    for (const char* mode : {"bpsk31", "qpsk31"}) {
+        ASSERT_EQ(
+            RunCli({"encode", "--mode", mode, "--freq", "1000", "--text", text, wav}).exitCode, 0);
+        Audio a = ReadAudio(wav);
+        double power = 0.0;
+        std::size_t on = 0;
+        for (const float s : a.samples) {
+            if (s != 0.0f) {
+                power += static_cast<double>(s) * s;
+                ++on;
+            }
+        }
+        ASSERT_GT(on, 0u);
+        // Noise over 0..5512 Hz for -12 dB against the signal's power in 3 kHz, the signal
+        // scaled down to leave headroom.
+        const double signal = power / static_cast<double>(on) * 0.01;
+        const double noise = signal / std::pow(10.0, -12.0 / 10.0) * 5512.5 / 3000.0;
+        std::mt19937 rng(5);
+        std::normal_distribution<double> gauss(0.0, std::sqrt(noise));
+        for (float& s : a.samples) {
+            s = static_cast<float>(0.1 * s + gauss(rng));
+        }
+        const std::string noisy = dir.File("noisy.wav");
+        ASSERT_TRUE(WriteAudio(noisy, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 1, a.samples));
+        const auto byDefault = RunCli({"decode", "--mode", mode, "--freq", "1000", noisy});
+        const auto weak =
+            RunCli({"decode", "--mode", mode, "--freq", "1000", "--receiver", "weak", noisy});
+        EXPECT_EQ(byDefault.exitCode, 0) << byDefault.err;
+        EXPECT_EQ(byDefault.out, weak.out) << mode;
+        EXPECT_NE(Text(byDefault).find(text.substr(0, 20)), std::string::npos)
+            << mode << ": " << byDefault.out;
+    }
 }
 
 TEST(CliCodec, TwoChannelsAreLabelled) {

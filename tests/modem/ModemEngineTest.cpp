@@ -376,6 +376,8 @@ TEST(ModemEngine, ReplayRequestDecodesTheHistoryAgain) {
 TEST(ModemEngine, AfcMovesChannelsWithSignalOnly) {
     EngineRig rig;
     ModemEngine& e = rig.engine;
+    // The offsets are the fixed-point decoders' own estimates.
+    e.SetPskReceiver(PskReceiverKind::Standard);
     FakeSpectrum spectrum;
     e.SetSpectrum(&spectrum);
     e.SelectMode(ModemMode::Bpsk31);

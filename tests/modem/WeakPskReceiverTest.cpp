@@ -27,9 +27,13 @@ constexpr PskMode kModes[] = {
     {"BPSK63", ModemMode::Bpsk63, false, 62.5},
 };
 
+// The receiver the engine uses for the PSK modes unless told otherwise.
+const PskReceiverKind kDefaultReceiver = ModemSettings{}.pskReceiver;
+
 const std::string kText = "CQ CQ de TEST1 TEST1 pse k\r\nName is Pat, QTH near the river. 599 73!";
 
-// Decodes a synthesized signal with a lone weak-signal receiver tuned to 1000 Hz.
+// Decodes a synthesized signal with a lone weak-signal receiver tuned to 1000 Hz, tracking as a
+// receive channel runs it.
 std::string DecodeWeak(const PskMode& m, const std::vector<std::int16_t>& samples,
                        bool inverted = false) {
     VaricodeTable::Build();
@@ -37,6 +41,7 @@ std::string DecodeWeak(const PskMode& m, const std::vector<std::int16_t>& sample
     WeakPskReceiver rx(0, 11025, 1000.0, m.baud);
     rx.SetQpsk(m.qpsk);
     rx.SetInverted(inverted);
+    rx.SetDecoderAidedTracking(true);
     rx.SetCharacterOutput(&out);
     for (std::size_t at = 0; at < samples.size(); at += 512) {
         rx.Process({samples.data() + at, std::min<std::size_t>(512, samples.size() - at)});
@@ -50,12 +55,14 @@ std::vector<int> Phases(const PskMode& m, const std::string& text, int idleBefor
 }
 
 // The receiver's sensitivity: each mode copies with under 1 % character errors 0.5 dB above
-// the SNR where it was measured to cross 1 % (a loss of more than 0.5 dB fails).
+// the SNR where it was measured to cross 1 % on long transmissions (docs/psk-receiver.md), so a
+// loss of more than 0.5 dB fails. QPSK31 is tried 1.5 dB above: on transmissions as short as
+// these its first seconds, while the loops settle, weigh more.
 TEST(WeakPskReceiver, CopiesDeepInTheNoise) {
     const struct {
         PskMode mode;
         double snrDb;
-    } cases[] = {{kModes[0], -12.0}, {kModes[1], -9.5}, {kModes[2], -9.0}};
+    } cases[] = {{kModes[0], -12.0}, {kModes[1], -11.0}, {kModes[2], -9.0}};
     const std::string texts[] = {
         "TEST2 de TEST1 good morning and thanks for the call. Rig runs 30 W into a dipole.\r\n",
         "the quick brown fox jumps over the lazy dog THE QUICK BROWN FOX 0123456789 ?/=+-.,:\r\n",
@@ -81,7 +88,7 @@ TEST(WeakPskReceiver, CopiesDeepInTheNoise) {
 }
 
 // Impairments at -6 dB through the program's own transmitter and the modem engine with the
-// weak-signal receiver selected: every case copies without a single error.
+// default receiver (the weak-signal one): every case copies without a single error.
 TEST(WeakPskReceiver, CopiesImpairedSignalsWithoutErrors) {
     enum class Case { Clean, FiveHzOff, TenHzOffWithAfc, ClockOffset, Drift };
     const struct {
@@ -97,7 +104,7 @@ TEST(WeakPskReceiver, CopiesImpairedSignalsWithoutErrors) {
             test::AirOptions tx;
             tx.mode = m.mode;
             test::AirOptions rx = tx;
-            rx.receiver = PskReceiverKind::Weak;
+            rx.receiver = kDefaultReceiver;
             std::vector<std::int16_t> samples;
             if (tc.what == Case::Drift) {
                 test::PskSignalOptions o;
@@ -160,7 +167,6 @@ TEST(WeakPskReceiver, TwoSignalsHundredHertzApart) {
         ModemSettings settings;
         settings.lastFrequency = 1000.0;
         settings.dual = true;
-        settings.pskReceiver = PskReceiverKind::Weak;
         ModemEngine engine(settings);
         engine.SelectMode(m.mode);
         engine.SetChannelFrequency(1, 1100.0f, TuneTarget::Receive);
@@ -191,6 +197,52 @@ TEST(WeakPskReceiver, DecodesWithoutPreamble) {
     }
 }
 
+// With the squelch on at its default threshold nothing from digital silence or from noise gets
+// through: silence decodes to nothing at all (not even after a transmission), and noise of any
+// level keeps the quality below the threshold.
+TEST(WeakPskReceiver, NothingFromDigitalSilenceOrNoise) {
+    VaricodeTable::Build();
+    for (const PskMode& m : kModes) {
+        ModemSettings settings;
+        settings.squelch = true;
+        ModemEngine quiet(settings);
+        ModemEngine noisy(settings);
+        ModemEngine live(settings);
+        // Feeds samples in blocks, running the squelch on the 300 ms timer; true if it opened.
+        const auto feed = [](ModemEngine& engine, const std::vector<std::int16_t>& samples) {
+            bool opened = false;
+            for (std::size_t at = 0; at < samples.size(); at += 512) {
+                const std::size_t n = std::min<std::size_t>(512, samples.size() - at);
+                engine.ProcessBlock({samples.data() + at, n}, 1);
+                if ((at / 512) % 6 == 5) {
+                    engine.UpdateSquelch();
+                    opened = opened || engine.Channel(0).squelchOpen;
+                }
+            }
+            return opened;
+        };
+        const std::vector<std::int16_t> silence(11025 * 5);
+        quiet.SelectMode(m.mode);
+        EXPECT_FALSE(feed(quiet, silence)) << m.name;
+        EXPECT_EQ(quiet.Channel(0).decodedText, "") << m.name;
+        noisy.SelectMode(m.mode);
+        for (const double rms : {3.0, 300.0, 8000.0}) {
+            EXPECT_FALSE(feed(noisy, test::GaussianNoise(11025 * 20, rms, 17)))
+                << m.name << " " << rms;
+        }
+        // A transmission opens the squelch; the silence after it closes it again and adds
+        // nothing to the text.
+        live.SelectMode(m.mode);
+        test::AirOptions tx;
+        tx.mode = m.mode;
+        EXPECT_TRUE(feed(live, test::Transmit(kText, tx))) << m.name;
+        feed(live, silence);
+        EXPECT_EQ(test::WithoutLeadIn(live.Channel(0).decodedText, kText), kText) << m.name;
+        EXPECT_EQ(live.SignalQuality(0), 0) << m.name;
+        EXPECT_FALSE(live.Channel(0).squelchOpen) << m.name;
+    }
+}
+
 // QPSK31 from an inverted-sideband transmitter copies only with the inverted map.
 TEST(WeakPskReceiver, InvertedQpskNeedsTheInvertedMap) {
     test::AirOptions tx;
@@ -199,7 +251,7 @@ TEST(WeakPskReceiver, InvertedQpskNeedsTheInvertedMap) {
     auto samples = test::Transmit(kText, tx);
     test::AddNoise(samples, 11025, -6.0, 2);
     test::AirOptions rx = tx;
-    rx.receiver = PskReceiverKind::Weak;
+    rx.receiver = kDefaultReceiver;
     EXPECT_EQ(test::CharacterErrors(kText, test::Receive(samples, rx).text), 0u);
     rx.inverted = false;
     EXPECT_GT(test::CharacterErrors(kText, test::Receive(samples, rx).text), kText.size() / 2);

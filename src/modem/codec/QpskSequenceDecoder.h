@@ -24,11 +24,17 @@ public:
     void SetInverted(bool inverted) { inverted_ = inverted; }
     bool Inverted() const { return inverted_; }
 
-    // Takes one phase-corrected symbol, scaled so a lone symbol has magnitude 1; returns the
-    // Varicode bit decided kDepth symbols back.
+    // Takes one phase-corrected symbol, scaled so a lone symbol has magnitude 1 (exactly 0 for
+    // digital silence); returns the Varicode bit decided kDepth symbols back.
     int Step(std::complex<float> symbol);
     // Step for each symbol of in; bits to out (out.size() >= in.size()). Returns in.size().
     std::size_t Process(std::span<const std::complex<float>> in, std::span<std::uint8_t> out);
+
+    // The best path's carrier phase, in quarter turns, at the symbol just stepped and at the
+    // one before: the decoder's own tentative decisions, with the code's help (from a state,
+    // only two of the four phase changes can follow).
+    int Quarter() const { return quarter_; }
+    int PreviousQuarter() const { return previousQuarter_; }
 
     // Forgets the history; the next kDepth bits are 0 (idle).
     void Reset();
@@ -36,6 +42,9 @@ public:
 private:
     float share_ = 1.0f / 6.0f;
     bool inverted_ = false;
+    bool afterSilence_ = false;
+    int quarter_ = 0;
+    int previousQuarter_ = 0;
     std::array<float, kStates> metric_{};
     std::array<std::uint64_t, kStates> path_{};
 };

@@ -34,6 +34,8 @@ ReceiveChannel::ReceiveChannel(int index, int sampleRate)
     fsk63Decoder_.SetOutput(&sink_, index);
     pactor_.SetTextOutput(&decodedText);
     weak_.SetCharacterOutput(&sink_);
+    // The channel's map is set by the operator, so the decoder can help the loops.
+    weak_.SetDecoderAidedTracking(true);
 }
 
 void ReceiveChannel::AddSentCharacter(std::uint8_t code) {

@@ -28,10 +28,17 @@ constexpr double kQpskFrequencyGain = 0.01;
 constexpr double kAcquisitionSymbols = 8.0;
 // Frequency-locked loop: share of the measured error corrected per symbol.
 constexpr double kFllGain = 0.05;
-// BPSK's frequency loop keeps this share of its gain in weak signals; a clear signal gets
+// The frequency loop keeps this share of its gain in weak signals; a clear signal gets
 // (1 + kFllBoost) times the gain.
 constexpr double kFllFloor = 0.2;
 constexpr double kFllBoost = 2.0;
+// The frequency loop's gain falls with its reading below this share of the symbol rate, down
+// to the floor.
+constexpr double kFllGearShare = 0.15;
+constexpr double kFllGearFloor = 0.1;
+// QPSK31's symbol-to-symbol frequency loop: averaging share and gain per symbol.
+constexpr double kSymbolFllWeight = 1.0 / 32.0;
+constexpr double kSymbolFllGain = 0.02;
 // The frequency loop's low-pass: cutoff beyond half the symbol rate in Hz, length in seconds
 // (short, for a quick loop; long enough to shut out a neighbour 100 Hz away).
 constexpr double kFllFilterMargin = 20.0;
@@ -43,14 +50,18 @@ constexpr double kDecimatorNoiseBand = 6.3;
 constexpr double kReferenceBand = 71.25;
 constexpr double kFllLowDb = 2.5;
 constexpr double kFllFullDb = 4.5;
-// QPSK's fourth power carries more of the data and noise: it waits for a clearer signal.
+// Without the decoder's help QPSK31's fourth power alone carries more of the data and noise: it
+// waits for a clearer signal.
 constexpr double kQpskFllLowDb = 4.0;
 constexpr double kQpskFllFullDb = 6.0;
-// ... and is judged on a longer average, in symbols.
+// QPSK31's strength is judged on a longer average, in symbols.
 constexpr double kQpskPowerSymbols = 16.0;
 // The phase loop counts as locked from this mean cosine of the modulation-free phase error.
 constexpr double kLockedLevelBpsk = 0.5;
 constexpr double kLockedLevelQpsk = 0.1;
+// QPSK31 counts as locked from this symbol SNR (dB) on, and as unlocked this much below it.
+constexpr double kQpskLockedSnrDb = 2.5;
+constexpr double kQpskLockSpanDb = 1.5;
 // How far the receiver follows a signal by itself, in symbol rates either way.
 constexpr double kPullRange = 0.5;
 // A matched-filtered symbol carries 1/6 of each neighbour.
@@ -110,49 +121,21 @@ void WeakPskReceiver::Configure() {
     const double samplesPerSymbol = decimatedRate_ / baud;
     timing_.Configure(samplesPerSymbol, kTimingSymbols);
     // Matched filter: the cosine-shaped symbol spans two symbol periods.
-    const auto length = static_cast<std::size_t>(std::max(2L, std::lround(2.0 * samplesPerSymbol)));
-    matched_.assign(length, 0.0f);
-    double sum = 0.0;
-    for (std::size_t k = 0; k < length; ++k) {
-        const double x = (static_cast<double>(k) + 0.5) / static_cast<double>(length);
-        const double h = 0.5 * (1.0 - std::cos(2.0 * std::numbers::pi * x));
-        matched_[k] = static_cast<float>(h);
-        sum += h;
-    }
-    for (float& h : matched_) {
-        h = static_cast<float>(h / sum);
-    }
-    line_.assign(2 * length, {});
+    matched_.SetTaps(ComplexFir::RaisedCosine(
+        static_cast<std::size_t>(std::max(2L, std::lround(2.0 * samplesPerSymbol)))));
     // The frequency loop's own low-pass: flat over the signal and the pull range, shut well
     // before a neighbour 100 Hz (three symbol rates) away.
-    const auto fllLength =
-        static_cast<std::size_t>(std::max(4L, std::lround(kFllFilterSeconds * decimatedRate_)));
-    fllTaps_.assign(fllLength, 0.0f);
-    const double fc = (0.5 * baud + kFllFilterMargin) / decimatedRate_;
-    const double mid = static_cast<double>(fllLength - 1) / 2.0;
-    double fllSum = 0.0;
-    for (std::size_t k = 0; k < fllLength; ++k) {
-        const double t = static_cast<double>(k) - mid;
-        const double sinc =
-            t == 0.0 ? 2.0 * fc
-                     : std::sin(2.0 * std::numbers::pi * fc * t) / (std::numbers::pi * t);
-        const double u = static_cast<double>(k) / static_cast<double>(fllLength - 1);
-        const double w = 0.42 - 0.5 * std::cos(2.0 * std::numbers::pi * u) +
-                         0.08 * std::cos(4.0 * std::numbers::pi * u);
-        fllTaps_[k] = static_cast<float>(sinc * w);
-        fllSum += sinc * w;
-    }
-    for (float& h : fllTaps_) {
-        h = static_cast<float>(h / fllSum);
-    }
-    fllLine_.assign(2 * fllLength, {});
+    fllFilter_.SetTaps(ComplexFir::LowPass(
+        static_cast<std::size_t>(std::max(4L, std::lround(kFllFilterSeconds * decimatedRate_))),
+        (0.5 * baud + kFllFilterMargin) / decimatedRate_));
     fllWeight_ = 1.0 / (kFllSymbols * samplesPerSymbol);
     powerWeight_ = 1.0 / ((qpsk_ ? kQpskPowerSymbols : kFllSymbols) * samplesPerSymbol);
     // A lag of a quarter of a symbol: the sidebands of the power (at twice the error plus and
     // minus the symbol rate) add nothing to the turn, noise a little, and the reach is half
-    // (QPSK) or the whole (BPSK) symbol rate either way.
-    fllLag_ = std::clamp<std::size_t>(static_cast<std::size_t>(std::lround(samplesPerSymbol / 4.0)),
-                                      1, kMaxFllLag);
+    // (fourth power) or the whole (square) symbol rate either way.
+    const auto lag = static_cast<std::size_t>(std::lround(samplesPerSymbol / 4.0));
+    square_.Configure(2, lag, fllWeight_);
+    fourth_.Configure(4, lag, fllWeight_);
     pullRange_ = kPullRange * baud;
     ResetFilters();
 }
@@ -163,26 +146,28 @@ void WeakPskReceiver::ResetFilters() {
     bpskDecoder_.Reset();
     qpskDecoder_.Reset();
     varicode_.Reset();
-    std::fill(line_.begin(), line_.end(), std::complex<float>{});
-    std::fill(fllLine_.begin(), fllLine_.end(), std::complex<float>{});
-    fllLinePos_ = 0;
-    linePos_ = 0;
-    powered_.fill({});
-    poweredPos_ = 0;
-    fll_ = {};
-    fllMagnitude_ = 0.0;
+    matched_.Reset();
+    fllFilter_.Reset();
+    symbolTurn_ = {};
+    previousPowered_ = {};
+    square_.Reset();
+    fourth_.Reset();
     carrier_ = {1.0, 0.0};
     amplitude_ = 0.0;
     noise_ = 0.0;
     symbols_ = 0.0;
     previousSymbol_ = {};
     acquisition_ = {};
-    previousPoint_ = {};
     olderPoint_ = {};
+    hardPrevious_ = {};
+    hardOlder_ = {};
+    qualityAmplitude_ = 0.0;
+    qualityNoise_ = 0.0;
     lock_ = 0.0;
     wideband_ = 0.0;
     inband_ = 0.0;
     qualityCount_ = 0;
+    silentSymbols_ = 0;
     noReversalRun_ = 0;
     signalQuality_ = 0;
     correction_ = 0.0;
@@ -210,8 +195,8 @@ double WeakPskReceiver::SignalStrength() const {
     }
     // In a fixed bandwidth, so the loop's noise per second decides at any symbol rate.
     const double db = 10.0 * std::log10(ratio * band / kReferenceBand);
-    const double low = qpsk_ ? kQpskFllLowDb : kFllLowDb;
-    const double full = qpsk_ ? kQpskFllFullDb : kFllFullDb;
+    const double low = qpsk_ && !aided_ ? kQpskFllLowDb : kFllLowDb;
+    const double full = qpsk_ && !aided_ ? kQpskFllFullDb : kFllFullDb;
     return std::clamp((db - low) / (full - low), 0.0, 1.0);
 }
 
@@ -226,10 +211,14 @@ void WeakPskReceiver::SetPhaseOffsetEstimate(std::int32_t value) {
 }
 
 double WeakPskReceiver::SymbolSnrDb() const {
-    if (noise_ <= 0.0 || amplitude_ <= 0.0) {
-        return amplitude_ > 0.0 ? 99.0 : -99.0;
+    return SnrDb(qualityAmplitude_, qualityNoise_);
+}
+
+double WeakPskReceiver::SnrDb(double amplitude, double noise) {
+    if (noise <= 0.0 || amplitude <= 0.0) {
+        return amplitude > 0.0 ? 99.0 : -99.0;
     }
-    return 10.0 * std::log10(amplitude_ * amplitude_ / (2.0 * noise_));
+    return 10.0 * std::log10(amplitude * amplitude / (2.0 * noise));
 }
 
 void WeakPskReceiver::Process(std::span<const std::int16_t> samples) {
@@ -249,19 +238,7 @@ void WeakPskReceiver::Process(std::span<const std::int16_t> samples) {
 }
 
 void WeakPskReceiver::Decimated(std::complex<float> x) {
-    // Matched filter.
-    const std::size_t length = matched_.size();
-    line_[linePos_] = x;
-    line_[linePos_ + length] = x;
-    linePos_ = linePos_ + 1 == length ? 0 : linePos_ + 1;
-    const std::complex<float>* s = line_.data() + linePos_;
-    float re = 0.0f;
-    float im = 0.0f;
-    for (std::size_t k = 0; k < length; ++k) {
-        re += matched_[k] * s[k].real();
-        im += matched_[k] * s[k].imag();
-    }
-    const std::complex<float> y(re, im);
+    const std::complex<float> y = matched_.Step(x);
     // Power before and after the matched filter: noise mostly stays outside it, the signal
     // passes. Their ratio says how strong the signal is, locked or not, tuned or a little off.
     wideband_ += powerWeight_ * (static_cast<double>(std::norm(x)) - wideband_);
@@ -273,27 +250,12 @@ void WeakPskReceiver::Decimated(std::complex<float> x) {
     // symbol rate.
     // Before the matched filter: the filter would weigh the sidebands of a mistuned signal
     // unevenly (idle is two tones half the symbol rate either side) and pull towards one.
-    const std::size_t fllLength = fllTaps_.size();
-    fllLine_[fllLinePos_] = x;
-    fllLine_[fllLinePos_ + fllLength] = x;
-    fllLinePos_ = fllLinePos_ + 1 == fllLength ? 0 : fllLinePos_ + 1;
-    const std::complex<float>* f = fllLine_.data() + fllLinePos_;
-    float fre = 0.0f;
-    float fim = 0.0f;
-    for (std::size_t k = 0; k < fllLength; ++k) {
-        fre += fllTaps_[k] * f[k].real();
-        fim += fllTaps_[k] * f[k].imag();
-    }
-    const std::complex<double> wide(fre, fim);
+    const std::complex<double> wide(fllFilter_.Step(x));
     inband_ += powerWeight_ * (std::norm(wide) - inband_);
-    const std::complex<double> square = wide * wide;
-    const std::complex<double> powered = qpsk_ ? square * square : square;
-    const std::complex<double> lagged = powered_[poweredPos_];
-    powered_[poweredPos_] = powered;
-    poweredPos_ = poweredPos_ + 1 >= fllLag_ ? 0 : poweredPos_ + 1;
-    const std::complex<double> turn = powered * std::conj(lagged);
-    fll_ += fllWeight_ * (turn - fll_);
-    fllMagnitude_ += fllWeight_ * (std::abs(turn) - fllMagnitude_);
+    square_.Step(wide);
+    if (qpsk_) {
+        fourth_.Step(wide);
+    }
 
     std::complex<float> symbol;
     if (timing_.Process({&y, 1}, {&symbol, 1}) != 0) {
@@ -303,10 +265,15 @@ void WeakPskReceiver::Decimated(std::complex<float> x) {
 
 void WeakPskReceiver::Symbol(std::complex<float> s) {
     if (std::norm(s) == 0.0f) {
-        // Digital silence: nothing to learn from, and nothing to decide but idle.
+        // Digital silence: nothing to learn from, and nothing to decide but idle. It is no
+        // signal either: the quality falls to 0 after a period of it.
         varicode_.DecodeBit(qpsk_ ? qpskDecoder_.Step({}) : bpskDecoder_.Step(0.0f));
+        if (++silentSymbols_ >= (qpsk_ ? kQpskQualityPeriod : kBpskQualityPeriod)) {
+            signalQuality_ = 0;
+        }
         return;
     }
+    silentSymbols_ = 0;
     if (symbols_ < kAcquisitionSymbols) {
         // Start the carrier from the modulation-free average of the first symbols.
         const std::complex<double> square = std::complex<double>(s) * std::complex<double>(s);
@@ -315,23 +282,41 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         carrier_ = std::polar(1.0, std::arg(acquisition_) / order);
     }
     const std::complex<double> y = std::complex<double>(s) * std::conj(carrier_);
-    // Nearest constellation point: +-1 for BPSK, +-1 or +-j for QPSK.
+    const double scale = amplitude_ > 1e-9 ? amplitude_ : 1e-9;
+    // Sequence decoding of the normalised symbol.
+    const std::complex<float> normalised(static_cast<float>(y.real() / scale),
+                                         static_cast<float>(y.imag() / scale));
+    const int bit = qpsk_ ? qpskDecoder_.Step(normalised) : bpskDecoder_.Step(normalised.real());
+    varicode_.DecodeBit(bit);
+    // The decoder's best path names this symbol and the one before: with the code's help in
+    // QPSK31 (two candidates instead of four), with the neighbours' share in both.
+    static constexpr std::complex<double> kQuarters[] = {
+        {1.0, 0.0}, {0.0, 1.0}, {-1.0, 0.0}, {0.0, -1.0}};
     std::complex<double> point;
-    if (qpsk_ && std::abs(y.imag()) > std::abs(y.real())) {
-        point = {0.0, y.imag() >= 0.0 ? 1.0 : -1.0};
+    std::complex<double> previous;
+    const std::complex<double> hard = qpsk_ && std::abs(y.imag()) > std::abs(y.real())
+                                          ? std::complex<double>{0.0, y.imag() >= 0.0 ? 1.0 : -1.0}
+                                          : std::complex<double>{y.real() >= 0.0 ? 1.0 : -1.0, 0.0};
+    if (!aided_) {
+        point = hard;
+        previous = hardPrevious_;
+    } else if (qpsk_) {
+        point = kQuarters[qpskDecoder_.Quarter() & 3];
+        previous = kQuarters[qpskDecoder_.PreviousQuarter() & 3];
     } else {
-        point = {y.real() >= 0.0 ? 1.0 : -1.0, 0.0};
+        point = {static_cast<double>(bpskDecoder_.Sign()), 0.0};
+        previous = {static_cast<double>(bpskDecoder_.PreviousSign()), 0.0};
     }
     // The matched filter leaves a sixth of each neighbour in a symbol. With this symbol's
-    // tentative decision both neighbours of the previous one are known, so the loops learn
-    // from the previous symbol against what the filter makes of it: with QPSK's quarter-turn
-    // steps the neighbours' share lies at right angles, which is no phase error.
+    // decision both neighbours of the previous one are known, so the loops learn from the
+    // previous symbol against what the filter makes of it: with QPSK's quarter-turn steps the
+    // neighbours' share lies at right angles, which is no phase error.
     symbols_ += 1.0;
     const double weight = std::max(1.0 / symbols_, 1.0 / kLevelSymbols);
     double error = 0.0;
     if (symbols_ > 1.0) {
         const std::complex<double> expected =
-            previousPoint_ + static_cast<double>(kNeighbourShare) * (olderPoint_ + point);
+            previous + static_cast<double>(kNeighbourShare) * (olderPoint_ + point);
         const double size = std::max(std::abs(expected), 1e-9);
         const std::complex<double> rotated = std::complex<double>(previousSymbol_) *
                                              std::conj(carrier_) * std::conj(expected) / size;
@@ -342,10 +327,20 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         lock_ += weight * ((qpsk_ ? (u2 * u2).real() : u2.real()) - lock_);
         noise_ += weight * (rotated.imag() * rotated.imag() - noise_);
         error = std::clamp(rotated.imag() / std::max(amplitude_ * size, 1e-9), -1.0, 1.0);
+        // The quality reads the symbols against the nearest points, whatever the code: a
+        // signal shows as one even where the decoder's map does not fit it (QPSK31 with the
+        // other sideband), as in the standard receiver.
+        const std::complex<double> guessed =
+            hardPrevious_ + static_cast<double>(kNeighbourShare) * (hardOlder_ + hard);
+        const double guessedSize = std::max(std::abs(guessed), 1e-9);
+        const std::complex<double> against = std::complex<double>(previousSymbol_) *
+                                             std::conj(carrier_) * std::conj(guessed) / guessedSize;
+        qualityAmplitude_ += weight * (against.real() / guessedSize - qualityAmplitude_);
+        qualityNoise_ += weight * (against.imag() * against.imag() - qualityNoise_);
     }
-    olderPoint_ = previousPoint_;
-    previousPoint_ = point;
-    const double scale = amplitude_ > 1e-9 ? amplitude_ : 1e-9;
+    olderPoint_ = previous;
+    hardOlder_ = hardPrevious_;
+    hardPrevious_ = hard;
 
     // Phase-locked loop: phase now, frequency through the oscillator.
     const double dphi = (qpsk_ ? kQpskPhaseGain : kPhaseGain) * error;
@@ -354,31 +349,56 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
     correction_ +=
         (qpsk_ ? kQpskFrequencyGain : kFrequencyGain) * error * baud_ / (2.0 * std::numbers::pi);
     // Frequency-locked loop, trusted as far as the discriminator output is coherent.
-    if (fllMagnitude_ > 0.0) {
-        const double order = qpsk_ ? 4.0 : 2.0;
-        const double hz = std::arg(fll_) * decimatedRate_ /
-                          (2.0 * std::numbers::pi * order * static_cast<double>(fllLag_));
-        const double coherence = std::abs(fll_) / fllMagnitude_;
+    {
+        // In QPSK the square measures the idle and the fourth power the data; each counts as
+        // far as it is steady.
+        // (Without the decoder's help QPSK31 reads the fourth power alone.)
+        double coherence = qpsk_ && !aided_ ? 0.0 : square_.Coherence();
+        double hz = qpsk_ && !aided_ ? 0.0 : square_.CyclesPerSample() * decimatedRate_;
+        if (qpsk_) {
+            const double c4 = fourth_.Coherence();
+            const double sum = coherence + c4;
+            if (sum > 0.0) {
+                hz = (coherence * hz + c4 * fourth_.CyclesPerSample() * decimatedRate_) / sum;
+            }
+            coherence = std::max(coherence, c4);
+        }
         // Once the phase loop holds the carrier it is far more precise: the frequency loop
-        // only helps while it does not.
-        const double locked = qpsk_ ? kLockedLevelQpsk : kLockedLevelBpsk;
-        const double unlocked = std::clamp((locked - lock_) / locked, 0.0, 1.0);
-        // QPSK's fourth power turns noisy and data-dependent in weak signals, where the phase
-        // loop alone does better: there the frequency loop only acts on a clear signal.
-        // A clear signal is pulled in fast, within the idle that starts a transmission.
+        // only helps while it does not. In QPSK31 the modulation-free phase error says little about
+        // a loop that turns by a quarter per symbol against the signal; the symbol SNR along the
+        // decoder's path tells.
+        const double unlocked =
+            qpsk_ && !aided_ ? std::clamp((kLockedLevelQpsk - lock_) / kLockedLevelQpsk, 0.0, 1.0)
+            : qpsk_ ? std::clamp((kQpskLockedSnrDb - SnrDb(amplitude_, noise_)) / kQpskLockSpanDb,
+                                 0.0, 1.0)
+                    : std::clamp((kLockedLevelBpsk - lock_) / kLockedLevelBpsk, 0.0, 1.0);
         const double strength = SignalStrength();
-        const double floor = qpsk_ ? 0.0 : kFllFloor;
+        // A weak signal keeps a share of the gain; a clear one is pulled in fast, within the
+        // idle that starts a transmission.
+        const double floor = qpsk_ && !aided_ ? 0.0 : kFllFloor;
         const double gain =
             kFllGain * (floor + (1.0 - floor) * strength) * (1.0 + kFllBoost * strength);
-        correction_ += gain * coherence * unlocked * hz;
+        // Large errors are pulled in fast, small ones gently: near the carrier the loop's own
+        // noise would otherwise keep the phase loop from taking hold.
+        const double gear =
+            aided_ ? std::clamp(std::abs(hz) / (kFllGearShare * baud_), kFllGearFloor, 1.0) : 1.0;
+        correction_ += gain * gear * coherence * unlocked * hz;
+        // QPSK31: the fourth power's turn from symbol to symbol, averaged over many symbols,
+        // finds a small error (up to an eighth of the symbol rate) in signals far too weak for
+        // the loop above, where the phase loop cannot pull in by itself.
+        if (qpsk_ && aided_) {
+            const std::complex<double> v(s);
+            const std::complex<double> v2 = v * v;
+            const std::complex<double> v4 = v2 * v2;
+            const double size = std::abs(v4);
+            const std::complex<double> powered = size > 0.0 ? v4 / std::pow(size, 0.75) : v4;
+            symbolTurn_ += kSymbolFllWeight * (powered * std::conj(previousPowered_) - symbolTurn_);
+            previousPowered_ = powered;
+            const double fine = std::arg(symbolTurn_) * baud_ / (2.0 * std::numbers::pi * 4.0);
+            correction_ += kSymbolFllGain * unlocked * fine;
+        }
     }
     Retune();
-
-    // Sequence decoding of the normalised symbol.
-    const std::complex<float> normalised(static_cast<float>(y.real() / scale),
-                                         static_cast<float>(y.imag() / scale));
-    const int bit = qpsk_ ? qpskDecoder_.Step(normalised) : bpskDecoder_.Step(normalised.real());
-    varicode_.DecodeBit(bit);
 
     // Phase scope: the change since the last symbol, in the fixed-point receiver's sense.
     const std::complex<float> change = s * std::conj(previousSymbol_);

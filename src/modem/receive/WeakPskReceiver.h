@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +10,8 @@
 #include "modem/codec/QpskSequenceDecoder.h"
 #include "modem/codec/VaricodeDecoder.h"
 #include "modem/dsp/BasebandDecimator.h"
+#include "modem/dsp/ComplexFir.h"
+#include "modem/dsp/PowerFrequencyDiscriminator.h"
 #include "modem/dsp/PskSymbolTiming.h"
 #include "modem/receive/Demodulator.h"
 
@@ -24,9 +25,10 @@ class ScopeOutput;
 // - mixing to baseband with a corrected oscillator, decimation to 16 samples per symbol and a
 //   filter matched to the cosine-shaped symbol;
 // - a symbol clock from the energy of many symbols (no reversals or preamble needed);
-// - a frequency-locked loop on the modulation-free power of the signal (pull-in about half the
-//   symbol rate either way, no quarter-symbol-rate ambiguity in QPSK), and a decision-directed
-//   phase-locked loop for coherent detection;
+// - frequency-locked loops on the modulation-free power of the signal (pull-in about half the
+//   symbol rate either way, no quarter-symbol-rate ambiguity in QPSK; in QPSK31 also one from
+//   symbol to symbol for weak signals), and a phase-locked loop driven by the sequence
+//   decoder's own decisions (in QPSK31 with the code's help) for coherent detection;
 // - sequence decoding of the coherent symbols: a two-state trellis for BPSK, a 64-state
 //   soft-decision trellis (convolutional code and phase together) for QPSK31;
 // - Varicode to characters.
@@ -61,6 +63,15 @@ public:
     void SetInverted(bool inverted) { qpskDecoder_.SetInverted(inverted); }
     bool Inverted() const { return qpskDecoder_.Inverted(); }
 
+    // Decoder-aided tracking (true) or plain tracking (false, the default). Aided, the phase
+    // loop learns from the sequence decoder's best path instead of the nearest constellation
+    // points, and in QPSK31 the frequency loops read the square as well as the fourth power,
+    // ease off near the carrier and add a slow symbol-to-symbol loop: it copies about 4 dB
+    // deeper in QPSK31 and keeps its lock there, but it needs the right symbol map from the
+    // start. A receiver that tries both maps on an unknown signal does better plain.
+    void SetDecoderAidedTracking(bool on) { aided_ = on; }
+    bool DecoderAidedTracking() const { return aided_; }
+
     void SetCharacterOutput(CharacterOutput* output) { varicode_.SetOutput(output, channel_); }
     // Phase-scope listener, or null.
     void SetScopeOutput(ScopeOutput* scope) { scope_ = scope; }
@@ -87,16 +98,18 @@ private:
     void Decimated(std::complex<float> x);
     void Symbol(std::complex<float> s);
     void UpdateQuality(bool reversal);
-    // 0..1: from a signal too weak for the frequency loop to a clear one (about -9 to -6 dB
-    // in 3 kHz).
+    // 0..1: from a signal too weak for the frequency loop's full gain to a clear one (about -9
+    // to -6 dB in 3 kHz).
     double SignalStrength() const;
     void Retune();
+    static double SnrDb(double amplitude, double noise);
 
     int channel_;
     int sampleRate_;
     double nominal_;
     double baud_;
     bool qpsk_ = false;
+    bool aided_ = false;
     double correction_ = 0.0;
     double pullRange_ = 15.0;
 
@@ -107,23 +120,17 @@ private:
     VaricodeDecoder varicode_;
     ScopeOutput* scope_ = nullptr;
 
-    // Matched filter, delay line written twice for contiguous reads.
-    std::vector<float> matched_;
-    std::vector<std::complex<float>> line_;
-    std::size_t linePos_ = 0;
-    std::vector<float> fllTaps_;
-    std::vector<std::complex<float>> fllLine_;
-    std::size_t fllLinePos_ = 0;
+    // Matched filter; the frequency loop's own low-pass.
+    ComplexFir matched_;
+    ComplexFir fllFilter_;
     double decimatedRate_ = 500.0;
 
-    // Frequency-locked loop on the M-th power of the filtered signal, over a lag of fllLag_.
-    static constexpr std::size_t kMaxFllLag = 64;
-    std::array<std::complex<double>, kMaxFllLag> powered_{};
-    std::size_t fllLag_ = 8;
-    std::size_t poweredPos_ = 0;
-    std::complex<double> fll_{};
-    double fllMagnitude_ = 0.0;
+    // Frequency-locked loop on the square (and in QPSK also the fourth power) of the signal.
+    PowerFrequencyDiscriminator square_;
+    PowerFrequencyDiscriminator fourth_;
     double fllWeight_ = 1.0 / 64.0;
+    std::complex<double> symbolTurn_{};
+    std::complex<double> previousPowered_{};
 
     // Carrier phase (as a unit phasor) and the symbol-rate loop state.
     std::complex<double> carrier_{1.0, 0.0};
@@ -132,8 +139,12 @@ private:
     double symbols_ = 0.0;
     std::complex<float> previousSymbol_{};
     std::complex<double> acquisition_{};
-    std::complex<double> previousPoint_{};
     std::complex<double> olderPoint_{};
+    // The same read against the nearest points, for the quality.
+    std::complex<double> hardPrevious_{};
+    std::complex<double> hardOlder_{};
+    double qualityAmplitude_ = 0.0;
+    double qualityNoise_ = 0.0;
     double lock_ = 0.0;
     double wideband_ = 0.0;
     double inband_ = 0.0;
@@ -142,6 +153,7 @@ private:
     // Quality.
     int signalQuality_ = 0;
     int qualityCount_ = 0;
+    int silentSymbols_ = 0;
     int noReversalRun_ = 0;
 };
 
