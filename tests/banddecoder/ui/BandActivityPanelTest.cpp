@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 #include "support/BandRecording.h"
@@ -108,6 +110,119 @@ TEST_F(BandActivityPanelTest, ClicksTuneTheChannels) {
     emit table->cellDoubleClicked(row, BandActivityPanel::kCall);
     ASSERT_EQ(replay.count(), 1);
     EXPECT_NEAR(replay[0][0].toDouble(), 1420.0, 3.0);
+}
+
+// Rows stay put while the pointer is over the list: a new signal joins at the
+// bottom and one no longer heard stays in its place, faded; once the pointer
+// leaves, the list is in frequency order again and the faded row goes after a
+// few refreshes.
+TEST(BandActivityPanelRows, KeepTheirPlaceUnderThePointerAndFadeOut) {
+    std::vector<test::BandSignalSpec> specs(3);
+    specs[0].frequency = 800.0;
+    specs[0].snrDb = 12.0;
+    specs[0].text =
+        "the long one goes on and on about the antenna and the weather and the rig and the "
+        "weather again and the antenna once more, then the rig once again\n";
+    specs[1].frequency = 1500.0;
+    specs[1].snrDb = 12.0;
+    specs[1].text = "short one k\n";
+    specs[2].frequency = 400.0;
+    specs[2].snrDb = 12.0;
+    specs[2].startSeconds = 14.0;
+    specs[2].text = "a late one comes in here\n";
+    const double total = test::SignalSeconds(specs[0]);
+    ASSERT_GT(total, 26.0);
+    ASSERT_LT(test::SignalSeconds(specs[1]), 6.0);
+    const auto audio = test::MakeBand(specs, total, 5);
+    BandActivity activity;
+    activity.Open(11025);
+    std::size_t fed = 0;
+    const auto feedUntil = [&](double seconds) {
+        const auto end = std::min(audio.size(), static_cast<std::size_t>(seconds * 11025));
+        for (; fed < end; fed += 512) {
+            activity.Process(std::span(audio).subspan(fed, std::min<std::size_t>(512, end - fed)));
+        }
+    };
+    BandActivityPanel panel;
+    QTableWidget* table = panel.Table();
+    const auto frequencies = [&] {
+        std::vector<int> hz;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            hz.push_back(static_cast<int>(
+                std::lround(table->item(r, BandActivityPanel::kAudio)->text().toDouble() / 100) *
+                100));
+        }
+        return hz;
+    };
+
+    feedUntil(6.0);
+    panel.Refresh(activity);
+    ASSERT_EQ(frequencies(), (std::vector<int>{800, 1500}));
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(table->viewport(), &enter);
+    feedUntil(26.0);  // the short one is gone for good, the late one is in
+    for (int i = 0; i < BandActivityPanel::kFadeRefreshes + 2; ++i) {
+        panel.Refresh(activity);
+    }
+    EXPECT_EQ(frequencies(), (std::vector<int>{800, 1500, 400}));
+    EXPECT_FALSE(panel.RowRetired(0));
+    EXPECT_TRUE(panel.RowRetired(1));
+    EXPECT_EQ(table->item(1, BandActivityPanel::kText)->toolTip(), "No longer heard");
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(table->viewport(), &leave);
+    panel.Refresh(activity);
+    EXPECT_EQ(frequencies(), (std::vector<int>{400, 800, 1500}));
+    for (int i = 0; i < BandActivityPanel::kFadeRefreshes; ++i) {
+        panel.Refresh(activity);
+    }
+    EXPECT_EQ(frequencies(), (std::vector<int>{400, 800}));
+}
+
+TEST(BandActivityPanelRows, ModeTextsAndTheCqColour) {
+    const struct {
+        const char* text;
+        std::optional<ModemMode> mode;
+        bool inverted;
+    } cases[] = {
+        {"BPSK31", ModemMode::Bpsk31, false},
+        {"BPSK63?", ModemMode::Bpsk63, false},
+        {"QPSK31", ModemMode::Qpsk31, false},
+        {"QPSK31i", ModemMode::Qpsk31, true},
+        {"QPSK31i?", ModemMode::Qpsk31, true},
+        {"FSK31", std::nullopt, false},
+        {"", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto got = BandActivityPanel::ModeOfRow(c.text);
+        ASSERT_EQ(got.has_value(), c.mode.has_value()) << c.text;
+        if (got) {
+            EXPECT_EQ(got->mode, *c.mode) << c.text;
+            EXPECT_EQ(got->inverted, c.inverted) << c.text;
+        }
+    }
+
+    // Light and dark desktops, blue and green selections: the CQ colour is far
+    // from the selection's hue and keeps to the base's lightness.
+    const struct {
+        QColor base;
+        QColor highlight;
+    } palettes[] = {
+        {QColor(255, 255, 255), QColor(48, 140, 198)},
+        {QColor(30, 30, 30), QColor(42, 130, 218)},
+        {QColor(255, 255, 255), QColor(60, 170, 80)},
+        {QColor(35, 35, 35), QColor(40, 150, 90)},
+    };
+    for (const auto& p : palettes) {
+        QPalette palette;
+        palette.setColor(QPalette::Base, p.base);
+        palette.setColor(QPalette::Highlight, p.highlight);
+        const QColor cq = BandActivityPanel::CqColour(palette);
+        const int distance = std::abs(cq.hsvHue() - p.highlight.hsvHue());
+        EXPECT_GE(std::min(distance, 360 - distance), 60) << p.highlight.name().toStdString();
+        EXPECT_EQ(cq.lightness() < 128, p.base.lightness() < 128);
+    }
 }
 
 }  // namespace
