@@ -5,7 +5,8 @@
 #   bash scripts/screenshots.sh [BUILD_DIR [SHOTS]]
 #
 # SHOTS "contrast" makes only the waterfall-contrast pictures, "transmit" only the
-# transmit pane's (default: all).
+# transmit pane's, "operator" only the guide's first-contact pictures at 1024x600,
+# 1366x768 and 1920x1080 (default: all).
 # SCREENSHOT_DISPLAY chooses the virtual screen's display (default :77).
 # BUILD_DIR is a configured build tree holding the programs (default:
 # build/test, as scripts/test.sh leaves it; built here when missing).
@@ -110,6 +111,53 @@ fresh_home() {
     rm -rf "$work/home"
     mkdir -p "$work/home/.config/varkona" "$work/home/.local/share"
 }
+
+# Opens a menu item of the running window by its keys, e.g. "alt+v b Return".
+menu_keys() { # window-title keys...
+    local title=$1
+    shift
+    local window
+    window=$(DISPLAY=$display xdotool search --sync --limit 1 --name "$title")
+    DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 300 "$@"
+}
+
+# The guide's first contact, on the three screen sizes the window is made for: the first start
+# without a sound card (the real card is missing on the virtual screen), the band activity
+# panel open on a busy band, dual-channel mode, and the help window.
+if [[ $shots == all || $shots == operator ]]; then
+for screen in 1024x600 1366x768 1920x1080; do
+    w=${screen%x*} h=${screen#*x}
+    start_screen "$screen"
+    fresh_home
+    # No sound server and no card: PortAudio finds no input.
+    PULSE_SERVER=unix:/nonexistent AUDIODEV=null shoot 5 "no-audio-$screen.png"
+
+    for shot in band-activity dual help; do
+        fresh_home
+        settings "$w" "$h" 1
+        if [[ $shot == dual ]]; then
+            sed -i 's/^FirstStartDone=1$/FirstStartDone=1\nSecondRxChannel=1/' \
+                "$work/home/.config/varkona/Varkona.ini"
+        fi
+        HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+            DISPLAY=$display QT_QPA_PLATFORM=xcb "$varkona" --input "$work/busy.wav" >/dev/null 2>&1 &
+        pid=$!
+        sleep 3
+        case $shot in
+        band-activity) menu_keys "DK0VK - Varkona" alt+v b Return ;;
+        help) menu_keys "DK0VK - Varkona" alt+h u ;;
+        esac
+        sleep 20
+        DISPLAY=$display import -window root "$out/$shot-$screen.png"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        echo "screenshots: $out/$shot-$screen.png"
+    done
+done
+fi
+if [[ $shots == operator ]]; then
+    exit 0
+fi
 
 if [[ $shots == all ]]; then
 for screen in 1366x768 1920x1080; do

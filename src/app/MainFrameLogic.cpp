@@ -130,7 +130,9 @@ struct MainFrameLogic::Impl final : SoundEngineHost,
 
     // ModemEngineObserver
     void ModeSelected(ModemMode mode) override;
-    void HidePhaseScope() override { settings_->phaseScope = false; }
+    // PACTOR shows no phase scope, but the operator's choice stays for the
+    // other modes (and in the settings file): the window asks the mode.
+    void HidePhaseScope() override {}
     void ChannelFrequenciesChanged() override { ui_.ChannelFrequenciesChanged(); }
     void TransmitChannelSquelchClosed() override;
     void NoteAfcFrequencies();
@@ -146,6 +148,8 @@ struct MainFrameLogic::Impl final : SoundEngineHost,
     void OpenReceiveLogAtStart();
     void ReadMarkers();
     void WriteMarkers();
+    void ReadBookmarks();
+    void WriteBookmarks();
     void CopyEngineStateToSettings();
 
     MainFrameLogic& frame_;
@@ -282,6 +286,7 @@ void MainFrameLogic::Impl::Finish() {
     commands_ = std::make_unique<FrameCommands>(frame_, ui_);
     otherPrograms_ = std::make_unique<FrameOtherPrograms>(frame_);
     otherPrograms_->Apply(OtherProgramsSettings::Load(store_));
+    ReadBookmarks();
 
     peripherals_.CreateLinkServer();
     caption_ = std::string(kUntitled) + " - " + kProgramName;
@@ -310,6 +315,7 @@ void MainFrameLogic::Impl::Shutdown() {
     WriteMarkers();
     rigSettings_.reset();
     reportSettings_.reset();
+    WriteBookmarks();
     settings_->WriteBackAll();
     const bool written = batch.Finish();
     if (!written && !store_.Path().empty() && store_.ReadError().empty()) {
@@ -329,6 +335,31 @@ void MainFrameLogic::Impl::WriteMarkers() {
     for (int i = 0; i < static_cast<int>(markers_.size()); ++i) {
         store_.WriteString("Markers", std::to_string(i),
                            FormatMarker(markers_[static_cast<std::size_t>(i)]));
+    }
+}
+
+// The bookmarks outlive the run: "Bookmarks" holds the frequency (Hz) of each
+// numbered tag, 0 for a free number.
+void MainFrameLogic::Impl::ReadBookmarks() {
+    BookmarkTable& table = commands_->Bookmarks();
+    for (int number = 0; number < BookmarkTable::kSlots; ++number) {
+        const int hz = store_.ReadInt("Bookmarks", std::to_string(number), 0);
+        if (hz > 0 && hz < kMaxSampleRate / 2 && table.Near(hz) < 0) {
+            table.AddBookmark(hz);
+        }
+    }
+}
+
+void MainFrameLogic::Impl::WriteBookmarks() {
+    std::array<int, BookmarkTable::kSlots> byNumber{};
+    for (const auto& slot : commands_->Bookmarks().Slots()) {
+        if (slot.number >= 0 && slot.number < BookmarkTable::kSlots) {
+            byNumber[static_cast<std::size_t>(slot.number)] = slot.frequency;
+        }
+    }
+    for (int number = 0; number < BookmarkTable::kSlots; ++number) {
+        store_.WriteInt("Bookmarks", std::to_string(number),
+                        byNumber[static_cast<std::size_t>(number)]);
     }
 }
 
@@ -597,6 +628,7 @@ StatusInputs MainFrameLogic::Impl::StatusBarInputs(std::time_t now) const {
     in.utc = s.utc;
     in.mode = m.Mode();
     in.invQpsk = m.Inverted();
+    in.weakReceiver = m.PskReceiver() == PskReceiverKind::Weak;
     in.dual = m.Dual();
     in.alwaysShowImd = s.alwaysShowImd;
     in.imd = measure_.imd;

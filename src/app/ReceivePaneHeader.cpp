@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/StatusBarPanes.h"
 #include "modem/ModemEngine.h"
 
 namespace varkona {
@@ -42,6 +43,9 @@ std::string ReceivePaneHeaderText(const ReceivePaneState& s) {
         text += " (" + Fixed(dial, 3) + " kHz)";
     }
     text += " \u00b7 " + OperatorModeName(s.mode, s.inverted);
+    if (s.weakReceiver && UsesPskReceiver(s.mode)) {
+        text += " (weak-signal receiver)";
+    }
     if (s.transmitting) {
         text += " \u00b7 TX";
     }

@@ -17,11 +17,13 @@ struct ReceivePaneState {
     ModemMode mode = ModemMode::Bpsk31;
     bool inverted = false;      // QPSK sideband inverted
     bool transmitting = false;  // the channel the transmitter uses
+    bool weakReceiver = false;  // the weak-signal PSK receiver is chosen
 };
 
 // "Channel A · 1500.0 Hz · BPSK31", with the dial frequency in kHz after the
-// audio frequency when the band gives one, and " · TX" on the transmitting
-// channel. Numbers ignore the locale (a dot, as on the rig's dial).
+// audio frequency when the band gives one, " (weak-signal receiver)" after a
+// PSK mode that receiver decodes, and " · TX" on the transmitting channel. Numbers ignore the
+// locale (a dot, as on the rig's dial).
 std::string ReceivePaneHeaderText(const ReceivePaneState& state);
 
 // The mode as operators name it ("BPSK31", "QPSK31", "QPSK31 inverted",

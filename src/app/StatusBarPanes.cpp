@@ -75,8 +75,16 @@ std::string ImdPaneText(const StatusInputs& in) {
     return buf;
 }
 
-std::string ModePaneText(ModemMode mode, bool invQpsk) {
-    return std::string(ModemEngine::ModeName(mode, invQpsk));
+bool UsesPskReceiver(ModemMode mode) {
+    return mode == ModemMode::Bpsk31 || mode == ModemMode::Bpsk63 || mode == ModemMode::Qpsk31;
+}
+
+std::string ModePaneText(ModemMode mode, bool invQpsk, bool weakReceiver) {
+    std::string text(ModemEngine::ModeName(mode, invQpsk));
+    if (weakReceiver && UsesPskReceiver(mode)) {
+        text += " weak";
+    }
+    return text;
 }
 
 std::string DatePaneText(std::time_t now, bool utc) {
@@ -157,7 +165,7 @@ StatusPanes ComputeStatusPanes(const StatusInputs& in) {
     snap.ink = in.snap ? PaneInk::Text : PaneInk::Grey;
 
     PaneLook& mode = p[kPaneMode];
-    mode.sample = mode.text = ModePaneText(in.mode, in.invQpsk);
+    mode.sample = mode.text = ModePaneText(in.mode, in.invQpsk, in.weakReceiver);
 
     PaneLook& date = p[kPaneDate];
     date.sample = date.text = DatePaneText(in.now, in.utc);

@@ -44,7 +44,8 @@ struct StatusInputs {
     bool utc = false;
     ModemMode mode = ModemMode::Bpsk31;
     bool invQpsk = false;
-    bool dual = false;  // "SecondRxChannel"
+    bool weakReceiver = false;  // the weak-signal PSK receiver is chosen
+    bool dual = false;          // "SecondRxChannel"
     bool alwaysShowImd = false;
     bool squelchOpen[2] = {false, false};
     double imd = 0.0;            // measured IMD level i, dB (>= 0)
@@ -96,8 +97,12 @@ std::string MessagePaneText(const std::string& call, const std::string& name, bo
 // at least 3 dB above the noise, else "IMD: <%4.0f dB".
 std::string ImdPaneText(const StatusInputs& in);
 
-// Status-bar name of a mode ("BPSK", "QPSKi", "PACTOR", ..., "?").
-std::string ModePaneText(ModemMode mode, bool invQpsk);
+// Status-bar name of a mode ("BPSK", "QPSKi", "PACTOR", ..., "?"), with
+// " weak" after a PSK mode the weak-signal receiver decodes.
+std::string ModePaneText(ModemMode mode, bool invQpsk, bool weakReceiver = false);
+
+// Whether the PSK receiver choice (standard or weak-signal) applies to `mode`.
+bool UsesPskReceiver(ModemMode mode);
 
 // Date and time panes in the user's locale: "%x " and "%H:%M:%S z " in UTC
 // when `utc`, else "%x " and "%X " in local time.

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace varkona {
 
@@ -11,5 +13,13 @@ namespace varkona {
 // for a program run from its build tree). std::nullopt when neither exists.
 std::optional<std::filesystem::path> FindUserGuide(const std::filesystem::path& executable,
                                                    const std::filesystem::path& sourceDocs);
+
+// One entry of a guide's contents: a "##" (level 2) or "###" (level 3)
+// heading of its markdown, outside code blocks, as the heading reads.
+struct GuideHeading {
+    int level = 2;
+    std::string text;
+};
+std::vector<GuideHeading> GuideContents(const std::string& markdown);
 
 }  // namespace varkona

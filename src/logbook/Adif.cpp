@@ -438,6 +438,21 @@ bool AdifToQso(const AdifRecord& adif, QsoRecord& record, std::string* problem) 
     record.call = std::string(*call);
     record.start = logdate::FromCivil(y, mo, d, h, mi, s);
     record.end = record.start;
+    if (const auto off = adif.Find("TIME_OFF")) {
+        int oh = 0, omi = 0, os = 0;
+        if (ParseAdifTime(*off, oh, omi, os)) {
+            int oy = y, omo = mo, od = d;
+            const auto offDate = adif.Find("QSO_DATE_OFF");
+            const bool ownDate = offDate && ParseAdifDate(*offDate, oy, omo, od);
+            double end = logdate::FromCivil(oy, omo, od, oh, omi, os);
+            if (!ownDate && end < record.start) {
+                end += 1.0;  // over midnight
+            }
+            if (end >= record.start) {
+                record.end = end;
+            }
+        }
+    }
     record.frequency = *hz;
     record.frequency2 = *hz;
     auto text = [&adif](const char* name) { return std::string(adif.Find(name).value_or("")); };
@@ -578,7 +593,47 @@ std::string AdifBandForHertz(std::int64_t hertz) {
     return {};
 }
 
+std::string NormaliseGridsquare(std::string_view locator) {
+    std::string out;
+    for (char c : locator) {
+        if (c != ' ' && c != '\t') {
+            out += c;
+        }
+    }
+    if (out.size() < 4 || out.size() > 10 || out.size() % 2 != 0) {
+        return {};
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        char& c = out[i];
+        const std::size_t pair = i / 2;
+        if (pair % 2 == 1) {
+            if (c < '0' || c > '9') {
+                return {};
+            }
+            continue;
+        }
+        // Field letters A-R in upper case, subsquare letters a-x in lower.
+        const bool field = pair == 0;
+        if (c >= 'a' && c <= 'z' && field) {
+            c = static_cast<char>(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z' && !field) {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (field ? (c < 'A' || c > 'R') : (c < 'a' || c > 'x')) {
+            return {};
+        }
+    }
+    return out;
+}
+
 std::string FormatAdifRecord(const QsoRecord& record, AdifLayout layout) {
+    AdifExportOptions options;
+    options.layout = layout;
+    return FormatAdifRecord(record, options);
+}
+
+std::string FormatAdifRecord(const QsoRecord& record, const AdifExportOptions& options) {
+    const AdifLayout layout = options.layout;
     std::string out;
     if (layout == AdifLayout::Legacy) {
         char freq[32];
@@ -608,6 +663,12 @@ std::string FormatAdifRecord(const QsoRecord& record, AdifLayout layout) {
     AppendField(out, "CALL", record.call, false);
     AppendField(out, "QSO_DATE", logdate::Format(record.start, "%Y%m%d"), false);
     AppendField(out, "TIME_ON", logdate::Format(record.start, "%H%M%S"), false);
+    const double end = std::max(record.end, record.start);
+    const std::string dateOff = logdate::Format(end, "%Y%m%d");
+    if (dateOff != logdate::Format(record.start, "%Y%m%d")) {
+        AppendField(out, "QSO_DATE_OFF", dateOff, false);
+    }
+    AppendField(out, "TIME_OFF", logdate::Format(end, "%H%M%S"), false);
     AppendField(out, "BAND", AdifBandForHertz(hz), false);
     AppendField(out, "FREQ", freq, true);
     AppendField(out, "MODE", mode.mode, false);
@@ -617,6 +678,9 @@ std::string FormatAdifRecord(const QsoRecord& record, AdifLayout layout) {
     AppendField(out, "NAME", record.name, false);
     AppendField(out, "QTH", record.qth, false);
     AppendField(out, "COMMENT", record.notes, false);
+    AppendField(out, "STATION_CALLSIGN", options.stationCallsign, false);
+    AppendField(out, "OPERATOR", options.stationCallsign, false);
+    AppendField(out, "MY_GRIDSQUARE", options.myGridsquare, false);
     // The logged mode name as it stands, so a re-import restores it even where
     // ADIF has no mode for it.
     if (!record.mode.empty() && LogModeForAdif(mode.mode, mode.submode) != record.mode) {

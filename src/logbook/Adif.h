@@ -56,7 +56,9 @@ std::optional<double> AdifBandMegahertz(std::string_view band);
 
 // Converts an ADIF record to a log record: CALL, QSO_DATE (YYYYMMDD, a real
 // calendar date) and TIME_ON (HHMM or HHMMSS within the day) are required, and
-// FREQ in MHz or else BAND must give the frequency. False when the record is
+// FREQ in MHz or else BAND must give the frequency; TIME_OFF (with
+// QSO_DATE_OFF, else the day that keeps it after TIME_ON) gives the end when it
+// is valid. False when the record is
 // not usable; *problem then names the field at fault.
 bool AdifToQso(const AdifRecord& adif, QsoRecord& record, std::string* problem = nullptr);
 
@@ -77,11 +79,18 @@ struct AdifExportOptions {
     std::string programVersion = "1.7";
     // CREATED_TIMESTAMP as "YYYYMMDD HHMMSS" (UTC); left out when empty.
     std::string created;
+    // The operator's own call (ADIF 3: STATION_CALLSIGN and OPERATOR in each
+    // record) and Maidenhead locator (MY_GRIDSQUARE); each left out when empty.
+    std::string stationCallsign;
+    std::string myGridsquare;
 };
 
 // The export file's header and one record as an ADIF line (LF line ends).
 std::string AdifExportHeader(const AdifExportOptions& options = {});
+// ADIF 3 records also carry TIME_OFF (and QSO_DATE_OFF when the contact ended
+// on a later day) and the station fields of `options`.
 std::string FormatAdifRecord(const QsoRecord& record, AdifLayout layout = AdifLayout::Adif3);
+std::string FormatAdifRecord(const QsoRecord& record, const AdifExportOptions& options);
 
 // ADIF 3.1's MODE and SUBMODE for a logged mode name ("BPSK", "QPSK",
 // "BPSK63", ...). Modes with no ADIF counterpart (FSK31, FSK63) give an empty
@@ -98,6 +107,11 @@ std::string LogModeForAdif(std::string_view mode, std::string_view submode);
 
 // The ADIF band ("20m", "70cm") of a frequency in Hz; empty outside every band.
 std::string AdifBandForHertz(std::int64_t hertz);
+
+// A Maidenhead locator as MY_GRIDSQUARE takes it: "JO01" or "JO01ab" (field
+// letters upper, subsquare letters lower, up to ten characters, blanks
+// dropped); empty when the text is no locator.
+std::string NormaliseGridsquare(std::string_view locator);
 
 // Text of an ADIF file that is not UTF-8, read as ISO 8859-1 (the character
 // set older ADIF files were written in).

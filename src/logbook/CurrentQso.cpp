@@ -2,6 +2,7 @@
 
 #include "logbook/LogModeName.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -61,6 +62,38 @@ QsoMirrorTexts MirrorForLoggedQso(const QsoRecord& record) {
     return m;
 }
 
+std::optional<double> TimeOnFromText(const std::string& text, double now) {
+    std::string digits;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else if (c == ':' && i > 0 && i + 1 < text.size() && text[i - 1] != ':') {
+            // A separator between digit pairs.
+            if (digits.size() % 2 != 0) {
+                digits.insert(digits.size() - 1, 1, '0');
+            }
+        } else if (c != ' ') {
+            return std::nullopt;
+        }
+    }
+    if (digits.size() != 4 && digits.size() != 6) {
+        return std::nullopt;
+    }
+    const int hour = std::stoi(digits.substr(0, 2));
+    const int minute = std::stoi(digits.substr(2, 2));
+    const int second = digits.size() == 6 ? std::stoi(digits.substr(4, 2)) : 0;
+    if (hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    const CivilTime today = logdate::ToCivil(now);
+    double timeOn = logdate::FromCivil(today.year, today.month, today.day, hour, minute, second);
+    if (timeOn > now + 1.0 / 24.0) {
+        timeOn -= 1.0;
+    }
+    return timeOn;
+}
+
 std::vector<int> LogBarBandIndices(int fourband, int bandCount) {
     std::vector<int> chosen;
     if (fourband == 1) {
@@ -89,9 +122,42 @@ std::optional<std::string> CurrentQso::ModeName(ModemMode mode) {
 }
 
 void CurrentQso::TouchQso() {
+    qsoUnsaved = true;
+    if (qsoTime == 0 && !call.empty()) {
+        StartContact();
+    }
+    RefreshQsoMirror();
+}
+
+void CurrentQso::StartContact() {
     qsoTime = host_.Now();
+    contactSaved_ = false;
+}
+
+void CurrentQso::SetTimeOn(double timeOn) {
+    if (timeOn <= 0) {
+        return;
+    }
+    qsoTime = timeOn;
     qsoUnsaved = true;
     RefreshQsoMirror();
+}
+
+double CurrentQso::TimeOff() const {
+    return std::max(host_.Now(), qsoTime);
+}
+
+void CurrentQso::Restore(const RestoredQso& restored) {
+    call = AsciiUpper(restored.call);
+    name = restored.name;
+    qth = restored.qth;
+    rstReceived = restored.rstReceived;
+    rstSent = restored.rstSent;
+    notes = restored.notes;
+    qsoTime = restored.timeOn;
+    contactSaved_ = false;
+    qsoUnsaved = true;
+    UpdateBar();
 }
 
 void CurrentQso::RefreshQsoMirror() {
@@ -101,8 +167,9 @@ void CurrentQso::RefreshQsoMirror() {
     mirror.rstRcv = rstReceived;
     mirror.rstSnt = rstSent;
     mirror.notes = notes;
-    mirror.date = ShortDate(qsoTime);
-    mirror.time = logdate::Format(qsoTime, "%H:%M");
+    // No time on before the call is known.
+    mirror.date = qsoTime > 0 ? ShortDate(qsoTime) : std::string();
+    mirror.time = qsoTime > 0 ? logdate::Format(qsoTime, "%H:%M") : std::string();
     if (auto mode = ModeName(host_.CurrentMode())) {
         mirror.mode = *mode;
     }
@@ -120,9 +187,16 @@ void CurrentQso::UpdateBar() {
 
 void CurrentQso::SetQsoField(int index, const std::string& text) {
     switch (index) {
-        case 0:
-            call = AsciiUpper(text);
-            if (call.find("AND") == std::string::npos) {
+        case 0: {
+            std::string captured = AsciiUpper(text);
+            const bool another = captured.find("AND") == std::string::npos;
+            // A newly captured call begins a new contact (its time on is now);
+            // a call added to it ("and") does not.
+            if (another && (captured != call || contactSaved_)) {
+                qsoTime = 0;
+            }
+            call = std::move(captured);
+            if (another) {
                 name.clear();
                 qth.clear();
                 LookUpCall();
@@ -131,6 +205,7 @@ void CurrentQso::SetQsoField(int index, const std::string& text) {
                 rstReceived.clear();
             }
             break;
+        }
         case 1:
             name = text;
             break;
@@ -161,8 +236,17 @@ std::string CurrentQso::AddedCall(const std::string& word) const {
 void CurrentQso::SetFromBar(const std::string& newCall, const std::string& newName,
                             const std::string& newQth, const std::string& newRstReceived,
                             const std::string& newRstSent, const std::string& newNotes) {
+    std::string upperCall = AsciiUpper(newCall);
+    // The contact begins when its call is first entered; a typing fix keeps
+    // that time, a call typed over a saved contact begins the next one, and an
+    // emptied call leaves no time on.
+    if (upperCall.empty()) {
+        qsoTime = 0;
+    } else if (upperCall != call && (call.empty() || contactSaved_)) {
+        qsoTime = 0;
+    }
+    call = std::move(upperCall);
     TouchQso();
-    call = AsciiUpper(newCall);
     name = newName;
     qth = newQth;
     rstReceived = newRstReceived;
@@ -210,9 +294,11 @@ bool CurrentQso::SaveQso(std::string* error) {
     if (space != std::string::npos) {
         logCall.resize(space);
     }
-    QsoRecord record(host_.Now());
-    record.start = qsoTime;
-    record.end = qsoTime;
+    const double now = host_.Now();
+    QsoRecord record(now);
+    // Time on when the call was first entered (or as edited), time off now.
+    record.start = qsoTime > 0 ? qsoTime : now;
+    record.end = std::max(now, record.start);
     record.call = logCall;
     record.notes = notes;
     record.mode = ModeName(host_.CurrentMode()).value_or("UNKN");
@@ -229,6 +315,7 @@ bool CurrentQso::SaveQso(std::string* error) {
     if (!log.Append(record, error)) {
         return false;
     }
+    contactSaved_ = true;
     host_.QsoSaved(record);
     return true;
 }
@@ -243,6 +330,8 @@ void CurrentQso::ClearQso() {
     rstSent.clear();
     rstReceived.clear();
     notes.clear();
+    qsoTime = 0;
+    contactSaved_ = false;
     qsoUnsaved = false;
     UpdateBar();
     host_.FocusTransmitPane();

@@ -70,9 +70,26 @@ struct QsoMirrorTexts {
 // "No". The kHz item is left empty (unchanged).
 QsoMirrorTexts MirrorForLoggedQso(const QsoRecord& record);
 
+// The time on the operator typed ("HH:MM", "HHMM" or "HH:MM:SS", UTC) as a day
+// count: on the day of `now`, or the day before when that time is still more
+// than an hour ahead (a contact begun before midnight). Nothing when the text
+// is no time of day.
+std::optional<double> TimeOnFromText(const std::string& text, double now);
+
 // Indices into the band table of the bands the log bar's list offers: all of
 // them for the setting "Fourband" 0, bands 1, 4, 6 and 8 for 1, 1 and 4 for 2.
 std::vector<int> LogBarBandIndices(int fourband, int bandCount);
+
+// An unsaved contact kept across a crash, restored into the bar at the next start.
+struct RestoredQso {
+    std::string call;
+    std::string name;
+    std::string qth;
+    std::string rstReceived;
+    std::string rstSent;
+    std::string notes;
+    double timeOn = 0;  // day count (LogDate.h); 0: none yet
+};
 
 // The contact being entered in the log bar, its save and clear flows and the
 // copy other programs read.
@@ -84,8 +101,15 @@ public:
     // "BPSK63"; nothing for other modes.
     static std::optional<std::string> ModeName(ModemMode mode);
 
-    // QSO time := now, unsaved, mirror refreshed.
+    // Something changed: unsaved, the time on set to now if the contact has a
+    // call but no time on yet, mirror refreshed.
     void TouchQso();
+    // The operator's own time on (a day count), which the contact keeps.
+    void SetTimeOn(double timeOn);
+    // What a save would log as time off: now, never before the time on.
+    double TimeOff() const;
+    // Puts a contact kept across a crash back into the bar, unsaved.
+    void Restore(const RestoredQso& restored);
     void RefreshQsoMirror();
     // Shows the values in the bar, then refreshes the mirror.
     void UpdateBar();
@@ -135,6 +159,8 @@ public:
     std::string notes;
     std::string rstSent;
     std::string rstReceived;
+    // Time on: when the call was first entered or captured (or as the operator
+    // set it); 0 while there is no call. The save logs time off as now.
     double qsoTime = 0;
     bool qsoUnsaved = false;
     std::string qsoCommand;
@@ -143,9 +169,13 @@ public:
 private:
     void Save(bool confirm);
     void SaveAndReport(bool clearFlag);
+    void StartContact();
 
     QsoHost& host_;
     std::filesystem::path logPath_;
+    // The contact has been logged since its time on was set: a new call typed
+    // over it begins the next contact.
+    bool contactSaved_ = false;
 };
 
 }  // namespace varkona

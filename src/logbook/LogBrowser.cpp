@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "logbook/Adif.h"
 #include "logbook/LogDate.h"
 #include "logbook/LogFile.h"
 #include "logbook/LogFileError.h"
@@ -261,6 +262,69 @@ bool WriteQsoText(const std::filesystem::path& file, const std::vector<QsoRecord
         return false;
     }
     return true;
+}
+
+}  // namespace varkona
+
+namespace varkona {
+
+namespace {
+
+std::string Upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool MatchesFilter(const QsoRecord& record, const LogFilter& filter) {
+    if (!filter.call.empty() && Upper(record.call).find(Upper(filter.call)) == std::string::npos) {
+        return false;
+    }
+    if (!filter.band.empty() && Upper(AdifBandForHertz(record.frequency)) != Upper(filter.band)) {
+        return false;
+    }
+    if (!filter.mode.empty() && Upper(record.mode) != Upper(filter.mode)) {
+        return false;
+    }
+    if (filter.from && record.start < *filter.from) {
+        return false;
+    }
+    // The "to" day is kept whole.
+    if (filter.to && record.start >= *filter.to + 1.0) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> ParseFilterDay(std::string_view text) {
+    std::string digits;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else if (c != '-' && c != ' ') {
+            return std::nullopt;
+        }
+    }
+    if (digits.size() != 8) {
+        return std::nullopt;
+    }
+    const int y = std::stoi(digits.substr(0, 4));
+    const int m = std::stoi(digits.substr(4, 2));
+    const int d = std::stoi(digits.substr(6, 2));
+    if (y < 1900 || m < 1 || m > 12 || d < 1 || d > 31) {
+        return std::nullopt;
+    }
+    const double day = logdate::FromCivil(y, m, d);
+    if (logdate::ToCivil(day).day != d) {
+        return std::nullopt;  // 31 April
+    }
+    return day;
 }
 
 }  // namespace varkona

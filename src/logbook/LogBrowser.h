@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,21 @@ inline constexpr std::string_view kWholeLog = "/";
 // the upper-case line. The list stops at the first line that passes the filter
 // but is no record.
 std::vector<QsoRecord> SearchLog(const std::filesystem::path& log, std::string_view text);
+
+// What the log browser's filter box keeps: every part left empty keeps all.
+struct LogFilter {
+    std::string call;            // part of the call, any case
+    std::string band;            // ADIF band name ("20m"), any case
+    std::string mode;            // the logged mode name, any case
+    std::optional<double> from;  // first day kept (a day count at 00:00 UTC)
+    std::optional<double> to;    // last day kept (a day count at 00:00 UTC)
+};
+
+bool MatchesFilter(const QsoRecord& record, const LogFilter& filter);
+
+// A day typed into the filter's date fields: "YYYY-MM-DD" (also "YYYYMMDD");
+// nothing when it is no calendar date.
+std::optional<double> ParseFilterDay(std::string_view text);
 
 // Whether a log line belongs to a row of the search results: it contains the
 // row's call, parses in full, and its start (to the second), mode and call

@@ -400,7 +400,7 @@ ExportSummary ExportAdif(const std::filesystem::path& logPath, const std::filesy
                 throw JobCancelled{};
             }
             if (LogFile::Parse(line, ParseKind::Full, record)) {
-                out->Write(FormatAdifRecord(record, options.layout));
+                out->Write(FormatAdifRecord(record, options));
                 ++summary.exported;
             }
         }

@@ -11,7 +11,7 @@ namespace varkona {
 
 // Up to ten remembered audio frequencies, shown as numbered tags along the
 // waterfall's bottom edge. Slots stay sorted by frequency; an empty slot has
-// number -1. Bookmarks live as long as the program runs and are not saved.
+// number -1. The main frame keeps them in the settings from one run to the next.
 class BookmarkTable {
 public:
     static constexpr int kSlots = 10;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -515,3 +516,49 @@ TEST(MainFrameLogic, TransmitNeedsTheCallSign) {
 
 }  // namespace
 }  // namespace varkona
+
+namespace varkona::test {
+namespace {
+
+// PACTOR shows no phase scope; quitting in PACTOR must not switch it off for
+// every other mode.
+TEST(MainFrameLogic, QuittingInPactorKeepsThePhaseScopeOn) {
+    FrameHarness h("[Station]\nCall=VK0TST\n[Misc]\nPhaseScope=1\n");
+    MainFrameLogic& frame = h.Start();
+    if (!ModemEngine::IsSelectableMode(ModemMode::Pactor)) {
+        GTEST_SKIP() << "no PACTOR receiver in this build";
+    }
+    frame.Commands().SelectMode(ModemMode::Pactor);
+    EXPECT_TRUE(frame.Settings().phaseScope);
+    h.Close();
+    EXPECT_NE(h.Ini().find("\nPhaseScope=1\n"), std::string::npos) << h.Ini();
+    EXPECT_TRUE(h.Open().Settings().phaseScope);
+}
+
+// Bookmarks are there again at the next start, with their frequencies.
+TEST(MainFrameLogic, BookmarksAreKeptAcrossARestart) {
+    FrameHarness h("[Station]\nCall=VK0TST\n");
+    h.Open().Commands().Bookmarks().AddBookmark(1500);
+    h.frame->Commands().Bookmarks().AddBookmark(820);
+    h.Close();
+    const auto frequencies = [&] {
+        std::vector<std::pair<int, int>> kept;  // number, Hz
+        for (const auto& slot : h.frame->Commands().Bookmarks().Slots()) {
+            if (slot.number >= 0) {
+                kept.emplace_back(slot.number, slot.frequency);
+            }
+        }
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    };
+    h.Open();
+    EXPECT_EQ(frequencies(), (std::vector<std::pair<int, int>>{{0, 1500}, {1, 820}}));
+    // A removed one stays removed.
+    h.frame->Commands().Bookmarks().Remove(h.frame->Commands().Bookmarks().Near(1500));
+    h.Close();
+    h.Open();
+    EXPECT_EQ(frequencies(), (std::vector<std::pair<int, int>>{{0, 820}}));
+}
+
+}  // namespace
+}  // namespace varkona::test

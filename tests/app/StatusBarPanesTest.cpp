@@ -167,6 +167,18 @@ TEST(StatusBarPanesTest, ModeTexts) {
         EXPECT_EQ(mode.text, c.text) << c.mode;
         EXPECT_EQ(mode.sample, c.text);
     }
+    // The weak-signal receiver shows beside the PSK modes it decodes.
+    for (const auto& [number, text] : {std::pair{0, "BPSK weak"},
+                                       {1, "QPSKi weak"},
+                                       {11, "BPSK63 weak"},
+                                       {2, "FSK31"},
+                                       {10, "PACTOR"}}) {
+        StatusInputs in;
+        in.mode = ModeFromNumber(number);
+        in.invQpsk = true;
+        in.weakReceiver = true;
+        EXPECT_EQ(ComputeStatusPanes(in)[kPaneMode].text, text) << number;
+    }
 }
 
 TEST(StatusBarPanesTest, ImdTexts) {

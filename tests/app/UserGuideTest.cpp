@@ -9,6 +9,18 @@
 namespace varkona {
 namespace {
 
+TEST(UserGuide, ContentsAreTheSectionHeadingsOutsideCode) {
+    const auto contents = GuideContents(
+        "# Title\n## Getting on the air\r\ntext\n```sh\n## not a heading\n```\n"
+        "### First start ##\n#### too deep\n##no space\n## Keys\n");
+    ASSERT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents[0].text, "Getting on the air");
+    EXPECT_EQ(contents[0].level, 2);
+    EXPECT_EQ(contents[1].text, "First start");
+    EXPECT_EQ(contents[1].level, 3);
+    EXPECT_EQ(contents[2].text, "Keys");
+}
+
 TEST(UserGuide, InstalledCopyFirstThenTheSourceTree) {
     test::TempDir tmp;
     const auto root = tmp.Path();

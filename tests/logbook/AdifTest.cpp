@@ -115,7 +115,8 @@ QsoRecord SampleRecord() {
 }
 
 TEST(AdifExport, Adif3HeaderFieldsStandBeforeTheEndOfHeader) {
-    const std::string header = AdifExportHeader({AdifLayout::Adif3, "1.7", "20240601 120000"});
+    const std::string header =
+        AdifExportHeader({AdifLayout::Adif3, "1.7", "20240601 120000", "", ""});
     EXPECT_EQ(header,
               "Varkona 1.7 log exported as ADIF 3.1.4\n<ADIF_VER:5>3.1.4\n<PROGRAMID:7>Varkona\n"
               "<PROGRAMVERSION:3>1.7\n<CREATED_TIMESTAMP:15>20240601 120000\n<EOH>\n");
@@ -127,18 +128,54 @@ TEST(AdifExport, Adif3RecordFieldByField) {
     QsoRecord r = SampleRecord();
     r.name = "Jürgen";
     r.notes = "tnx";
-    const auto records = ReadAll(FormatAdifRecord(r));
+    r.end = logdate::FromCivil(2003, 1, 5, 14, 42, 0);
+    AdifExportOptions station;
+    station.stationCallsign = "G4XYZ";
+    station.myGridsquare = "IO91wm";
+    const auto records = ReadAll(FormatAdifRecord(r, station));
     ASSERT_EQ(records.size(), 1u);
     std::vector<std::pair<std::string, std::string>> fields;
     for (const AdifField& f : records[0].fields) {
         fields.emplace_back(f.name, f.value);
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"CALL", "N0CALL"},    {"QSO_DATE", "20030105"}, {"TIME_ON", "143000"}, {"BAND", "20m"},
-        {"FREQ", "14.070150"}, {"MODE", "PSK"},          {"SUBMODE", "BPSK31"}, {"RST_SENT", "599"},
-        {"RST_RCVD", "579"},   {"NAME", "Jürgen"},       {"QTH", "Kiev"},       {"COMMENT", "tnx"},
+        {"CALL", "N0CALL"},    {"QSO_DATE", "20030105"},
+        {"TIME_ON", "143000"}, {"TIME_OFF", "144200"},
+        {"BAND", "20m"},       {"FREQ", "14.070150"},
+        {"MODE", "PSK"},       {"SUBMODE", "BPSK31"},
+        {"RST_SENT", "599"},   {"RST_RCVD", "579"},
+        {"NAME", "Jürgen"},    {"QTH", "Kiev"},
+        {"COMMENT", "tnx"},    {"STATION_CALLSIGN", "G4XYZ"},
+        {"OPERATOR", "G4XYZ"}, {"MY_GRIDSQUARE", "IO91wm"},
     };
     EXPECT_EQ(fields, expected);
+
+    // Without a known station the fields are left out, not written empty; a
+    // contact over midnight says on which day it ended; the end comes back.
+    r.end = logdate::FromCivil(2003, 1, 6, 0, 5, 0);
+    const std::string text = FormatAdifRecord(r);
+    EXPECT_EQ(text.find("STATION_CALLSIGN"), std::string::npos);
+    EXPECT_EQ(text.find("MY_GRIDSQUARE"), std::string::npos);
+    EXPECT_NE(text.find("<QSO_DATE_OFF:8>20030106<TIME_OFF:6>000500"), std::string::npos);
+    const auto back = Convert(text.substr(0, text.find("<EOR>")));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->end, r.end);
+    // TIME_OFF alone before TIME_ON is the next day.
+    const auto overMidnight =
+        Convert("<CALL:4>W1AW<QSO_DATE:8>20240101<TIME_ON:4>2355<TIME_OFF:4>0010<BAND:3>20m");
+    ASSERT_TRUE(overMidnight);
+    EXPECT_EQ(logdate::Format(overMidnight->end, "%Y%m%d%H%M"), "202401020010");
+}
+
+TEST(AdifExport, GridsquaresAreCheckedAndCased) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"jo01", "JO01"},         {"JO01AB", "JO01ab"}, {" io91wm ", "IO91wm"},
+        {"IO91wm12", "IO91wm12"}, {"JS01", ""},         {"JO1", ""},
+        {"JO01ay", ""},           {"J001", ""},         {"", ""},
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(NormaliseGridsquare(in), out) << in;
+    }
 }
 
 TEST(AdifExport, LegacyLayoutIsKeptAsAChoice) {
@@ -147,7 +184,7 @@ TEST(AdifExport, LegacyLayoutIsKeptAsAChoice) {
     EXPECT_EQ(FormatAdifRecord(r, AdifLayout::Legacy),
               "<CALL:6>N0CALL<TIME_ON:6>143000<QSO_DATE:8>20030105<FREQ:6>14.070<MODE:4>BPSK"
               "<RST_RCVD:3>579<RST_SENT:3>599<QTH:4>Kiev<EOR>\n");
-    EXPECT_EQ(AdifExportHeader({AdifLayout::Legacy, "1.7", "20240601 120000"}),
+    EXPECT_EQ(AdifExportHeader({AdifLayout::Legacy, "1.7", "20240601 120000", "", ""}),
               "Varkona v 1.7 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n");
     r.frequency = 0;
     r.name = "Jürgen";

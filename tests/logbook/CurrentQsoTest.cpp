@@ -63,9 +63,11 @@ TEST_F(CurrentQsoTest, AnEditMarksTheQsoUnsavedAndRefreshesTheMirror) {
     qso.SetFromBar("", "B", "", "", "", "");
     EXPECT_TRUE(qso.qsoUnsaved);
     EXPECT_EQ(qso.UnsavedMark(), "*");
-    EXPECT_EQ(qso.qsoTime, host.now);
+    EXPECT_EQ(qso.qsoTime, 0.0);  // no call yet: no time on
     EXPECT_EQ(qso.mirror.changed, "Yes");
     EXPECT_EQ(qso.mirror.name, "B");
+    EXPECT_EQ(qso.mirror.time, "");
+    qso.SetFromBar("n0call", "B", "", "", "", "");
     EXPECT_EQ(qso.mirror.time, "12:00");
     EXPECT_EQ(qso.mirror.mode, "BPSK");
     EXPECT_EQ(qso.mirror.khz, "14070.0");
@@ -182,7 +184,6 @@ TEST_F(CurrentQsoTest, ClearFlows) {
     EXPECT_FALSE(qso.CanClear());
 
     qso.SetFromBar("", "", "", "", "", "note");
-    const double time = qso.qsoTime;
     host.now += 1.0;
     host.answer = false;
     qso.ClearWithConfirmation();
@@ -192,7 +193,89 @@ TEST_F(CurrentQsoTest, ClearFlows) {
     EXPECT_EQ(host.messages, (std::vector<std::string>{"Clear QSO data?", "Clear QSO data?"}));
     EXPECT_EQ(qso.notes, "");
     EXPECT_FALSE(qso.qsoUnsaved);
-    EXPECT_EQ(qso.qsoTime, time);
+    EXPECT_EQ(qso.qsoTime, 0.0);
+}
+
+// Time on is when the contact's call was first entered or captured (or as the
+// operator corrected it); time off is when it is saved.
+TEST_F(CurrentQsoTest, TimeOnIsWhenTheCallCameAndTimeOffIsTheSave) {
+    const double t0 = logdate::FromCivil(2026, 12, 18, 2, 59, 11);
+    const auto at = [&](int minutes) { return t0 + minutes / 1440.0; };
+    const auto lastStart = [&] {
+        LogFile log(dir / "Varkona.log");
+        QsoRecord r(0.0);
+        double start = 0, end = 0;
+        for (bool ok = log.Scan("", r); ok; ok = log.Next(r)) {
+            start = r.start;
+            end = r.end;
+        }
+        return std::pair{logdate::Format(start, "%H:%M:%S"), logdate::Format(end, "%H:%M:%S")};
+    };
+
+    // Typed: the first letter of the call starts the clock; the rest of the
+    // call, the name and the report do not move it.
+    host.now = at(0);
+    qso.SetFromBar("g", "", "", "", "", "");
+    host.now = at(1);
+    qso.SetFromBar("g4xyz", "Ann", "", "", "", "");
+    host.now = at(3);
+    qso.SetFromBar("g4xyz", "Ann", "", "599", "", "");
+    EXPECT_EQ(logdate::Format(qso.qsoTime, "%H:%M:%S"), "02:59:11");
+    host.now = at(7);
+    qso.SaveCommand();
+    EXPECT_EQ(lastStart(), (std::pair<std::string, std::string>{"02:59:11", "03:06:11"}));
+
+    // A call typed over the saved contact begins the next one.
+    host.now = at(10);
+    qso.SetFromBar("dl1abc", "Ann", "", "599", "", "");
+    EXPECT_EQ(logdate::Format(qso.qsoTime, "%H:%M:%S"), "03:09:11");
+
+    // Captured from the receive pane: a new call restarts, "and" another does not.
+    host.now = at(12);
+    qso.SetQsoField(0, "pa3weak");
+    host.now = at(13);
+    qso.SetQsoField(0, qso.AddedCall("N0WEA"));
+    qso.SetQsoField(1, "Wim");
+    EXPECT_EQ(logdate::Format(qso.qsoTime, "%H:%M:%S"), "03:11:11");
+
+    // The operator corrects it; the save keeps the correction.
+    const auto typed = TimeOnFromText("03:05", host.now);
+    ASSERT_TRUE(typed);
+    qso.SetTimeOn(*typed);
+    host.now = at(20);
+    qso.SaveCommand();
+    EXPECT_EQ(lastStart(), (std::pair<std::string, std::string>{"03:05:00", "03:19:00"}));
+
+    // Clearing leaves no time on until the next call.
+    qso.ClearCommand();
+    EXPECT_EQ(qso.qsoTime, 0.0);
+    qso.SetFromBar("", "", "", "", "", "note");
+    EXPECT_EQ(qso.qsoTime, 0.0);
+}
+
+TEST(CurrentQsoHelpers, TimeOnFromText) {
+    const double now = logdate::FromCivil(2026, 12, 18, 0, 20, 0);
+    const struct {
+        const char* text;
+        const char* expected;  // "" for refused
+    } cases[] = {
+        {"00:15", "2026-12-18 00:15:00"},
+        {"0015", "2026-12-18 00:15:00"},
+        {"0:15:30", "2026-12-18 00:15:30"},
+        // Later than an hour ahead: the contact began before midnight.
+        {"23:50", "2026-12-17 23:50:00"},
+        {"01:00", "2026-12-18 01:00:00"},
+        {"24:00", ""},
+        {"12:60", ""},
+        {"12", ""},
+        {"ab:cd", ""},
+        {":1215", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const auto t = TimeOnFromText(c.text, now);
+        EXPECT_EQ(t ? logdate::Format(*t, "%Y-%m-%d %H:%M:%S") : "", c.expected) << c.text;
+    }
 }
 
 TEST(CurrentQsoHelpers, MirrorOfALoggedContactAndBandList) {

@@ -236,17 +236,17 @@ TEST(ExportAdif, WritesEveryRecordAndReadsBackTheSame) {
     WriteFile(log,
               Crlf(Line("A1", "20240101100000", "Ann") + "junk\n" + Line("A2", "20240101110000")));
     const ExportSummary e = ExportAdif(log, dir / "out.adi", DefaultWriterFactory(), {},
-                                       {AdifLayout::Adif3, "1.7", "20240601 120000"});
+                                       {AdifLayout::Adif3, "1.7", "20240601 120000", "", ""});
     EXPECT_TRUE(e.ok) << e.error;
     EXPECT_EQ(e.exported, 2u);
     EXPECT_EQ(ReadFile(dir / "out.adi"),
               Crlf("Varkona 1.7 log exported as ADIF 3.1.4\n<ADIF_VER:5>3.1.4\n"
                    "<PROGRAMID:7>Varkona\n<PROGRAMVERSION:3>1.7\n"
                    "<CREATED_TIMESTAMP:15>20240601 120000\n<EOH>\n"
-                   "<CALL:2>A1<QSO_DATE:8>20240101<TIME_ON:6>100000<BAND:3>20m"
+                   "<CALL:2>A1<QSO_DATE:8>20240101<TIME_ON:6>100000<TIME_OFF:6>100000<BAND:3>20m"
                    "<FREQ:9>14.070000<MODE:3>PSK<SUBMODE:6>BPSK31"
                    "<RST_SENT:3>599<RST_RCVD:3>599<NAME:3>Ann<EOR>\n"
-                   "<CALL:2>A2<QSO_DATE:8>20240101<TIME_ON:6>110000<BAND:3>20m"
+                   "<CALL:2>A2<QSO_DATE:8>20240101<TIME_ON:6>110000<TIME_OFF:6>110000<BAND:3>20m"
                    "<FREQ:9>14.070000<MODE:3>PSK<SUBMODE:6>BPSK31"
                    "<RST_SENT:3>599<RST_RCVD:3>599<EOR>\n"));
     // Without a time given, the export stamps its own.
@@ -255,7 +255,7 @@ TEST(ExportAdif, WritesEveryRecordAndReadsBackTheSame) {
 
     // The old layout stays available.
     ASSERT_TRUE(ExportAdif(log, dir / "old.adi", DefaultWriterFactory(), {},
-                           {AdifLayout::Legacy, "1.7", ""})
+                           {AdifLayout::Legacy, "1.7", "", "", ""})
                     .ok);
     EXPECT_EQ(ReadFile(dir / "old.adi"),
               Crlf("Varkona v 1.7 log file exported to ADIF\n<EOH>\n<ADIF_VER:4>1.00\n"

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSplitter>
@@ -34,6 +36,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/FirstStart.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/MixerProgram.h"
@@ -47,6 +50,7 @@
 #include "app/ui/SoundCardDialog.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
 #include "app/ui/SoundHistoryDialog.h"
+#include "app/ui/SoundProblemStrip.h"
 #include "app/ui/SplashWindow.h"
 #include "app/ui/SquelchBox.h"
 #include "app/ui/TuningIndicatorBar.h"
@@ -55,6 +59,7 @@
 #include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
 #include "base/AirText.h"
+#include "logbook/Adif.h"
 #include "modem/ModemEngine.h"
 #include "modem/receive/ReceiveChannel.h"
 #include "spectrum/ui/CSpectrumView.h"
@@ -149,7 +154,7 @@ CMainFrame::CMainFrame(MainWindowOptions options, QWidget* parent)
         // Closing it by its title bar is the same as switching the scope off.
         connect(tuningBar_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
             if (!visible && !closing_ && isVisible() && !tuningBar_->isVisible() &&
-                !isMinimized()) {
+                !isMinimized() && CurrentMode() != ModemMode::Pactor) {
                 logic_->Settings().phaseScope = false;
             }
         });
@@ -246,7 +251,15 @@ void CMainFrame::BuildViews() {
         auto* row = new QHBoxLayout(waterfallPane);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
-        row->addWidget(spectrum_, 1);
+        // Over the waterfall while there is no audio: what is wrong and the way to fix it.
+        auto* waterColumn = new QVBoxLayout;
+        waterColumn->setContentsMargins(0, 0, 0, 0);
+        waterColumn->setSpacing(0);
+        auto* noAudio =
+            new SoundProblemStrip(waterfallPane, [this] { Perform(CommandId::SoundCard); });
+        waterColumn->addWidget(noAudio);
+        waterColumn->addWidget(spectrum_, 1);
+        row->addLayout(waterColumn, 1);
         auto* controls = new QWidget(waterfallPane);
         controls->setObjectName("WaterfallControls");
         // The controls never hold the pane higher than the operator makes it.
@@ -454,6 +467,42 @@ void CMainFrame::BuildLogbook() {
     hooks.chooseBand = [this](int position) { logic_->Commands().ChooseBand(position); };
     hooks.programVersion = kProgramVersion;
     hooks.qsoSaved = [this](const QsoRecord& record) { logic_->OtherPrograms().QsoSaved(record); };
+    hooks.runDialog = [this](QDialog& dialog) { return RunDialog(dialog); };
+    hooks.browserSize = [this]() -> std::optional<std::pair<int, int>> {
+        const int w = logic_->Store().ReadInt("LogBrowser", "Width", 0);
+        const int h = logic_->Store().ReadInt("LogBrowser", "Height", 0);
+        if (w < 200 || h < 150) {
+            return std::nullopt;
+        }
+        return std::pair{w, h};
+    };
+    hooks.keepBrowserSize = [this](int width, int height) {
+        logic_->Store().WriteInt("LogBrowser", "Width", width);
+        logic_->Store().WriteInt("LogBrowser", "Height", height);
+    };
+    hooks.stationCall = [this] { return logic_->Settings().call.Get(); };
+    hooks.stationLocator = [this] {
+        return NormaliseGridsquare(logic_->Store().ReadString("Station", "Locator", ""));
+    };
+    if (messageHook_ || dialogHook_) {
+        // Tests: the question goes to the dialog hook, which clicks a button.
+        hooks.askSaveDiscard = [this](const std::string& text) {
+            if (messageHook_) {
+                messageHook_(text);
+            }
+            if (!dialogHook_) {
+                return UnsavedAnswer::Discard;
+            }
+            QMessageBox box(QMessageBox::Question, QStringLiteral("Varkona"),
+                            QString::fromStdString(text),
+                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+            dialogHook_(box);
+            const auto button = box.standardButton(box.clickedButton());
+            return button == QMessageBox::Save      ? UnsavedAnswer::Save
+                   : button == QMessageBox::Discard ? UnsavedAnswer::Discard
+                                                    : UnsavedAnswer::Cancel;
+        };
+    }
     if (messageHook_) {
         hooks.warn = [this](const std::string& text) { messageHook_(text); };
         hooks.askOkCancel = [this](const std::string& text, bool) {
@@ -481,10 +530,16 @@ void CMainFrame::Start() {
         UpdateCommandStates();
         UpdateStatusBar();
     });
+    // The first tick opens the first-start assistant: a sound card that does not
+    // open is said after it (once, if it still holds), not over it.
+    if (FirstStartWanted(logic_->Store(), logic_->Settings())) {
+        setProperty("holdErrors", true);
+    }
     logic_->StartSound();
     if (!manualTimer_) {
         timer_->start();
     }
+    UpdateStatusBar();  // the "no audio" strip when the card did not open
     // From here on the transmit pane keeps the height the operator gives it.
     trackTxHeight_ = true;
 }
@@ -535,6 +590,9 @@ void CMainFrame::UpdateStatusBar() {
     }
     RefreshPaneHeaders();
     RefreshStationStatus();
+    if (auto* strip = findChild<SoundProblemStrip*>()) {
+        strip->Refresh(started_ && logic_->SoundState() == SoundState::Off);
+    }
 }
 
 // --- window events ---
@@ -637,6 +695,14 @@ void CMainFrame::changeEvent(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // An unsaved contact is saved, discarded or keeps the window open, as the
+    // operator answers.
+    // A quit signal (main.cpp) sets "keepContact": nobody is there to answer,
+    // and the unsaved contact stays kept for the next start.
+    if (!closing_ && !property("keepContact").toBool() && !logbook_->ConfirmClose()) {
+        event->ignore();
+        return;
+    }
     const QRect n = normalGeometry().isValid() ? normalGeometry() : geometry();
     WindowPlacement p;
     p.normal = {n.left(), n.top(), n.width(), n.height()};

@@ -244,10 +244,13 @@ bool CMainFrame::PersonalDataCommand(const QString& reason) {
     MainSettings& s = logic_->Settings();
     varkona::PersonalDataDialog dlg(ReadPersonalData(s), isVisible() ? this : nullptr);
     dlg.SetReason(reason);
+    auto& store = logic_->Store();
+    dlg.SetLocator(store.ReadString("Station", "Locator", ""));
     const bool ok = RunDialog(dlg);
     if (ok) {
         const PersonalData d = dlg.Result();
         StorePersonalData(s, d);
+        store.WriteString("Station", "Locator", dlg.Locator());
         logic_->Modem().SetCwId(d.useCwId, d.cwId, d.fastCwId);
     }
     personalDataOpen_ = false;
@@ -256,7 +259,21 @@ bool CMainFrame::PersonalDataCommand(const QString& reason) {
 }
 
 void CMainFrame::OpenFirstStart() {
-    QTimer::singleShot(0, this, [this] { FirstStartCommand(); });
+    // One message at a time: errors wait until the assistant has closed
+    // (this runs while the window is still being built).
+    setProperty("holdErrors", true);
+    QTimer::singleShot(0, this, [this] {
+        FirstStartCommand();
+        setProperty("holdErrors", false);
+        // The assistant may have chosen a working card: only a problem that
+        // remains is still worth a message.
+        const QString deferred = property("deferredError").toString();
+        setProperty("deferredError", QVariant());
+        if (!deferred.isEmpty() && logic_->SoundState() == SoundState::Off) {
+            ShowMessage(deferred.toStdString(), "", MessageIcon::Error);
+        }
+        UpdateStatusBar();
+    });
 }
 
 void CMainFrame::FirstStartCommand() {

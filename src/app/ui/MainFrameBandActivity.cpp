@@ -5,11 +5,13 @@
 
 #include <ctime>
 
+#include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
 #include "app/RigPeripherals.h"
 #include "app/StationFrequency.h"
 #include "app/ui/CMainFrame.h"
 #include "banddecoder/ui/BandActivityPanel.h"
+#include "modem/ModemEngine.h"
 #include "rig/BandLink.h"
 
 namespace varkona {
@@ -46,6 +48,10 @@ void CMainFrame::BuildBandActivity() {
     });
     // Open only while the panel is: closed, the decoder does not exist.
     connect(bandPanel_->toggleViewAction(), &QAction::toggled, this, [this](bool open) {
+        // The window's end hides the panel after the frame has gone.
+        if (!logic_) {
+            return;
+        }
         BandActivity& b = logic_->Band();
         if (open && !b.IsOpen()) {
             if (!bandLink_) {
@@ -57,6 +63,22 @@ void CMainFrame::BuildBandActivity() {
             b.Close();
         }
     });
+    // A row's mode (and QPSK sense) comes with the click: a BPSK63 or inverted QPSK31 signal
+    // decoded as anything else is garbage. Not while sending: that keeps its mode.
+    connect(bandPanel_, &BandActivityPanel::ModeRequested, this,
+            [this](ModemMode mode, bool inverted) {
+                if (logic_->SoundState() == SoundState::Transmit) {
+                    return;
+                }
+                ModemEngine& modem = logic_->Modem();
+                if (modem.Mode() != mode) {
+                    logic_->Commands().SelectMode(mode);
+                }
+                if (mode == ModemMode::Qpsk31 && modem.Inverted() != inverted) {
+                    logic_->Commands().ToggleInverted();
+                }
+                UpdateCommandStates();
+            });
     connect(bandPanel_, &BandActivityPanel::TuneRequested, this,
             [this](int channel, double hz) { logic_->TuneChannel(channel, hz); });
     connect(bandPanel_, &BandActivityPanel::ReplayRequested, this,

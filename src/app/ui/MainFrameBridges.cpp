@@ -13,8 +13,10 @@
 #include "app/RigPeripherals.h"
 #include "app/StationFrequency.h"
 #include "app/ui/CVarkonaStatusBar.h"
+#include "app/ui/SoundProblemStrip.h"
 #include "app/ui/TuningIndicatorBar.h"
 #include "app/ui/WaterfallLevelControls.h"
+#include "audio/SoundEngine.h"
 #include "audio/SoundHistory.h"
 #include "logbook/ui/LogbookWindows.h"
 #include "modem/ModemEngine.h"
@@ -58,6 +60,24 @@ QMessageBox* CMainFrame::errorBox() const {
 }
 
 void CMainFrame::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon) {
+    // The sound card message says which input failed and why (or, for a
+    // recording, which file); the strip over the waterfall keeps it in sight.
+    std::string detailed(text);
+    auto* strip = findChild<SoundProblemStrip*>();
+    if (logic_ != nullptr && text == kSoundCardErrorText) {
+        detailed = DescribeCaptureFailure(detailed, logic_->Sound(), logic_->Sound().Device());
+        text = detailed;
+    }
+    if (icon == MessageIcon::Error && strip != nullptr && logic_ != nullptr &&
+        logic_->SoundState() == SoundState::Off) {
+        strip->NoteProblem(Q(text));
+    }
+    // One message at a time: the first-start assistant first, then what went
+    // wrong meanwhile (if it still holds once the assistant has set things up).
+    if (icon == MessageIcon::Error && property("holdErrors").toBool()) {
+        setProperty("deferredError", Q(text));
+        return;
+    }
     if (messageHook_) {
         messageHook_(std::string(text));
         return;
@@ -258,6 +278,7 @@ void CMainFrame::RefreshPaneHeaders() {
         st.bandStartKhz = station.DialHz() / 1000.0;
         st.mode = m.Mode();
         st.inverted = m.Inverted();
+        st.weakReceiver = m.PskReceiver() == PskReceiverKind::Weak;
         st.transmitting = m.Dual() && channel == m.TransmitChannel();
         rxPane_[view]->SetHeaderText(QString::fromStdString(ReceivePaneHeaderText(st)));
     }
@@ -306,7 +327,8 @@ FrequencyMode CMainFrame::FreqMode() const {
 }
 PhaseScope* CMainFrame::WaterfallScope() {
     const MainSettings& s = logic_->Settings();
-    return s.phaseScope && !s.oldPhaseScope ? &scope_ : nullptr;
+    return s.phaseScope && !s.oldPhaseScope && CurrentMode() != ModemMode::Pactor ? &scope_
+                                                                                  : nullptr;
 }
 int CMainFrame::PhaseScopeSize() const {
     return logic_->Settings().phaseScopeSize;
@@ -347,7 +369,7 @@ void CMainFrame::SetChannelFrequency(int channel, double hz, TuneTarget target, 
 
 void CMainFrame::SyncTuningBar() {
     if (tuningBar_ != nullptr) {
-        tuningBar_->setVisible(logic_->Settings().phaseScope);
+        tuningBar_->setVisible(logic_->Settings().phaseScope && CurrentMode() != ModemMode::Pactor);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 
 #include "app/FrameCommands.h"
@@ -173,6 +174,12 @@ void CMainFrame::WaterfallColoursDialog() {
             ShowMessage(text.toStdString(), "", MessageIcon::Exclamation);
         },
         this);
+    // The shipped folder is read-only once installed: the operator's own
+    // palettes go to the data folder.
+    const std::filesystem::path own = logic_->ReceiveLogPath("palettes");
+    std::error_code ec;
+    std::filesystem::create_directories(own, ec);
+    dlg.SetSaveFolder(QString::fromStdString(own.string()));
     connect(&dlg, &PaletteDialog::applied, this,
             [this](const WaterfallPalette::Points& points) { ApplyPalette(points); });
     RunDialog(dlg);

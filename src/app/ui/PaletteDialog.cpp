@@ -167,8 +167,9 @@ void PaletteDialog::LoadCommand() {
 }
 
 void PaletteDialog::SaveCommand() {
-    QString path =
-        QFileDialog::getSaveFileName(this, tr("Save Palette"), folder_, tr(kPaletteFilter));
+    QString path = QFileDialog::getSaveFileName(this, tr("Save Palette"),
+                                                saveFolder_.isEmpty() ? folder_ : saveFolder_,
+                                                tr(kPaletteFilter));
     if (path.isEmpty()) {
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <utility>
 
 #include "spectrum/WaterfallPalette.h"
 
@@ -17,9 +18,13 @@ namespace varkona {
 class PaletteDialog : public QDialog {
     Q_OBJECT
 public:
-    // `warn` shows a warning text (a message box in the window).
+    // `warn` shows a warning text (a message box in the window). Load starts
+    // in `fileFolder` (the shipped palettes), Save in the save folder.
     PaletteDialog(const WaterfallPalette::Points& points, QString fileFolder,
                   std::function<void(const QString&)> warn, QWidget* parent = nullptr);
+    // Where Save starts: a folder the operator may write to (default: the
+    // load folder).
+    void SetSaveFolder(QString folder) { saveFolder_ = std::move(folder); }
 
     const WaterfallPalette::Points& Points() const { return points_; }
     // The gradient shown (entries 0..199 of a palette built from the points).
@@ -48,6 +53,7 @@ private:
     WaterfallPalette::Points points_;
     WaterfallPalette preview_;
     QString folder_;
+    QString saveFolder_;
     std::function<void(const QString&)> warn_;
     QWidget* bar_ = nullptr;
     std::array<QPushButton*, WaterfallPalette::kPoints> swatches_{};

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "logbook/Adif.h"
+
 namespace varkona {
 
 PersonalDataDialog::PersonalDataDialog(const PersonalData& data, QWidget* parent)
@@ -37,6 +39,11 @@ PersonalDataDialog::PersonalDataDialog(const PersonalData& data, QWidget* parent
     addRow(0, tr("&Call"), call_, "Call", data.call);
     addRow(1, tr("&Name"), name_, "Name", data.name);
     addRow(2, tr("&QTH"), qth_, "Qth", data.qth);
+    addRow(3, tr("&Locator"), locator_, "Locator", "");
+    locator_->setPlaceholderText(tr("grid square, e.g. JO01ab"));
+    locator_->setToolTip(
+        tr("Your Maidenhead grid square: written to exported logs as "
+           "MY_GRIDSQUARE"));
     call_->setMinimumWidth(fontMetrics().averageCharWidth() * 28);
 
     useCwId_ = new QCheckBox(tr("Use CW&ID"), this);
@@ -52,12 +59,22 @@ PersonalDataDialog::PersonalDataDialog(const PersonalData& data, QWidget* parent
     speed->addStretch(1);
     speed->addWidget(fast_);
     speed->addWidget(slow_);
-    grid->addLayout(speed, 3, 0, 1, 2);
-    cwIdLabel_ = addRow(4, tr("CWI&D"), cwId_, "CwId", data.cwId);
+    grid->addLayout(speed, 4, 0, 1, 2);
+    cwIdLabel_ = addRow(5, tr("CWI&D"), cwId_, "CwId", data.cwId);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        const std::string typed = locator_->text().trimmed().toStdString();
+        if (!typed.empty() && NormaliseGridsquare(typed).empty()) {
+            SetReason(tr("\"%1\" is no grid square: two letters A-R, two digits, then "
+                         "optionally two letters a-x (e.g. JO01ab).")
+                          .arg(locator_->text()));
+            locator_->setFocus();
+            return;
+        }
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     // Only the operator's edits: opening the dialog keeps a hand-made CW identification.
@@ -74,6 +91,14 @@ void PersonalDataDialog::UpdateEnabled() {
                        static_cast<QWidget*>(fast_), static_cast<QWidget*>(slow_)}) {
         w->setEnabled(on);
     }
+}
+
+void PersonalDataDialog::SetLocator(const std::string& locator) {
+    locator_->setText(QString::fromStdString(locator));
+}
+
+std::string PersonalDataDialog::Locator() const {
+    return NormaliseGridsquare(locator_->text().toStdString());
 }
 
 void PersonalDataDialog::SetReason(const QString& reason) {

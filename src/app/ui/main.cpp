@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
     QTimer quitWatch;
     QObject::connect(&quitWatch, &QTimer::timeout, &window, [&window] {
         if (quitRequested.load()) {
+            // Nobody is there to answer: an unsaved contact stays kept for the next start.
+            window.setProperty("keepContact", true);
             window.close();
         }
     });

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -35,6 +36,10 @@ QString FromReceived(const std::string& bytes) {
     }
     return out;
 }
+
+// Beside the audio frequency (Qt::UserRole): the signal's id and its mode text.
+constexpr int kIdRole = Qt::UserRole + 1;
+constexpr int kModeRole = Qt::UserRole + 2;
 
 QTableWidgetItem* Item(const QString& text,
                        Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
@@ -78,9 +83,12 @@ BandActivityPanel::BandActivityPanel(QWidget* parent) : QDockWidget(tr("Band act
     layout->addWidget(table_);
     setWidget(body);
 
+    table_->viewport()->installEventFilter(this);
+    table_->viewport()->setMouseTracking(true);
     connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
         const double hz = RowFrequency(row);
         if (hz > 0.0) {
+            RequestMode(row);
             emit TuneRequested(0, hz);
         }
     });
@@ -95,6 +103,7 @@ BandActivityPanel::BandActivityPanel(QWidget* parent) : QDockWidget(tr("Band act
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         const double hz = RowFrequency(row);
         if (hz > 0.0) {
+            RequestMode(row);
             emit ReplayRequested(hz);
         }
     });
@@ -118,23 +127,74 @@ double BandActivityPanel::RowFrequency(int row) const {
 }
 
 void BandActivityPanel::Refresh(const BandActivity& activity) {
-    if (activity.Generation() == shown_ && !filterChanged_) {
+    const bool changed = activity.Generation() != shown_ || filterChanged_;
+    const bool fading =
+        std::any_of(rows_.begin(), rows_.end(), [](const Shown& s) { return s.retired; });
+    const bool released = heldOrder_ && !pointerOver_;
+    if (!changed && !fading && !released) {
         return;
     }
     shown_ = activity.Generation();
-    filterChanged_ = false;
-    const auto rows = activity.Rows(CqOnly());
-    const int selectedRow = table_->currentRow();
-    const double selectedHz = RowFrequency(selectedRow);
+    ++refreshes_;
+    if (filterChanged_) {
+        rows_.clear();  // the filter wants exactly its rows
+        filterChanged_ = false;
+    }
+    const auto fresh = activity.Rows(CqOnly());
+    std::vector<bool> placed(fresh.size(), false);
+    for (Shown& s : rows_) {
+        const auto it = std::find_if(fresh.begin(), fresh.end(),
+                                     [&](const BandActivity::Row& r) { return r.id == s.row.id; });
+        if (it != fresh.end()) {
+            s.row = *it;
+            s.retired = false;
+            placed[static_cast<std::size_t>(it - fresh.begin())] = true;
+        } else if (!s.retired || pointerOver_) {
+            // Its fade begins when it is first missed, or once the pointer leaves.
+            s.retired = true;
+            s.retiredAt = refreshes_;
+        }
+    }
+    // Under the pointer nothing moves or goes: what the operator aims at stays there.
+    if (!pointerOver_) {
+        std::erase_if(rows_, [this](const Shown& s) {
+            return s.retired && refreshes_ - s.retiredAt >= kFadeRefreshes;
+        });
+    }
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        if (!placed[i]) {
+            rows_.push_back({fresh[i], false, 0});
+        }
+    }
+    heldOrder_ = pointerOver_;
+    if (!pointerOver_) {
+        std::stable_sort(rows_.begin(), rows_.end(), [](const Shown& a, const Shown& b) {
+            return a.row.audioHz < b.row.audioHz;
+        });
+    }
+    Show();
+    summary_->setText(
+        tr("%n signal(s), %1 station(s) heard", nullptr, static_cast<int>(fresh.size()))
+            .arg(activity.Heard().Size()));
+}
+
+void BandActivityPanel::Show() {
+    const int currentRow = table_->currentRow();
+    const QTableWidgetItem* current = currentRow >= 0 ? table_->item(currentRow, kAudio) : nullptr;
+    const int selectedId = current != nullptr ? current->data(kIdRole).toInt() : -1;
     table_->setUpdatesEnabled(false);
-    table_->setRowCount(static_cast<int>(rows.size()));
-    const QColor cqColour = palette().color(QPalette::Highlight).lighter(170);
+    table_->setRowCount(static_cast<int>(rows_.size()));
+    const QColor cqColour = CqColour(palette());
+    const QColor faded = palette().color(QPalette::Disabled, QPalette::Text);
     int reselect = -1;
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-        const BandActivity::Row& row = rows[static_cast<std::size_t>(r)];
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+        const Shown& shown = rows_[static_cast<std::size_t>(r)];
+        const BandActivity::Row& row = shown.row;
         const auto right = Qt::AlignRight | Qt::AlignVCenter;
         auto* audio = Item(QString::number(row.audioHz, 'f', 1), right);
         audio->setData(Qt::UserRole, row.audioHz);
+        audio->setData(kIdRole, row.id);
+        audio->setData(kModeRole, QString::fromStdString(row.mode));
         table_->setItem(r, kAudio, audio);
         table_->setItem(
             r, kDial,
@@ -148,12 +208,16 @@ void BandActivityPanel::Refresh(const BandActivity& activity) {
         table_->setItem(r, kCall, call);
         table_->setItem(r, kText, Item(FromReceived(row.text)));
         for (int c = 0; c < kColumns; ++c) {
-            table_->item(r, c)->setBackground(row.cq ? QBrush(cqColour) : QBrush());
-            if (row.cq) {
-                table_->item(r, c)->setToolTip(tr("Calling CQ"));
+            QTableWidgetItem* item = table_->item(r, c);
+            item->setBackground(row.cq && !shown.retired ? QBrush(cqColour) : QBrush());
+            if (shown.retired) {
+                item->setForeground(faded);
+                item->setToolTip(tr("No longer heard"));
+            } else if (row.cq) {
+                item->setToolTip(tr("Calling CQ"));
             }
         }
-        if (selectedHz > 0.0 && std::abs(row.audioHz - selectedHz) < 15.0) {
+        if (row.id == selectedId) {
             reselect = r;
         }
     }
@@ -163,9 +227,71 @@ void BandActivityPanel::Refresh(const BandActivity& activity) {
         table_->clearSelection();
     }
     table_->setUpdatesEnabled(true);
-    summary_->setText(
-        tr("%n signal(s), %1 station(s) heard", nullptr, static_cast<int>(rows.size()))
-            .arg(activity.Heard().Size()));
+}
+
+QSize BandActivityPanel::sizeHint() const {
+    const QSize base = QDockWidget::sizeHint();
+    const int row = table_->verticalHeader()->defaultSectionSize();
+    const int height = cqOnly_->sizeHint().height() +
+                       table_->horizontalHeader()->sizeHint().height() + 5 * row + 24;
+    return {base.width(), std::min(base.height(), height)};
+}
+
+bool BandActivityPanel::RowRetired(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) &&
+           rows_[static_cast<std::size_t>(row)].retired;
+}
+
+std::optional<BandActivityPanel::RowMode> BandActivityPanel::ModeOfRow(
+    const std::string& modeText) {
+    std::string text = modeText;
+    while (!text.empty() && text.back() == '?') {
+        text.pop_back();  // the decoder's best guess is still the best there is
+    }
+    if (text == "BPSK31") {
+        return RowMode{ModemMode::Bpsk31, false};
+    }
+    if (text == "BPSK63") {
+        return RowMode{ModemMode::Bpsk63, false};
+    }
+    if (text == "QPSK31") {
+        return RowMode{ModemMode::Qpsk31, false};
+    }
+    if (text == "QPSK31i") {
+        return RowMode{ModemMode::Qpsk31, true};
+    }
+    return std::nullopt;
+}
+
+QColor BandActivityPanel::CqColour(const QPalette& palette) {
+    const bool dark = palette.color(QPalette::Base).lightness() < 128;
+    const int selectionHue = palette.color(QPalette::Highlight).hsvHue();
+    // Green says "open for a contact"; where the selection is itself greenish, amber.
+    const bool greenSelection = selectionHue >= 80 && selectionHue <= 170;
+    const int hue = greenSelection ? 40 : 120;
+    return dark ? QColor::fromHsv(hue, 160, 90) : QColor::fromHsv(hue, 70, 240);
+}
+
+void BandActivityPanel::RequestMode(int row) {
+    if (row < 0 || row >= table_->rowCount() || table_->item(row, kAudio) == nullptr) {
+        return;
+    }
+    const auto mode =
+        ModeOfRow(table_->item(row, kAudio)->data(kModeRole).toString().toStdString());
+    if (mode) {
+        emit ModeRequested(mode->mode, mode->inverted);
+    }
+}
+
+bool BandActivityPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport()) {
+        if (event->type() == QEvent::Enter) {
+            pointerOver_ = true;
+        } else if (event->type() == QEvent::Leave) {
+            pointerOver_ = false;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void BandActivityPanel::showEvent(QShowEvent* event) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "logbook/CurrentQso.h"
+#include "logbook/LogDate.h"
 #include "logbook/ui/LogBarEdit.h"
 #include "logbook/ui/LogBarLayout.h"
 
@@ -108,6 +109,20 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
     edits_[RstReceivedField]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     edits_[RstSentField]->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
+    timeOn_ = new LogBarEdit(this);
+    timeOn_->setObjectName("TimeOn");
+    timeOn_->setToolTip(
+        tr("Time on (UTC, HH:MM): set when the call is first entered or captured; type to "
+           "correct it. Time off is taken when the contact is saved."));
+    timeOn_->setPlaceholderText(tr("HH:MM"));
+    timeOn_->SetWidthInCharacters(5, 5);
+    timeOn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    timeOn_->installEventFilter(this);
+    connect(timeOn_, &QLineEdit::textEdited, this, &CLogBar::OnTimeOnEdited);
+    connect(timeOn_, &QLineEdit::editingFinished, this, &CLogBar::ShowTimeOn);
+    timeOnLabel_ = label("On:", timeOn_);
+    timeOnLabel_->setToolTip(timeOn_->toolTip());
+
     bandList_ = new QComboBox(this);
     bandList_->setToolTip(tr("Choose a band"));
     // Wide enough for the longest band name, whatever the width of the bar.
@@ -127,6 +142,7 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
     search_ = MakeButton(tr("SEARCH"), tr("Search in logfile (Alt-S)"), this);
 
     group({labels_[CallField], edits_[CallField]}, 2);
+    group({timeOnLabel_, timeOn_}, 0);
     group({labels_[NameField], edits_[NameField]}, 2);
     group({labels_[QthField], edits_[QthField]}, 3);
     group({labels_[RstReceivedField], edits_[RstReceivedField], labels_[RstSentField],
@@ -153,7 +169,8 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
         }
     });
 
-    setTabOrder(edits_[CallField], edits_[NameField]);
+    setTabOrder(edits_[CallField], timeOn_);
+    setTabOrder(timeOn_, edits_[NameField]);
     setTabOrder(edits_[NameField], edits_[QthField]);
     setTabOrder(edits_[QthField], edits_[RstReceivedField]);
     setTabOrder(edits_[RstReceivedField], edits_[RstSentField]);
@@ -192,7 +209,31 @@ void CLogBar::ShowQso() {
             edits_[i]->setText(text);
         }
     }
+    ShowTimeOn();
     RefreshState();
+}
+
+void CLogBar::ShowTimeOn() {
+    // The operator's half-typed correction stays while the field has the focus.
+    if (timeOn_->hasFocus() && timeOn_->isModified()) {
+        return;
+    }
+    const QString text = qso_.qsoTime > 0
+                             ? QString::fromStdString(logdate::Format(qso_.qsoTime, "%H:%M"))
+                             : QString();
+    if (timeOn_->text() != text) {
+        timeOn_->setText(text);
+    }
+    timeOn_->setModified(false);
+}
+
+void CLogBar::OnTimeOnEdited() {
+    const auto timeOn = TimeOnFromText(timeOn_->text().toStdString(), qso_.TimeOff());
+    timeOn_->setStyleSheet(timeOn ? QString() : QStringLiteral("color: red"));
+    if (timeOn) {
+        qso_.SetTimeOn(*timeOn);
+        RefreshState();
+    }
 }
 
 void CLogBar::RefreshState() {
@@ -293,6 +334,9 @@ void CLogBar::OnEdited() {
         edits_[QthField]->text().toStdString(), edits_[RstReceivedField]->text().toStdString(),
         edits_[RstSentField]->text().toStdString(), edits_[NotesField]->text().toStdString());
     RefreshState();
+    if (!timeOn_->hasFocus()) {
+        ShowTimeOn();
+    }
 }
 
 void CLogBar::OnBandActivated(int position) {

@@ -52,6 +52,9 @@ public:
     void TrackSearchWindow(QWidget* window);
 
     LogBarEdit* Edit(Field field) const { return edits_[field]; }
+    // The contact's time on (UTC, "HH:MM"): filled in when the call is first
+    // entered or captured; the operator may correct it.
+    LogBarEdit* TimeOnEdit() const { return timeOn_; }
     QComboBox* BandList() const { return bandList_; }
     QLabel* UnsavedMark() const { return mark_; }
     QToolButton* SaveButton() const { return save_; }
@@ -88,11 +91,15 @@ protected:
 private:
     void OnEdited();
     void OnBandActivated(int position);
+    void OnTimeOnEdited();
+    void ShowTimeOn();
 
     CurrentQso& qso_;
     LogBarLayout* layout_ = nullptr;
     LogBarEdit* edits_[6] = {};
     QLabel* labels_[6] = {};
+    LogBarEdit* timeOn_ = nullptr;
+    QLabel* timeOnLabel_ = nullptr;
     QComboBox* bandList_ = nullptr;
     QLabel* bandLabel_ = nullptr;
     QLabel* mark_ = nullptr;

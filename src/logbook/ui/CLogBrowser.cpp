@@ -1,10 +1,14 @@
 #include "logbook/ui/CLogBrowser.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QInputDialog>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -13,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "logbook/Adif.h"
 #include "logbook/LogBrowser.h"
 #include "logbook/ui/EditQsoDialog.h"
 #include "logbook/ui/LogUiText.h"
@@ -31,9 +36,38 @@ struct ColumnSpec {
     int width;
 };
 constexpr ColumnSpec kColumns[CLogBrowser::ColumnCount] = {
-    {" UTC", 110}, {"kHz", 60},  {"Mode", 50}, {"Call", 80},   {"Sent", 40},
-    {"Rcvd", 40},  {"Name", 80}, {"QTH", 100}, {"Notes", 150},
+    {"Date and time (UTC)", 150},
+    {"kHz", 60},
+    {"Mode", 50},
+    {"Call", 80},
+    {"Sent", 40},
+    {"Rcvd", 40},
+    {"Name", 80},
+    {"QTH", 100},
+    {"Notes", 150},
 };
+
+// Where a list row's contact sits in the search results.
+constexpr int kIndexRole = Qt::UserRole;
+// What a column sorts by: the time and the frequency as numbers, the texts
+// without regard to case.
+constexpr int kSortRole = Qt::UserRole + 1;
+
+class SortItem : public QTableWidgetItem {
+public:
+    using QTableWidgetItem::QTableWidgetItem;
+    bool operator<(const QTableWidgetItem& other) const override {
+        const QVariant a = data(kSortRole);
+        const QVariant b = other.data(kSortRole);
+        if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double) {
+            return a.toDouble() < b.toDouble();
+        }
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
+const char* const kAllBands = "All bands";
+const char* const kAllModes = "All modes";
 
 }  // namespace
 
@@ -57,6 +91,10 @@ CLogBrowser::CLogBrowser(std::filesystem::path log, const std::string& searchTex
     list_->horizontalHeader()->setHighlightSections(false);
     list_->horizontalHeader()->setStretchLastSection(true);
     list_->viewport()->installEventFilter(this);
+    // A click on a heading sorts by that column; a second click reverses it.
+    list_->horizontalHeader()->setSortIndicatorShown(true);
+    list_->horizontalHeader()->setSectionsClickable(true);
+    BuildFilterRow(layout);
     layout->addWidget(list_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -102,12 +140,112 @@ CLogBrowser::CLogBrowser(std::filesystem::path log, const std::string& searchTex
     };
 
     Fill(searchText);
+    ApplyFilter();
 
     int width = 0;
     for (int i = 0; i < list_->columnCount(); ++i) {
         width += list_->columnWidth(i);
     }
-    resize(std::max(width, 760) + 40, 360);
+    resize(std::max(width, 760) + 40, 420);
+    setMinimumSize(480, 240);
+}
+
+void CLogBrowser::BuildFilterRow(QBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    const auto label = [this, row](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        row->addWidget(l);
+        row->addWidget(buddy);
+    };
+    callFilter_ = new QLineEdit(this);
+    callFilter_->setObjectName(QStringLiteral("CallFilter"));
+    callFilter_->setPlaceholderText(tr("part of a call"));
+    callFilter_->setClearButtonEnabled(true);
+    label(tr("F&ilter call:"), callFilter_);
+    bandFilter_ = new QComboBox(this);
+    bandFilter_->setObjectName(QStringLiteral("BandFilter"));
+    bandFilter_->addItem(tr(kAllBands));
+    label(tr("&Band:"), bandFilter_);
+    modeFilter_ = new QComboBox(this);
+    modeFilter_->setObjectName(QStringLiteral("ModeFilter"));
+    modeFilter_->addItem(tr(kAllModes));
+    label(tr("M&ode:"), modeFilter_);
+    const QString dayTip = tr("A day as YYYY-MM-DD (UTC); empty: no limit");
+    fromFilter_ = new QLineEdit(this);
+    fromFilter_->setObjectName(QStringLiteral("FromFilter"));
+    toFilter_ = new QLineEdit(this);
+    toFilter_->setObjectName(QStringLiteral("ToFilter"));
+    for (QLineEdit* e : {fromFilter_, toFilter_}) {
+        e->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        e->setToolTip(dayTip);
+        e->setMaximumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00WW")));
+    }
+    label(tr("F&rom:"), fromFilter_);
+    label(tr("&To:"), toFilter_);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("Count"));
+    row->addWidget(count_, 1, Qt::AlignRight);
+    layout->addLayout(row);
+
+    for (QLineEdit* e : {callFilter_, fromFilter_, toFilter_}) {
+        connect(e, &QLineEdit::textChanged, this, &CLogBrowser::ApplyFilter);
+    }
+    for (QComboBox* c : {bandFilter_, modeFilter_}) {
+        connect(c, &QComboBox::currentIndexChanged, this, &CLogBrowser::ApplyFilter);
+    }
+}
+
+void CLogBrowser::ApplyFilter() {
+    LogFilter filter;
+    filter.call = callFilter_->text().trimmed().toStdString();
+    if (bandFilter_->currentIndex() > 0) {
+        filter.band = bandFilter_->currentText().toStdString();
+    }
+    if (modeFilter_->currentIndex() > 0) {
+        filter.mode = modeFilter_->currentText().toStdString();
+    }
+    // A day being typed, or mistyped, shows red and limits nothing yet.
+    const auto day = [](QLineEdit* e) -> std::optional<double> {
+        const QString text = e->text().trimmed();
+        const auto parsed = ParseFilterDay(text.toStdString());
+        e->setStyleSheet(text.isEmpty() || parsed ? QString() : QStringLiteral("color: red"));
+        return parsed;
+    };
+    filter.from = day(fromFilter_);
+    filter.to = day(toFilter_);
+    int shown = 0;
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        const bool keep = MatchesFilter(RecordAt(row), filter);
+        list_->setRowHidden(row, !keep);
+        shown += keep ? 1 : 0;
+    }
+    const int all = list_->rowCount();
+    count_->setText(shown < all ? tr("%1 of %2 contacts").arg(shown).arg(all)
+                    : all == 1  ? tr("1 contact")
+                                : tr("%1 contacts").arg(all));
+}
+
+int CLogBrowser::ShownRows() const {
+    int shown = 0;
+    for (int row = 0; row < list_->rowCount(); ++row) {
+        shown += list_->isRowHidden(row) ? 0 : 1;
+    }
+    return shown;
+}
+
+int CLogBrowser::RecordIndex(int row) const {
+    const QTableWidgetItem* item = list_->item(row, 0);
+    return item != nullptr ? item->data(kIndexRole).toInt() : -1;
+}
+
+const QsoRecord& CLogBrowser::RecordAt(int row) const {
+    return rows_[static_cast<std::size_t>(RecordIndex(row))];
+}
+
+void CLogBrowser::closeEvent(QCloseEvent* event) {
+    emit Closing(size());
+    QWidget::closeEvent(event);
 }
 
 CLogBrowser::~CLogBrowser() {
@@ -146,10 +284,33 @@ void CLogBrowser::Fill(const std::string& searchText) {
         headings << QString::fromLatin1(c.heading);
     }
     list_->setHorizontalHeaderLabels(headings);
+    list_->setSortingEnabled(false);
     list_->setRowCount(static_cast<int>(rows_.size()));
+    QStringList bands;
+    QStringList modes;
     for (int row = 0; row < static_cast<int>(rows_.size()); ++row) {
-        SetRowTexts(row, rows_[static_cast<std::size_t>(row)]);
+        const QsoRecord& r = rows_[static_cast<std::size_t>(row)];
+        SetRowTexts(row, r);
+        list_->item(row, 0)->setData(kIndexRole, row);
+        const QString band = QString::fromStdString(AdifBandForHertz(r.frequency));
+        if (!band.isEmpty() && !bands.contains(band)) {
+            bands << band;
+        }
+        const QString mode = QString::fromStdString(r.mode);
+        if (!mode.isEmpty() && !modes.contains(mode)) {
+            modes << mode;
+        }
     }
+    // Bands from the longest wave down, as a band list reads.
+    std::sort(bands.begin(), bands.end(), [](const QString& a, const QString& b) {
+        return *AdifBandMegahertz(a.toStdString()) < *AdifBandMegahertz(b.toStdString());
+    });
+    modes.sort();
+    bandFilter_->addItems(bands);
+    modeFilter_->addItems(modes);
+    // Newest first; a click on a heading sorts by that column instead.
+    list_->setSortingEnabled(true);
+    list_->sortByColumn(TimeColumn, Qt::DescendingOrder);
     // The nominal widths suit a small dialog font: fit the contents, within
     // reason; tips show what a column still cuts off.
     list_->resizeColumnsToContents();
@@ -167,7 +328,7 @@ void CLogBrowser::Fill(const std::string& searchText) {
 
 void CLogBrowser::SetRowTexts(int row, const QsoRecord& record) {
     const std::string texts[ColumnCount] = {
-        logui::ListDateTime(record.start),
+        logui::ListDateTime(record.start),  // ISO: sorts as it reads
         FormatKilohertzColumn(record.frequency),
         record.mode,
         record.call,
@@ -177,15 +338,26 @@ void CLogBrowser::SetRowTexts(int row, const QsoRecord& record) {
         record.qth,
         record.notes,
     };
+    // Setting items while sorted would move the row under our feet.
+    const bool sorting = list_->isSortingEnabled();
+    list_->setSortingEnabled(false);
+    const QVariant index =
+        list_->item(row, 0) != nullptr ? list_->item(row, 0)->data(kIndexRole) : QVariant();
     for (int col = 0; col < ColumnCount; ++col) {
-        auto* item = new QTableWidgetItem(QString::fromStdString(texts[col]));
+        auto* item = new SortItem(QString::fromStdString(texts[col]));
+        if (col == TimeColumn) {
+            item->setData(kSortRole, record.start);
+            item->setData(kIndexRole, index);
+        }
         if (col == KilohertzColumn) {
+            item->setData(kSortRole, static_cast<double>(record.frequency));
             // "%11.3f" pads with spaces; the alignment does that here.
             item->setText(item->text().trimmed());
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
         list_->setItem(row, col, item);
     }
+    list_->setSortingEnabled(sorting);
 }
 
 std::vector<int> CLogBrowser::SelectedRows() const {
@@ -194,7 +366,10 @@ std::vector<int> CLogBrowser::SelectedRows() const {
         return rows;
     }
     for (const QModelIndex& index : list_->selectionModel()->selectedRows()) {
-        rows.push_back(index.row());
+        // A row the filter hides is never acted on.
+        if (!list_->isRowHidden(index.row())) {
+            rows.push_back(index.row());
+        }
     }
     std::sort(rows.begin(), rows.end());
     return rows;
@@ -207,23 +382,24 @@ void CLogBrowser::EditSelected() {
         return;
     }
     const int row = selected.front();
+    const auto index = static_cast<std::size_t>(RecordIndex(row));
     QsoRecord changed;
-    const RewriteResult result =
-        EditLogEntry(log_, rows_[static_cast<std::size_t>(row)], [&](QsoRecord& record) {
-            if (editingHook_) {
-                editingHook_(record);
-            }
-            if (!prompts_.editQso(record)) {
-                return false;
-            }
-            changed = record;
-            return true;
-        });
+    const RewriteResult result = EditLogEntry(log_, rows_[index], [&](QsoRecord& record) {
+        if (editingHook_) {
+            editingHook_(record);
+        }
+        if (!prompts_.editQso(record)) {
+            return false;
+        }
+        changed = record;
+        return true;
+    });
     switch (result.status) {
         case RewriteStatus::Done:
             if (changed.valid) {
-                rows_[static_cast<std::size_t>(row)] = changed;
+                rows_[index] = changed;
                 SetRowTexts(row, changed);
+                ApplyFilter();
             }
             break;
         case RewriteStatus::Failed:
@@ -251,7 +427,7 @@ void CLogBrowser::DeleteSelected() {
     std::vector<QsoRecord> selectedRows;
     selectedRows.reserve(selected.size());
     for (int row : selected) {
-        selectedRows.push_back(rows_[static_cast<std::size_t>(row)]);
+        selectedRows.push_back(RecordAt(row));
     }
     std::vector<std::size_t> removed;
     const RewriteResult result = DeleteLogEntries(log_, selectedRows, removed);
@@ -268,10 +444,12 @@ void CLogBrowser::DeleteSelected() {
         gone.push_back(selected[i]);
     }
     std::sort(gone.begin(), gone.end(), std::greater<>());
+    // The results keep their entries (the rows' indices stay valid); only
+    // the list loses the deleted rows.
     for (int row : gone) {
         list_->removeRow(row);
-        rows_.erase(rows_.begin() + row);
     }
+    ApplyFilter();
 }
 
 void CLogBrowser::ExportSelected() {
@@ -292,7 +470,7 @@ void CLogBrowser::ExportSelected() {
     }
     std::vector<QsoRecord> rows;
     for (int row : selected) {
-        rows.push_back(rows_[static_cast<std::size_t>(row)]);
+        rows.push_back(RecordAt(row));
     }
     bool created = false;
     const WriterFactory defaults = DefaultWriterFactory();

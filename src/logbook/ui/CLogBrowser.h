@@ -9,6 +9,10 @@
 
 #include "logbook/QsoRecord.h"
 
+class QBoxLayout;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -26,10 +30,11 @@ struct LogBrowserPrompts {
     std::function<bool(QsoRecord& record)> editQso;
 };
 
-// "Search results": the contacts a log search found, in log order, with Edit,
-// Delete, To File and Close. Modeless; it deletes itself when closed. Its rows
-// are what the log held when the search ran: edits and deletes find their
-// lines again by start, mode and call.
+// "Search results": the contacts a log search found, newest first, with a
+// filter row (call, band, mode, date range), click-to-sort columns and Edit,
+// Delete, To File and Close. Modeless and resizable; it deletes itself when
+// closed. Its rows are what the log held when the search ran: edits and
+// deletes find their lines again by start, mode and call.
 class CLogBrowser : public QWidget {
     Q_OBJECT
 public:
@@ -68,8 +73,12 @@ public:
         editingHook_ = std::move(hook);
     }
 
-    // The selected rows, in list order.
+    // The selected rows, in list order (as shown: sorted and filtered).
     std::vector<int> SelectedRows() const;
+    // The contact a list row shows.
+    const QsoRecord& RecordAt(int row) const;
+    // Rows the filter leaves shown.
+    int ShownRows() const;
 
     // The buttons' actions.
     void EditSelected();
@@ -82,13 +91,28 @@ public:
     QPushButton* DeleteButton() const { return delete_; }
     QPushButton* ToFileButton() const { return toFile_; }
     QPushButton* CloseButton() const { return close_; }
+    // The filter row.
+    QLineEdit* CallFilter() const { return callFilter_; }
+    QComboBox* BandFilter() const { return bandFilter_; }
+    QComboBox* ModeFilter() const { return modeFilter_; }
+    QLineEdit* FromFilter() const { return fromFilter_; }
+    QLineEdit* ToFilter() const { return toFilter_; }
+    QLabel* CountLabel() const { return count_; }
+
+signals:
+    // The window is closing at this size (kept for the next one).
+    void Closing(QSize size);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Fill(const std::string& searchText);
     void SetRowTexts(int row, const QsoRecord& record);
+    void BuildFilterRow(QBoxLayout* layout);
+    void ApplyFilter();
+    int RecordIndex(int row) const;
 
     std::filesystem::path log_;
     std::vector<QsoRecord> rows_;
@@ -97,6 +121,12 @@ private:
     QPushButton* delete_ = nullptr;
     QPushButton* toFile_ = nullptr;
     QPushButton* close_ = nullptr;
+    QLineEdit* callFilter_ = nullptr;
+    QComboBox* bandFilter_ = nullptr;
+    QComboBox* modeFilter_ = nullptr;
+    QLineEdit* fromFilter_ = nullptr;
+    QLineEdit* toFilter_ = nullptr;
+    QLabel* count_ = nullptr;
     LogBrowserPrompts prompts_;
     std::function<void(const QsoRecord&)> editingHook_;
 };

@@ -39,8 +39,12 @@ EditQsoDialog::EditQsoDialog(const QsoEdit& values, QWidget* parent)
         edits_[field] = edit;
         return edit;
     };
-    form->addRow(tr("&Date && time:"),
-                 make(DateField, QString::fromStdString(logui::ListDateTime(values.start))));
+    auto* dateEdit = make(DateField, QString::fromStdString(logui::ListDateTime(values.start)));
+    dateEdit->setPlaceholderText(QStringLiteral("YYYY-MM-DD HH:MM:SS"));
+    dateEdit->setToolTip(
+        tr("UTC, as YYYY-MM-DD HH:MM:SS (seconds may be left out); a time "
+           "alone keeps the date"));
+    form->addRow(tr("&Date && time (UTC):"), dateEdit);
     auto* khzRow = new QHBoxLayout;
     khzRow->addWidget(make(KilohertzField, KilohertzText(values.kilohertz)), 1);
     khzRow->addWidget(new QLabel(tr("kHz"), this));
@@ -72,7 +76,10 @@ void EditQsoDialog::accept() {
     const auto start = logui::ParseDateTime(edits_[DateField]->text().toStdString(), values_.start);
     if (!start) {
         edits_[DateField]->setFocus();
-        showMessage_(tr("Please enter a date and/or time."));
+        showMessage_(tr("\"%1\" is no date and time.\nPlease enter them as YYYY-MM-DD "
+                        "HH:MM:SS (UTC), for example %2, or a time alone as HH:MM.")
+                         .arg(edits_[DateField]->text().trimmed(),
+                              QString::fromStdString(logui::ListDateTime(values_.start))));
         return;
     }
     bool ok = false;

@@ -9,18 +9,6 @@ namespace varkona::logui {
 
 namespace {
 
-std::tm ToTm(double days) {
-    const CivilTime t = logdate::ToCivil(days);
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    return tm;
-}
-
 // Whether `pattern` consumes the whole of `text`; the fields read go to tm.
 bool ParseWhole(const std::string& text, const char* pattern, std::tm& tm) {
     const char* end = strptime(text.c_str(), pattern, &tm);
@@ -42,10 +30,7 @@ bool InRange(const std::tm& tm) {
 }  // namespace
 
 std::string ListDateTime(double days) {
-    const std::tm tm = ToTm(days);
-    char buf[96];
-    const std::size_t n = std::strftime(buf, sizeof buf, "%x %H:%M:%S", &tm);
-    return std::string(buf, n);
+    return logdate::Format(days, "%Y-%m-%d %H:%M:%S");
 }
 
 std::optional<double> ParseDateTime(std::string_view input, double current) {
@@ -53,8 +38,10 @@ std::optional<double> ParseDateTime(std::string_view input, double current) {
     if (text.empty()) {
         return std::nullopt;
     }
-    static const char* const kDated[] = {"%x %H:%M:%S",       "%x %H:%M",       "%x",
-                                         "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d"};
+    // ISO first: a locale's short date may read the same digits otherwise.
+    static const char* const kDated[] = {
+        "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d", "%Y%m%d %H%M%S",
+        "%Y%m%d %H%M",       "%x %H:%M:%S",    "%x %H:%M", "%x"};
     for (const char* pattern : kDated) {
         std::tm tm{};
         tm.tm_mday = 1;

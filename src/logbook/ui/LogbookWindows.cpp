@@ -26,7 +26,11 @@ constexpr const char* kAdifOldFilter = "ADIF files, old layout (*.adi)";
 }  // namespace
 
 LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, LogbookHooks hooks)
-    : QObject(&frame), frame_(frame), log_(std::move(log)), hooks_(std::move(hooks)) {
+    : QObject(&frame),
+      frame_(frame),
+      log_(std::move(log)),
+      hooks_(std::move(hooks)),
+      unsaved_(UnsavedQsoFile::BesideLog(log_)) {
     // A run killed in the middle of a rewrite leaves its temporary file.
     LogFile(log_).RemoveStaleTemporary();
     qso_ = std::make_unique<CurrentQso>(static_cast<QsoHost&>(*this), log_);
@@ -93,7 +97,65 @@ LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, Lo
     connect(exportAdif_, &QAction::triggered, this, &LogbookWindows::ExportAdifCommand);
     merge_ = new QAction(tr("&Merge"), this);
     connect(merge_, &QAction::triggered, this, &LogbookWindows::MergeCommand);
+    // A contact left unsaved by a crash or a kill comes back into the bar.
+    if (const auto kept = unsaved_.Read()) {
+        qso_->Restore(*kept);
+    }
     RefreshState();
+}
+
+bool LogbookWindows::ConfirmClose() {
+    if (!qso_->HasUnsavedData()) {
+        return true;
+    }
+    const std::string who = qso_->call.empty() ? std::string("the contact") : qso_->call;
+    const std::string text =
+        "The contact with " + who + " has not been saved to the log.\nSave it before quitting?";
+    UnsavedAnswer answer = UnsavedAnswer::Cancel;
+    if (hooks_.askSaveDiscard) {
+        answer = hooks_.askSaveDiscard(text);
+    } else {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Varkona"),
+                        QString::fromStdString(text),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, &frame_);
+        box.setDefaultButton(QMessageBox::Save);
+        const int button = box.exec();
+        answer = button == QMessageBox::Save      ? UnsavedAnswer::Save
+                 : button == QMessageBox::Discard ? UnsavedAnswer::Discard
+                                                  : UnsavedAnswer::Cancel;
+    }
+    switch (answer) {
+        case UnsavedAnswer::Save: {
+            if (qso_->call.empty()) {
+                Warn("Call field is empty.\nQSO data not saved.");
+                return false;
+            }
+            std::string error;
+            if (!qso_->SaveQso(&error)) {
+                Warn("QSO data not saved.\n" + error);
+                return false;
+            }
+            unsaved_.Remove();
+            return true;
+        }
+        case UnsavedAnswer::Discard:
+            unsaved_.Remove();
+            return true;
+        case UnsavedAnswer::Cancel:
+            break;
+    }
+    return false;
+}
+
+void LogbookWindows::KeepUnsaved() {
+    std::string error;
+    if (unsaved_.Keep(*qso_, &error)) {
+        unsavedWarned_ = false;
+    } else if (!unsavedWarned_) {
+        // Said once: the contact itself is still in the bar.
+        unsavedWarned_ = true;
+        Warn("The unsaved contact cannot be kept for a restart: " + error);
+    }
 }
 
 LogbookWindows::~LogbookWindows() = default;
@@ -215,6 +277,12 @@ void LogbookWindows::ExportAdifCommand() {
     }
     AdifExportOptions options;
     options.programVersion = hooks_.programVersion;
+    if (hooks_.stationCall) {
+        options.stationCallsign = hooks_.stationCall();
+    }
+    if (hooks_.stationLocator) {
+        options.myGridsquare = hooks_.stationLocator();
+    }
     if (choice.chosenFilter == kAdifOldFilter) {
         options.layout = AdifLayout::Legacy;
     }
@@ -271,7 +339,9 @@ std::optional<std::string> LogbookWindows::ChooseFile(LogFileChoice& choice) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    const bool accepted =
+        hooks_.runDialog ? hooks_.runDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     choice.chosenFilter = dialog.selectedNameFilter().toStdString();
@@ -303,6 +373,16 @@ void LogbookWindows::Search(const std::string& initial) {
         return;
     }
     browser_ = window;
+    if (hooks_.browserSize) {
+        if (const auto size = hooks_.browserSize()) {
+            window->resize(size->first, size->second);
+        }
+    }
+    connect(window, &CLogBrowser::Closing, this, [this](QSize size) {
+        if (hooks_.keepBrowserSize) {
+            hooks_.keepBrowserSize(size.width(), size.height());
+        }
+    });
     window->SetEditingHook([this](const QsoRecord& record) {
         if (hooks_.publishLoggedQso) {
             hooks_.publishLoggedQso(MirrorForLoggedQso(record));
@@ -340,6 +420,7 @@ void LogbookWindows::NotifyQsoItems() {
     if (bar_ != nullptr) {
         RefreshState();
     }
+    KeepUnsaved();
     if (hooks_.notifyQsoItems) {
         hooks_.notifyQsoItems();
     }

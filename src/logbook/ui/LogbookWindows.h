@@ -11,8 +11,10 @@
 
 #include "logbook/Adif.h"
 #include "logbook/CurrentQso.h"
+#include "logbook/UnsavedQsoFile.h"
 
 class QAction;
+class QDialog;
 class QMainWindow;
 class QToolBar;
 
@@ -32,6 +34,9 @@ struct LogFileChoice {
     bool save = false;          // a Save dialog; otherwise an Open dialog for existing files
     std::string chosenFilter;   // set on return: the filter the operator picked
 };
+
+// The answer to "save the contact before quitting?".
+enum class UnsavedAnswer { Save, Discard, Cancel };
 
 struct LogbookHooks {
     std::function<ModemMode()> mode;
@@ -56,8 +61,21 @@ struct LogbookHooks {
     std::function<bool(const std::string& text, bool question)> askOkCancel;
     // A contact has been written to the log (other programs are told).
     std::function<void(const QsoRecord& record)> qsoSaved;
+    // Save, Discard or Cancel for an unsaved contact at exit; default: a Qt
+    // message box with those three buttons.
+    std::function<UnsavedAnswer(const std::string& text)> askSaveDiscard;
+    // The operator's call and locator, written to ADIF exports as
+    // STATION_CALLSIGN/OPERATOR and MY_GRIDSQUARE (left out when empty).
+    std::function<std::string()> stationCall;
+    std::function<std::string()> stationLocator;
     // Results and errors of the ADIF and merge commands; default: Qt message boxes.
     std::function<void(const std::string& text)> inform;
+    // The search result window's size as last closed (kept in the settings);
+    // nothing: its own default.
+    std::function<std::optional<std::pair<int, int>>()> browserSize;
+    std::function<void(int width, int height)> keepBrowserSize;
+    // Runs a modal dialog (the file dialogs); true when accepted. Default: exec().
+    std::function<bool(QDialog& dialog)> runDialog;
     // File dialogs; default: Qt's file dialog. Empty: cancelled.
     std::function<std::optional<std::string>(LogFileChoice& choice)> chooseFile;
     // The version ADIF exports name as PROGRAMVERSION.
@@ -101,6 +119,14 @@ public:
     // The enabling of the actions and the bar's buttons.
     void RefreshState();
 
+    // Before the window closes: with an unsaved contact in the bar, asks
+    // Save / Discard / Cancel and carries it out. False: the window stays open
+    // (Cancel, or the save failed).
+    bool ConfirmClose();
+    // Where the unsaved contact is kept while the program runs; a contact
+    // found there at start-up (after a crash or kill) is back in the bar.
+    std::filesystem::path UnsavedPath() const { return unsaved_.Path(); }
+
     // The exchange commands behind the three File menu items. Each runs on a
     // worker thread under a progress dialog with Cancel; the window goes on
     // meanwhile, and the call returns when the job is done.
@@ -125,11 +151,15 @@ private:
     void FocusMainWindow() override;
     void Warn(const std::string& text) override;
     bool AskOkCancel(const std::string& text, bool question) override;
+    // Keeps the unsaved contact's file in step with the bar.
+    void KeepUnsaved();
 
     QMainWindow& frame_;
     std::filesystem::path log_;
     LogbookHooks hooks_;
     std::unique_ptr<CurrentQso> qso_;
+    UnsavedQsoFile unsaved_;
+    bool unsavedWarned_ = false;
     QToolBar* dock_ = nullptr;
     CLogBar* bar_ = nullptr;
     QAction* save_ = nullptr;

@@ -15,8 +15,12 @@ SearchLogDialog::SearchLogDialog(const QString& initial, QWidget* parent) : QDia
     setWindowTitle(tr("Search in logfile"));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(tr("&String"), this);
+    auto* label = new QLabel(tr("&Find contacts with:"), this);
     edit_ = new QLineEdit(initial, this);
+    edit_->setPlaceholderText(tr("a call, name, QTH or any text in the log line"));
+    edit_->setToolTip(
+        tr("Lists every contact whose log line holds this text (any case). "
+           "\"Whole log\" lists them all."));
     edit_->selectAll();
     label->setBuddy(edit_);
     row->addWidget(label);

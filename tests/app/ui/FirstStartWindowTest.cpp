@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "app/ui/PersonalDataDialog.h"
 #include "app/ui/WindowMacroHost.h"
 #include "audio/SoundEngine.h"
+#include "audio/devices/FileSoundDevice.h"
 #include "macros/ui/CMacroBar.h"
 #include "modem/ModemEngine.h"
 #include "support/FakeSoundDevice.h"
@@ -238,6 +240,56 @@ TEST_F(FirstStartWindowTest, MacroFilesAreLookedForInTheDataFolder) {
     });
     frame_->Perform(CommandId::LoadMacros);
     EXPECT_EQ(std::filesystem::path(shown.toStdString()), std::filesystem::canonical(tmp_.Path()));
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// The first start on a computer without a sound card: the assistant comes
+// alone, the one message about the card follows it and names the cause, and
+// the window shows that there is no audio with a way to the sound dialog.
+TEST_F(FirstStartWindowTest, WithoutASoundCardTheMessageFollowsTheAssistant) {
+    auto none = std::make_unique<test::FakeSoundDevice>();
+    none->failCapture = true;
+    none->inputs.clear();
+    std::size_t messagesDuringAssistant = 99;
+    WriteIni("");
+    OpenWindow(std::move(none), [&](QDialog& d) {
+        if (dynamic_cast<FirstStartAssistant*>(&d) != nullptr) {
+            ++assistants_;
+            messagesDuringAssistant = messages_.size();
+        }
+        return false;
+    });
+    EXPECT_EQ(assistants_, 1);
+    EXPECT_EQ(messagesDuringAssistant, 0u);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("there is no sound input on this computer"), std::string::npos)
+        << messages_[0];
+    auto* strip = frame_->findChild<QFrame*>("NoAudio");
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->isVisible());
+    const auto* text = strip->findChild<QLabel*>("NoAudioText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(
+        text->text().startsWith("No audio: Sound card is already in use or does not "
+                                "exist: there is no sound input"))
+        << text->text().toStdString();
+    EXPECT_NE(strip->findChild<QPushButton*>("NoAudioSoundCard"), nullptr);
+}
+
+// A recording that cannot be read is a file error, not a sound card one.
+TEST_F(FirstStartWindowTest, AMissingRecordingIsReportedAsAFileError) {
+    WriteIni("[Station]\nCall=VK0TST\n");
+    const std::string missing = (dir_ / "missing.wav").string();
+    OpenWindow(std::make_unique<FileSoundDevice>(FileSoundDevice::Options{missing, "", true}));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("Cannot read the recording " + missing, 0), 0u) << messages_[0];
+    EXPECT_EQ(messages_[0].find("Sound card"), std::string::npos);
+    EXPECT_TRUE(frame_->findChild<QFrame*>("NoAudio")->isVisible());
 }
 
 }  // namespace

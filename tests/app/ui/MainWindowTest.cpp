@@ -320,9 +320,9 @@ TEST_F(MainWindowTest, LogBarLaysOutCleanlyAtEveryWidth) {
             }
             parts.emplace_back(w, r);
         }
-        // Six fields with their labels, the band list with its label, the
-        // mark and three buttons.
-        EXPECT_EQ(parts.size(), 18u);
+        // Six fields and the time on with their labels, the band list with
+        // its label, the mark and three buttons.
+        EXPECT_EQ(parts.size(), 20u);
     }
     // Wide enough, everything fits in one row.
     EXPECT_EQ(bar->Rows(), 1);

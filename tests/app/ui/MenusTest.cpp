@@ -4,10 +4,16 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +124,43 @@ TEST_F(MenusTest, HelpOpensTheGuideAndAKeyListTakenFromTheCommandTable) {
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->toPlainText().contains("user guide", Qt::CaseInsensitive));
     EXPECT_TRUE(text->toPlainText().contains("Receive panes"));
+
+    // The operator's guide comes first, with its contents beside the text.
+    auto* contents = guide->findChild<QListWidget*>("GuideContents");
+    ASSERT_NE(contents, nullptr);
+    ASSERT_GT(contents->count(), 5);
+    EXPECT_EQ(contents->item(0)->text(), "Getting on the air");
+    QListWidgetItem* panes = nullptr;
+    for (int i = 0; i < contents->count(); ++i) {
+        if (contents->item(i)->text() == "Receive panes") {
+            panes = contents->item(i);
+        }
+    }
+    ASSERT_NE(panes, nullptr);
+    guide->resize(700, 500);
+    QApplication::processEvents();
+    emit contents->itemClicked(panes);
+    EXPECT_GT(text->verticalScrollBar()->value(), 0);
+    // No picture is wider than the text.
+    int pictures = 0;
+    for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                ++pictures;
+                EXPECT_LE(it.fragment().charFormat().toImageFormat().width(),
+                          text->viewport()->width());
+            }
+        }
+    }
+    EXPECT_GT(pictures, 0);
+    // Back returns from a page the guide links to.
+    auto* back = guide->findChild<QPushButton*>("GuideBack");
+    ASSERT_NE(back, nullptr);
+    const QUrl start = text->source();
+    text->setSource(start.resolved(QUrl("band-activity.md")), QTextDocument::MarkdownResource);
+    EXPECT_TRUE(back->isEnabled());
+    back->click();
+    EXPECT_EQ(text->source(), start);
 
     frame_->Perform(CommandId::KeyboardShortcuts);
     auto* keys = frame_->findChild<QDialog*>("KeyboardShortcuts");

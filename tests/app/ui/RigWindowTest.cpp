@@ -99,7 +99,8 @@ TEST_F(RigWindowTest, StartWithoutASoundCardNeverBlocks) {
     EXPECT_FALSE(blocked);
     ASSERT_NE(frame.errorBox(), nullptr);
     EXPECT_TRUE(frame.errorBox()->isVisible());
-    EXPECT_EQ(frame.errorBox()->text(), "Sound card is already in use or does not exist");
+    EXPECT_TRUE(
+        frame.errorBox()->text().startsWith("Sound card is already in use or does not exist"));
 
     std::atomic<bool> done{false};
     std::string call;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 #include "support/BandRecording.h"
@@ -108,6 +110,51 @@ TEST_F(BandActivityPanelTest, ClicksTuneTheChannels) {
     emit table->cellDoubleClicked(row, BandActivityPanel::kCall);
     ASSERT_EQ(replay.count(), 1);
     EXPECT_NEAR(replay[0][0].toDouble(), 1420.0, 3.0);
+}
+
+TEST(BandActivityPanelRows, ModeTextsAndTheCqColour) {
+    const struct {
+        const char* text;
+        std::optional<ModemMode> mode;
+        bool inverted;
+    } cases[] = {
+        {"BPSK31", ModemMode::Bpsk31, false},
+        {"BPSK63?", ModemMode::Bpsk63, false},
+        {"QPSK31", ModemMode::Qpsk31, false},
+        {"QPSK31i", ModemMode::Qpsk31, true},
+        {"QPSK31i?", ModemMode::Qpsk31, true},
+        {"FSK31", std::nullopt, false},
+        {"", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto got = BandActivityPanel::ModeOfRow(c.text);
+        ASSERT_EQ(got.has_value(), c.mode.has_value()) << c.text;
+        if (got) {
+            EXPECT_EQ(got->mode, *c.mode) << c.text;
+            EXPECT_EQ(got->inverted, c.inverted) << c.text;
+        }
+    }
+
+    // Light and dark desktops, blue and green selections: the CQ colour is far
+    // from the selection's hue and keeps to the base's lightness.
+    const struct {
+        QColor base;
+        QColor highlight;
+    } palettes[] = {
+        {QColor(255, 255, 255), QColor(48, 140, 198)},
+        {QColor(30, 30, 30), QColor(42, 130, 218)},
+        {QColor(255, 255, 255), QColor(60, 170, 80)},
+        {QColor(35, 35, 35), QColor(40, 150, 90)},
+    };
+    for (const auto& p : palettes) {
+        QPalette palette;
+        palette.setColor(QPalette::Base, p.base);
+        palette.setColor(QPalette::Highlight, p.highlight);
+        const QColor cq = BandActivityPanel::CqColour(palette);
+        const int distance = std::abs(cq.hsvHue() - p.highlight.hsvHue());
+        EXPECT_GE(std::min(distance, 360 - distance), 60) << p.highlight.name().toStdString();
+        EXPECT_EQ(cq.lightness() < 128, p.base.lightness() < 128);
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(LogBarTest, TypingEditsTheContactWithItsInputRules) {
     EXPECT_EQ(qso.name, "B");
     EXPECT_EQ(bar.UnsavedMark()->text(), "*");
     EXPECT_EQ(qso.mirror.changed, "Yes");
-    EXPECT_EQ(qso.qsoTime, host.now);
+    EXPECT_EQ(qso.qsoTime, 0.0);  // no call, no time on
     EXPECT_FALSE(bar.SaveButton()->isEnabled());
     EXPECT_TRUE(bar.ClearButton()->isEnabled());
 

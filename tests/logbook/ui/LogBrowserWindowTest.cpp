@@ -1,9 +1,11 @@
+#include <QComboBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -69,16 +71,17 @@ protected:
     std::function<bool(QsoRecord&)> edit;
 };
 
-TEST_F(BrowserTest, ListsMatchesInLogOrder) {
+TEST_F(BrowserTest, ListsMatchesNewestFirst) {
     auto w = Open("n0cal");
     ASSERT_EQ(w->List()->rowCount(), 3);
     ASSERT_EQ(w->List()->columnCount(), CLogBrowser::ColumnCount);
-    EXPECT_EQ(w->List()->horizontalHeaderItem(0)->text(), " UTC");
+    EXPECT_EQ(w->List()->horizontalHeaderItem(0)->text(), "Date and time (UTC)");
     EXPECT_EQ(w->List()->horizontalHeaderItem(8)->text(), "Notes");
-    EXPECT_EQ(Cell(*w, 0, CLogBrowser::KilohertzColumn), "14070.000");
-    EXPECT_EQ(Cell(*w, 0, CLogBrowser::NameColumn), "John");
-    EXPECT_EQ(Cell(*w, 2, CLogBrowser::CallColumn), "G4XYZ");
-    EXPECT_EQ(Cell(*w, 2, CLogBrowser::NotesColumn), "met n0call");
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::TimeColumn), "2003-01-07 08:00:00");
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::CallColumn), "G4XYZ");
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::NotesColumn), "met n0call");
+    EXPECT_EQ(Cell(*w, 1, CLogBrowser::KilohertzColumn), "14070.000");
+    EXPECT_EQ(Cell(*w, 1, CLogBrowser::NameColumn), "John");
     EXPECT_EQ(w->windowTitle(), "Search results");
 
     EXPECT_EQ(Open("/")->List()->rowCount(), 4);
@@ -116,7 +119,9 @@ TEST_F(BrowserTest, EditRewritesTheLineInPlace) {
                    "0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;Twin;;;;;\n"
                    "0;G4XYZ;20030107080000;;;;0;3580000;;BPSK;559;569;;;Pat;;met n0call;;;\n"));
     EXPECT_EQ(test::ReadFile(dir / "Varkona.log.old"), before);
-    EXPECT_EQ(Cell(*w, 1, CLogBrowser::NameColumn), "Hans-Peter");
+    // Now the newest contact: it moves to the top, still selected.
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::NameColumn), "Hans-Peter");
+    EXPECT_EQ(w->SelectedRows(), std::vector<int>{0});
 
     // The row now finds its changed line again.
     edit = [](QsoRecord& r) {
@@ -167,9 +172,9 @@ TEST_F(BrowserTest, DeleteRemovesOneLinePerSelectedRow) {
     EXPECT_EQ(messages.back(), "ask: Delete 2 lines from the log?");
     EXPECT_EQ(w->List()->rowCount(), 3);
 
-    // Twins: the selected second row takes the first matching line.
+    // Twins: the selected second twin takes the first matching line.
     yes = true;
-    Select(*w, {1});
+    Select(*w, {2});
     w->DeleteSelected();
     EXPECT_EQ(messages.back(), "ask: Delete selected QSO?");
     EXPECT_EQ(
@@ -178,7 +183,8 @@ TEST_F(BrowserTest, DeleteRemovesOneLinePerSelectedRow) {
                    "0;N0CALL;20030105143000;;;;0;14070000;;BPSK;599;579;;;Twin;;;;;\n"
                    "0;G4XYZ;20030107080000;;;;0;3580000;;BPSK;559;569;;;Pat;;met n0call;;;\n"));
     ASSERT_EQ(w->List()->rowCount(), 2);
-    EXPECT_EQ(Cell(*w, 1, CLogBrowser::CallColumn), "G4XYZ");
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::CallColumn), "G4XYZ");
+    EXPECT_EQ(Cell(*w, 1, CLogBrowser::CallColumn), "N0CALL");
 }
 
 TEST_F(BrowserTest, ExportWritesSelectedRowsBesideTheLog) {
@@ -186,11 +192,12 @@ TEST_F(BrowserTest, ExportWritesSelectedRowsBesideTheLog) {
     w->ExportSelected();
     EXPECT_EQ(messages.back(), "info: Nothing selected");
 
-    Select(*w, {0, 3});
+    Select(*w, {0, 2});  // G4XYZ and N0CALL, newest first
     w->ExportSelected();
     const std::string text = test::ReadFile(dir / "export.txt");
-    EXPECT_EQ(text.rfind("05-Jan-2003 14:30:00   14070.000 BPSK   N0CALL", 0), 0u) << text;
-    EXPECT_NE(text.find("\r\n07-Jan-2003 08:00:00    3580.000"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("07-Jan-2003 08:00:00    3580.000", 0), 0u) << text;
+    EXPECT_NE(text.find("\r\n05-Jan-2003 14:30:00   14070.000 BPSK   N0CALL"), std::string::npos)
+        << text;
 
     fileName = QString::fromStdString((dir / "no-such-folder" / "x.txt").string());
     w->ExportSelected();
@@ -211,6 +218,74 @@ TEST_F(BrowserTest, OpenWindowsAreCountedUntilClosed) {
     w->CloseButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(CLogBrowser::OpenCount(), 0);
+}
+
+// A click on a heading sorts by that column (the frequency as a number, not
+// as text); the filter row narrows the list by call, band, mode and days.
+TEST_F(BrowserTest, ClickToSortAndFilter) {
+    auto w = Open("/");
+    w->show();
+    const auto column = [&](int col) {
+        QStringList texts;
+        for (int row = 0; row < w->List()->rowCount(); ++row) {
+            if (!w->List()->isRowHidden(row)) {
+                texts << Cell(*w, row, col);
+            }
+        }
+        return texts.join(',');
+    };
+    EXPECT_EQ(column(CLogBrowser::CallColumn), "G4XYZ,DL1ABC,N0CALL,N0CALL");
+    EXPECT_EQ(w->CountLabel()->text(), "4 contacts");
+
+    QHeaderView* header = w->List()->horizontalHeader();
+    const auto clickHeading = [&](int col) {
+        const QPoint at(header->sectionViewportPosition(col) + header->sectionSize(col) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeading(CLogBrowser::KilohertzColumn);
+    EXPECT_EQ(column(CLogBrowser::KilohertzColumn), "3580.000,7035.000,14070.000,14070.000");
+    clickHeading(CLogBrowser::KilohertzColumn);
+    EXPECT_EQ(column(CLogBrowser::KilohertzColumn), "14070.000,14070.000,7035.000,3580.000");
+    clickHeading(CLogBrowser::CallColumn);
+    EXPECT_EQ(column(CLogBrowser::CallColumn), "DL1ABC,G4XYZ,N0CALL,N0CALL");
+
+    const struct {
+        const char* call;
+        const char* band;  // "" all
+        const char* mode;  // "" all
+        const char* from;
+        const char* to;
+        const char* calls;
+    } cases[] = {
+        {"n0", "", "", "", "", "N0CALL,N0CALL"},
+        {"", "20m", "", "", "", "N0CALL,N0CALL"},
+        {"", "", "QPSK", "", "", "DL1ABC"},
+        {"", "", "", "2003-01-06", "", "DL1ABC,G4XYZ"},
+        {"", "", "", "2003-01-06", "2003-01-06", "DL1ABC"},
+        {"", "80m", "BPSK", "", "20030107", "G4XYZ"},
+        // A day still being typed limits nothing.
+        {"", "", "", "2003-01-0", "", "DL1ABC,G4XYZ,N0CALL,N0CALL"},
+    };
+    for (const auto& c : cases) {
+        w->CallFilter()->setText(c.call);
+        w->BandFilter()->setCurrentIndex(*c.band ? w->BandFilter()->findText(c.band) : 0);
+        w->ModeFilter()->setCurrentIndex(*c.mode ? w->ModeFilter()->findText(c.mode) : 0);
+        w->FromFilter()->setText(c.from);
+        w->ToFilter()->setText(c.to);
+        EXPECT_EQ(column(CLogBrowser::CallColumn), c.calls) << c.call << c.band << c.mode << c.from;
+    }
+    EXPECT_EQ(w->BandFilter()->itemText(1), "80m");  // longest wave first
+    EXPECT_EQ(w->CountLabel()->text(), "4 contacts");
+
+    // A selected row the filter hides is not acted on.
+    w->CallFilter()->setText("");
+    w->FromFilter()->setText("");
+    Select(*w, {0, 1});
+    w->CallFilter()->setText("DL1");
+    EXPECT_EQ(w->CountLabel()->text(), "1 of 4 contacts");
+    ASSERT_EQ(w->SelectedRows().size(), 1u);
+    EXPECT_EQ(w->RecordAt(w->SelectedRows()[0]).call, "DL1ABC");
 }
 
 TEST(EditQsoDialog, RefusesUnreadableValuesAndTakesGoodOnes) {
@@ -236,8 +311,14 @@ TEST(EditQsoDialog, RefusesUnreadableValuesAndTakesGoodOnes) {
     dialog.Edit(EditQsoDialog::DateField)->setText("2003-01-06 10:00");
     dialog.Edit(EditQsoDialog::KilohertzField)->setText("14 MHz");
     dialog.accept();
-    EXPECT_EQ(shown, (QStringList{"Please enter a date and/or time.", "Please enter a number."}));
+    ASSERT_EQ(shown.size(), 2);
+    // The refusal names the format, with this contact's date as the example.
+    EXPECT_EQ(shown[0],
+              "\"soon\" is no date and time.\nPlease enter them as YYYY-MM-DD HH:MM:SS (UTC), "
+              "for example 2003-01-05 14:30:00, or a time alone as HH:MM.");
+    EXPECT_EQ(shown[1], "Please enter a number.");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.Edit(EditQsoDialog::DateField)->placeholderText(), "YYYY-MM-DD HH:MM:SS");
 
     dialog.Edit(EditQsoDialog::KilohertzField)->setText("7035.2");
     dialog.Edit(EditQsoDialog::NameField)->setText("Bob");

@@ -17,8 +17,11 @@
 
 #include <optional>
 
+#include "logbook/Adif.h"
 #include "logbook/LogDate.h"
 #include "logbook/LogTestUtil.h"
+#include "logbook/TextReader.h"
+#include "logbook/UnsavedQsoFile.h"
 #include "logbook/ui/CLogBar.h"
 #include "logbook/ui/CLogBrowser.h"
 #include "logbook/ui/LogBarEdit.h"
@@ -239,6 +242,103 @@ TEST(LogbookWindows, CancelInTheProgressDialogLeavesTheLog) {
     EXPECT_EQ(said, std::vector<std::string>{"Cancelled; the log is unchanged"});
     EXPECT_EQ(test::ReadFile(log), before);
     EXPECT_FALSE(std::filesystem::exists(dir / "Varkona.log.tmp"));
+}
+
+}  // namespace
+}  // namespace varkona
+
+namespace varkona {
+namespace {
+
+// The contact in the bar outlives a crash: it is kept beside the log while it
+// is unsaved and comes back at the next start; the exit question saves or
+// discards it, or keeps the window open.
+TEST(LogbookWindows, AnUnsavedContactIsKeptAndAskedAboutAtExit) {
+    test::TempDir dir;
+    const auto log = dir / "Varkona.log";
+    std::vector<std::string> asked;
+    UnsavedAnswer answer = UnsavedAnswer::Cancel;
+    LogbookHooks hooks;
+    hooks.askSaveDiscard = [&](const std::string& text) {
+        asked.push_back(text);
+        return answer;
+    };
+    const auto kept = UnsavedQsoFile::BesideLog(log);
+    {
+        QMainWindow frame;
+        LogbookWindows logbook(frame, log, hooks);
+        EXPECT_TRUE(logbook.ConfirmClose());  // nothing to ask about
+        EXPECT_TRUE(asked.empty());
+        QTest::keyClicks(logbook.Bar()->Edit(CLogBar::CallField), "g4xyz");
+        QTest::keyClicks(logbook.Bar()->Edit(CLogBar::NameField), "Ann");
+        EXPECT_EQ(logbook.UnsavedPath(), kept);
+        EXPECT_NE(test::ReadFile(kept).find("Call=G4XYZ\nName=Ann\n"), std::string::npos);
+        // The window goes away without a word, as in a crash.
+    }
+    {
+        QMainWindow frame;
+        LogbookWindows logbook(frame, log, hooks);
+        EXPECT_EQ(logbook.Bar()->Edit(CLogBar::CallField)->text(), "G4XYZ");
+        EXPECT_EQ(logbook.Bar()->Edit(CLogBar::NameField)->text(), "Ann");
+        EXPECT_EQ(logbook.Bar()->UnsavedMark()->text(), "*");
+        EXPECT_FALSE(logbook.Bar()->TimeOnEdit()->text().isEmpty());
+
+        answer = UnsavedAnswer::Cancel;
+        EXPECT_FALSE(logbook.ConfirmClose());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].find("G4XYZ"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(kept));
+
+        answer = UnsavedAnswer::Save;
+        EXPECT_TRUE(logbook.ConfirmClose());
+        EXPECT_NE(test::ReadFile(log).find(";G4XYZ;"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(kept));
+    }
+    {
+        QMainWindow frame;
+        LogbookWindows logbook(frame, log, hooks);
+        EXPECT_TRUE(logbook.Bar()->Edit(CLogBar::CallField)->text().isEmpty());
+        QTest::keyClicks(logbook.Bar()->Edit(CLogBar::CallField), "dl1abc");
+        answer = UnsavedAnswer::Discard;
+        EXPECT_TRUE(logbook.ConfirmClose());
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        EXPECT_EQ(test::ReadFile(log).find("DL1ABC"), std::string::npos);
+    }
+}
+
+// The export carries the operator's call and locator in every record, and
+// TIME_OFF; read back field by field.
+TEST(LogbookWindows, ExportNamesTheStation) {
+    test::TempDir dir;
+    const auto log = dir / "Varkona.log";
+    test::WriteFile(log, test::Crlf("0;N0CALL;20261218025911;7;;;14071010;14071010;;BPSK;599;579;;;"
+                                    "Bob;Kiev;;;;\n"));
+    QMainWindow frame;
+    std::vector<std::string> said;
+    LogbookHooks hooks;
+    hooks.inform = [&](const std::string& t) { said.push_back(t); };
+    hooks.chooseFile = [&](LogFileChoice&) {
+        return std::optional<std::string>((dir / "out.adi").string());
+    };
+    hooks.stationCall = [] { return std::string("G4XYZ"); };
+    hooks.stationLocator = [] { return std::string("IO91wm"); };
+    LogbookWindows logbook(frame, log, hooks);
+    logbook.ExportAdifAction()->trigger();
+    ASSERT_EQ(said.size(), 1u) << said[0];
+
+    TextReader in(::open((dir / "out.adi").c_str(), O_RDONLY), "out.adi");
+    AdifReader reader(in);
+    AdifRecord record;
+    ASSERT_TRUE(reader.Next(record));
+    const std::pair<const char*, const char*> expected[] = {
+        {"CALL", "N0CALL"},     {"QSO_DATE", "20261218"},    {"TIME_ON", "025911"},
+        {"TIME_OFF", "030611"}, {"FREQ", "14.071010"},       {"STATION_CALLSIGN", "G4XYZ"},
+        {"OPERATOR", "G4XYZ"},  {"MY_GRIDSQUARE", "IO91wm"},
+    };
+    for (const auto& [name, value] : expected) {
+        EXPECT_EQ(record.Find(name).value_or("(missing)"), value) << name;
+    }
+    EXPECT_FALSE(reader.Next(record));
 }
 
 }  // namespace
