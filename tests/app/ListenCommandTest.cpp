@@ -201,14 +201,19 @@ std::string RunCli(const std::string& args) {
     return out;
 }
 
-// The recording command runs through the same frame: AFC, squelch and replay.
+// The recording command runs through the same frame: AFC, squelch and replay. (The standard
+// receiver needs the AFC 6 Hz off; the weak-signal one follows that far by itself.)
 TEST(DecodeCommand, RunsTheRecordingThroughTheFrame) {
     TempDir tmp;
     const std::string wav = (tmp / "off.wav").string();
     RunCli("encode --mode bpsk31 --freq 1006 --text 'the quick brown fox jumps' " + wav);
     const std::string text = "quick brown fox jumps";
-    EXPECT_NE(RunCli("decode --mode bpsk31 --freq 1000 " + wav).find(text), std::string::npos);
-    EXPECT_EQ(RunCli("decode --mode bpsk31 --freq 1000 --afc off " + wav).find(text),
+    EXPECT_NE(RunCli("decode --mode bpsk31 --freq 1000 --receiver standard " + wav).find(text),
+              std::string::npos);
+    EXPECT_EQ(
+        RunCli("decode --mode bpsk31 --freq 1000 --receiver standard --afc off " + wav).find(text),
+        std::string::npos);
+    EXPECT_NE(RunCli("decode --mode bpsk31 --freq 1000 --afc off " + wav).find(text),
               std::string::npos);
     // Missed at first, recovered from the history once retuned.
     const std::string replay =

@@ -140,7 +140,10 @@ TEST(Scan, ContinueOnSquelchLeavesOnlyStationsWhoseSquelchCloses) {
     };
     for (const Case c :
          {Case{"the station stops", 3.5, true}, Case{"the station sends on", 99, false}}) {
-        Fixture f("[Sound]\nLastFq=1000\n[Misc]\nScanType=2\nScanDwell=1\nAnimationSpeed=8\n");
+        // The standard receiver's squelch (the weak-signal receiver's is not checked here).
+        Fixture f(
+            "[Sound]\nLastFq=1000\nReceiver=0\n[Misc]\nScanType=2\nScanDwell=1\n"
+            "AnimationSpeed=8\n");
         const auto audio = ThreeStations(9.0, {99, c.end, 99});
         f.Feed(std::vector<std::int16_t>(audio.begin(), audio.begin() + 11025));
         f.Commands().StartScan();
