@@ -243,7 +243,7 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     ms.useCwId = s.useCwId;
     ms.cwId = s.cwId.Get();
     ms.fastCwId = s.fastCwId;
-    ms.pskReceiver = s.receiver == 0 ? PskReceiverKind::Standard : PskReceiverKind::Weak;
+    ms.pskReceiver = s.receiver == 1 ? PskReceiverKind::Weak : PskReceiverKind::Standard;
     modem_ = std::make_unique<ModemEngine>(ms);
     modem_->SetReceiveText(this);
     modem_->SetSpectrum(this);
