@@ -213,8 +213,9 @@ TEST(DecodeCommand, RunsTheRecordingThroughTheFrame) {
     EXPECT_EQ(
         RunCli("decode --mode bpsk31 --freq 1000 --receiver standard --afc off " + wav).find(text),
         std::string::npos);
-    EXPECT_NE(RunCli("decode --mode bpsk31 --freq 1000 --afc off " + wav).find(text),
-              std::string::npos);
+    EXPECT_NE(
+        RunCli("decode --mode bpsk31 --freq 1000 --receiver weak --afc off " + wav).find(text),
+        std::string::npos);
     // Missed at first, recovered from the history once retuned.
     const std::string replay =
         RunCli("decode --mode bpsk31 --freq 1006 --start-freq 1500 --replay-at 8 " + wav);
