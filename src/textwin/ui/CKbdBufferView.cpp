@@ -76,6 +76,7 @@ CKbdBufferView::CKbdBufferView(QWidget* parent)
     setAcceptRichText(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptDrops(false);  // a drop could move sent text away
+    setTabChangesFocus(true);
     ResetFormat();
     // Every change of the text, whatever made it, reaches the queue here.
     connect(document(), &QTextDocument::contentsChange, this, &CKbdBufferView::OnContentsChange);
@@ -441,6 +442,12 @@ std::optional<std::pair<int, int>> CKbdBufferView::DeletionRange(const QKeyEvent
 }
 
 void CKbdBufferView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+        // Tab moves the focus on; a TAB never goes into the outgoing text.
+        focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                           !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (event->matches(QKeySequence::Paste)) {
         paste();
         return;
@@ -479,7 +486,7 @@ void CKbdBufferView::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool typed = enter || (!text.isEmpty() &&
                                  !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-                                 (text.at(0).unicode() >= 32 || text.at(0) == '\t'));
+                                 text.at(0).unicode() >= 32);
     if (!typed) {
         QTextEdit::keyPressEvent(event);
         return;

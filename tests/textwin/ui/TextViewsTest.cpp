@@ -160,6 +160,7 @@ TEST(CKbdBufferView, QueueStyleTyping) {
     QTest::keyClick(&v, Qt::Key_Backspace);
     QTest::keyClicks(&v, "c");
     QTest::keyClick(&v, Qt::Key_Return);
+    QTest::keyClick(&v, Qt::Key_Tab);  // moves the focus, types nothing
     EXPECT_EQ(v.toPlainText(), "ac\n");
     EXPECT_EQ(Drain(v), "ac\r");
     // Nothing left to take back: the far end's last character is erased.
