@@ -118,6 +118,8 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
     timeOn_->SetWidthInCharacters(5, 5);
     timeOn_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     timeOn_->installEventFilter(this);
+    // A click corrects it; Tab runs through the contact's fields as before.
+    timeOn_->setFocusPolicy(Qt::ClickFocus);
     connect(timeOn_, &QLineEdit::textEdited, this, &CLogBar::OnTimeOnEdited);
     connect(timeOn_, &QLineEdit::editingFinished, this, &CLogBar::ShowTimeOn);
     timeOnLabel_ = label("On:", timeOn_);
@@ -169,8 +171,7 @@ CLogBar::CLogBar(CurrentQso& qso, QWidget* parent) : QWidget(parent), qso_(qso) 
         }
     });
 
-    setTabOrder(edits_[CallField], timeOn_);
-    setTabOrder(timeOn_, edits_[NameField]);
+    setTabOrder(edits_[CallField], edits_[NameField]);
     setTabOrder(edits_[NameField], edits_[QthField]);
     setTabOrder(edits_[QthField], edits_[RstReceivedField]);
     setTabOrder(edits_[RstReceivedField], edits_[RstSentField]);
