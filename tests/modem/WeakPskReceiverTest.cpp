@@ -205,6 +205,7 @@ TEST(WeakPskReceiver, NothingFromDigitalSilenceOrNoise) {
     for (const PskMode& m : kModes) {
         ModemSettings settings;
         settings.squelch = true;
+        settings.pskReceiver = PskReceiverKind::Weak;
         ModemEngine quiet(settings);
         ModemEngine noisy(settings);
         ModemEngine live(settings);

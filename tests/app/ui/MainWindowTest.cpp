@@ -786,7 +786,8 @@ TEST_F(MainWindowTest, BandsFollowTheListTheDialogAndTheSwitchKeys) {
     std::ifstream logIn(dir_ / "Varkona.log");
     std::string logLine;
     std::getline(logIn, logLine);
-    EXPECT_NE(logLine.find(";3580000;"), std::string::npos) << logLine;
+    // The 80 m dial (3580 kHz) plus channel A's 1000 Hz audio, upper sideband.
+    EXPECT_NE(logLine.find(";3581000;"), std::string::npos) << logLine;
 
     struct Switch {
         CommandId command;

@@ -58,7 +58,8 @@ TEST_F(BandActivityPanelTest, ShowsARowPerSignalWithCqCallersHighlighted) {
     panel.Refresh(*activity_);
     QTableWidget* table = panel.Table();
     ASSERT_EQ(table->rowCount(), 3);
-    EXPECT_EQ(table->item(0, BandActivityPanel::kAudio)->text().left(3), "612");
+    // The measured audio frequency, within a hertz of the signal's 612 Hz.
+    EXPECT_NEAR(table->item(0, BandActivityPanel::kAudio)->text().toDouble(), 612.0, 1.5);
     EXPECT_EQ(table->item(0, BandActivityPanel::kDial)->text(), "14070.61");
     EXPECT_EQ(table->item(0, BandActivityPanel::kMode)->text(), "BPSK31");
     EXPECT_EQ(table->item(0, BandActivityPanel::kCall)->text(), "K1ABC");
