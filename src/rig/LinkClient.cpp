@@ -117,6 +117,7 @@ std::optional<std::string> LinkClient::ReadLine(int timeoutMs) {
             return line;
         }
         if (fd_ < 0) {
+            lastError_ = "Varkona closed the link";
             return std::nullopt;
         }
         int wait = -1;
