@@ -49,7 +49,7 @@ void Run(const Scenario& sc, Totals& total) {
     t.cpu = cpu;
     for (const auto& st : score.stations) {
         ++t.stations;
-        const bool eligible = st.spec->snrDb >= test::SingleChannelLimitDb(st.spec->mode) + 2.0;
+        const bool eligible = st.sent->snrDb >= test::SingleChannelLimitDb(st.sent->mode) + 2.0;
         t.eligible += eligible ? 1 : 0;
         if (st.signal != nullptr) {
             ++t.found;
@@ -61,9 +61,9 @@ void Run(const Scenario& sc, Totals& total) {
         }
         if (verbose || (eligible && st.cer > 0.02) || (st.signal && !st.modeRight)) {
             std::printf("    %-7s%s %7.1f Hz %+6.1f dB start %4.1f  %s",
-                        std::string(BandModeName(st.spec->mode)).c_str(),
-                        st.spec->inverted ? "i" : " ", st.spec->frequency, st.spec->snrDb,
-                        st.spec->startSeconds, st.signal ? "" : "NOT FOUND");
+                        std::string(BandModeName(st.sent->mode)).c_str(),
+                        st.sent->inverted ? "i" : " ", st.sent->frequency, st.sent->snrDb,
+                        st.sent->startSeconds, st.signal ? "" : "NOT FOUND");
             if (st.signal) {
                 std::printf("found as %s%s%s cer %.3f",
                             std::string(BandModeName(st.signal->last.mode)).c_str(),

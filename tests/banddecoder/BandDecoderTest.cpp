@@ -409,13 +409,13 @@ TEST(BandDecoder, BlindBusyBand) {
     int eligible = 0;
     int copied = 0;
     for (const auto& st : score.stations) {
-        SCOPED_TRACE(std::string(BandModeName(st.spec->mode)) + " at " +
-                     std::to_string(st.spec->frequency) + " Hz, " + std::to_string(st.spec->snrDb) +
+        SCOPED_TRACE(std::string(BandModeName(st.sent->mode)) + " at " +
+                     std::to_string(st.sent->frequency) + " Hz, " + std::to_string(st.sent->snrDb) +
                      " dB");
         if (st.signal != nullptr) {
             EXPECT_TRUE(st.modeRight);
         }
-        if (st.spec->snrDb >= test::SingleChannelLimitDb(st.spec->mode) + 2.0) {
+        if (st.sent->snrDb >= test::SingleChannelLimitDb(st.sent->mode) + 2.0) {
             ++eligible;
             EXPECT_NE(st.signal, nullptr);
             copied += st.cer <= 0.02 ? 1 : 0;

@@ -73,7 +73,7 @@ BandScore ScoreBand(const std::vector<BandSignalSpec>& band, const BandCollector
             continue;
         }
         BandScore::Station st;
-        st.spec = &band[i];
+        st.sent = &band[i];
         for (const auto& [sig, at] : owner) {
             if (at != i) {
                 continue;

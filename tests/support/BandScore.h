@@ -33,7 +33,7 @@ void DecodeBand(BandDecoder& decoder, const std::vector<std::int16_t>& audio);
 // How a band decoder did on a synthesized band.
 struct BandScore {
     struct Station {
-        const BandSignalSpec* spec = nullptr;
+        const BandSignalSpec* sent = nullptr;
         const BandCollector::Signal* signal = nullptr;  // null: not found
         double cer = 1.0;
         bool modeRight = false;
