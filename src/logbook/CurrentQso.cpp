@@ -288,7 +288,13 @@ void CurrentQso::LookUpCall() {
     TouchQso();
 }
 
-bool CurrentQso::SaveQso(std::string* error) {
+QsoHost::SaveOutcome QsoHost::SaveRecord(const std::filesystem::path& log, QsoRecord& record,
+                                         std::string* error) {
+    LogFile file(log);
+    return file.Append(record, error) ? SaveOutcome::kSaved : SaveOutcome::kFailed;
+}
+
+QsoRecord CurrentQso::RecordToSave() const {
     std::string logCall = call;
     const std::size_t space = logCall.find(' ', 1);
     if (space != std::string::npos) {
@@ -311,12 +317,47 @@ bool CurrentQso::SaveQso(std::string* error) {
         hz >= 0.0 && hz < 2147483648.0 ? static_cast<std::int32_t>(hz) : 0;
     record.frequency = frequency;
     record.frequency2 = frequency;
-    LogFile log(logPath_);
-    if (!log.Append(record, error)) {
+    return record;
+}
+
+bool CurrentQso::SaveQso(std::string* error) {
+    QsoRecord record = RecordToSave();
+    switch (host_.SaveRecord(logPath_, record, error)) {
+        case QsoHost::SaveOutcome::kSaved:
+            contactSaved_ = true;
+            host_.QsoSaved(record);
+            return true;
+        case QsoHost::SaveOutcome::kQueued:
+            contactSaved_ = true;
+            return true;
+        case QsoHost::SaveOutcome::kFailed:
+            break;
+    }
+    return false;
+}
+
+bool CurrentQso::TakeBackFailedSave(const QsoRecord& record) {
+    const bool same = !call.empty() && AsciiUpper(RecordToSave().call) == record.call &&
+                      qsoTime > 0 &&
+                      logdate::ToSeconds(qsoTime) == logdate::ToSeconds(record.start);
+    if (same) {
+        contactSaved_ = false;
+        qsoUnsaved = true;
+        UpdateBar();
+        return true;
+    }
+    if (CanClear()) {
         return false;
     }
-    contactSaved_ = true;
-    host_.QsoSaved(record);
+    RestoredQso back;
+    back.call = record.call;
+    back.name = record.name;
+    back.qth = record.qth;
+    back.rstReceived = record.rstReceived;
+    back.rstSent = record.rstSent;
+    back.notes = record.notes;
+    back.timeOn = record.start;
+    Restore(back);
     return true;
 }
 

@@ -32,6 +32,14 @@ public:
     virtual void NotifyQsoCommand() {}
     // A contact has been written to the log: other programs are told of it.
     virtual void QsoSaved(const QsoRecord& record) { (void)record; }
+    // Writes a finished contact to the log. The default appends it here and
+    // now (waiting a few seconds for the log's lock while another program
+    // holds it), as a command-line tool does; a window queues it instead
+    // (QsoSaveQueue) so it never waits, answers kQueued, and calls QsoSaved or
+    // reports the failure itself once the contact is written or has failed.
+    enum class SaveOutcome { kSaved, kQueued, kFailed };
+    virtual SaveOutcome SaveRecord(const std::filesystem::path& log, QsoRecord& record,
+                                   std::string* error);
     // The log bar shows the current values.
     virtual void ShowQsoInBar() {}
     // The transmit window becomes the active pane with the focus.
@@ -129,9 +137,17 @@ public:
 
     // Name and QTH from the last log record whose line contains the call.
     void LookUpCall();
-    // Appends the contact to the log; false (with the reason in *error) when
-    // the log cannot be written.
+    // The contact as a log record: the call up to its first space, the time
+    // on as start, now as end, the mode's log name and the band's frequency.
+    QsoRecord RecordToSave() const;
+    // Saves the contact through the host (QsoHost::SaveRecord); false (with
+    // the reason in *error) when the log cannot be written. A save the host
+    // queued counts as done.
     bool SaveQso(std::string* error = nullptr);
+    // A save the host had queued failed: the contact is put back into the bar
+    // as unsaved when the bar still holds it or is empty. False when the bar
+    // holds another contact (the caller must keep this one some other way).
+    bool TakeBackFailedSave(const QsoRecord& record);
     void ClearQso();
 
     // Commands. SaveCommand is the menu item, the SAVE button and the

@@ -105,7 +105,7 @@ Progress TemporaryProgress(const std::filesystem::path& logPath) {
 // Opens the log and takes its exclusive lock. A rewrite that finished while
 // we waited has put a new file in place, so the lock is only good when the
 // open file is still the one the path names.
-int OpenLocked(const std::filesystem::path& path, int& err) {
+int OpenLocked(const std::filesystem::path& path, int& err, int waitMs = kLockWaitMs) {
     for (;;) {
         const int fd = OpenRegular(path, O_RDWR | O_CREAT, err);
         if (fd < 0) {
@@ -124,7 +124,7 @@ int OpenLocked(const std::filesystem::path& path, int& err) {
             if (errno != EWOULDBLOCK) {
                 return fd;  // no locks on this file system: go on without
             }
-            if (waited >= kLockWaitMs) {
+            if (waited >= waitMs) {
                 ::close(fd);
                 err = EBUSY;
                 return -1;
@@ -440,16 +440,27 @@ std::string LogFile::Format(QsoRecord& record) {
 }
 
 bool LogFile::Append(QsoRecord& record, std::string* error) {
+    return AppendWaiting(record, error, kLockWaitMs) == AppendResult::kWritten;
+}
+
+LogFile::AppendResult LogFile::AppendIfFree(QsoRecord& record, std::string* error) {
+    return AppendWaiting(record, error, 0);
+}
+
+LogFile::AppendResult LogFile::AppendWaiting(QsoRecord& record, std::string* error, int waitMs) {
     Close();
     auto fail = [&](const char* verb, int err) {
         if (error != nullptr) {
             *error = ErrorText(verb, path_, err);
         }
-        return false;
+        return AppendResult::kFailed;
     };
     int openError = 0;
-    const int fd = lockFd_ >= 0 ? ::dup(lockFd_) : OpenLocked(path_, openError);
+    const int fd = lockFd_ >= 0 ? ::dup(lockFd_) : OpenLocked(path_, openError, waitMs);
     if (fd < 0) {
+        if (waitMs == 0 && openError == EBUSY) {
+            return AppendResult::kBusy;
+        }
         return fail("open", openError != 0 ? openError : errno);
     }
     const off_t size = ::lseek(fd, 0, SEEK_END);
@@ -499,7 +510,7 @@ bool LogFile::Append(QsoRecord& record, std::string* error) {
     if (::close(fd) != 0) {
         return fail("write", errno);
     }
-    return true;
+    return AppendResult::kWritten;
 }
 
 bool LogFile::Scan(std::optional<std::string> filter, QsoRecord& first) {

@@ -65,6 +65,10 @@ public:
     // keeps it busy for a few seconds; a failed write leaves the log as it was.
     // An import or merge that is still making progress is waited for.
     bool Append(QsoRecord& record, std::string* error = nullptr);
+    // The same without any wait: kBusy (nothing written) while another
+    // process holds the log's lock.
+    enum class AppendResult { kWritten, kBusy, kFailed };
+    AppendResult AppendIfFree(QsoRecord& record, std::string* error = nullptr);
 
     // Starts a scan: with a filter, only lines whose upper-case copy contains
     // the upper-case filter text are returned. Every returned line is parsed in
@@ -100,6 +104,7 @@ public:
 private:
     std::filesystem::path path_;
     void Unlock();
+    AppendResult AppendWaiting(QsoRecord& record, std::string* error, int waitMs);
 
     std::unique_ptr<TextReader> reader_;
     int lockFd_ = -1;

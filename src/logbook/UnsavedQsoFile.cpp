@@ -28,7 +28,10 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
-bool WriteWhole(const std::filesystem::path& target, const std::string& text, std::string* error) {
+}  // namespace
+
+bool ReplaceFileWhole(const std::filesystem::path& target, const std::string& text,
+                      std::string* error) {
     const auto dir =
         target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -67,8 +70,6 @@ bool WriteWhole(const std::filesystem::path& target, const std::string& text, st
     }
     return true;
 }
-
-}  // namespace
 
 std::string FormatUnsavedQso(const CurrentQso& qso) {
     std::string out;
@@ -143,7 +144,7 @@ bool UnsavedQsoFile::Keep(const CurrentQso& qso, std::string* error) {
     if (text == written_) {
         return true;
     }
-    if (!WriteWhole(path_, text, error)) {
+    if (!ReplaceFileWhole(path_, text, error)) {
         return false;
     }
     written_ = std::move(text);

@@ -37,6 +37,12 @@ private:
     std::string written_;
 };
 
+// Replaces `target` with a file holding `text`, written beside it first and
+// renamed over it, so the file is never half written. False with the reason
+// in *error.
+bool ReplaceFileWhole(const std::filesystem::path& target, const std::string& text,
+                      std::string* error = nullptr);
+
 // The text the file holds for `qso`.
 std::string FormatUnsavedQso(const CurrentQso& qso);
 // The contact in that text; nothing when it holds no field.

@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "logbook/LogExchange.h"
@@ -23,6 +24,8 @@ namespace varkona {
 namespace {
 constexpr const char* kAdif3Filter = "ADIF 3 files (*.adi)";
 constexpr const char* kAdifOldFilter = "ADIF files, old layout (*.adi)";
+// How long closing the window waits for saves the log does not take yet.
+constexpr int kCloseWaitMs = 3000;
 }  // namespace
 
 LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, LogbookHooks hooks)
@@ -34,6 +37,12 @@ LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, Lo
     // A run killed in the middle of a rewrite leaves its temporary file.
     LogFile(log_).RemoveStaleTemporary();
     qso_ = std::make_unique<CurrentQso>(static_cast<QsoHost&>(*this), log_);
+    // Also takes up contacts a run that ended while the log was busy kept.
+    saves_ = std::make_unique<QsoSaveQueue>(log_, [this] {
+        // On the worker: the outcome is taken on the window's thread.
+        QMetaObject::invokeMethod(
+            this, [this] { CollectSaves(); }, Qt::QueuedConnection);
+    });
 
     dock_ = new QToolBar(tr("Log Bar"), &frame);
     dock_->setObjectName("LogBar");
@@ -106,6 +115,7 @@ LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, Lo
 
 bool LogbookWindows::ConfirmClose() {
     if (!qso_->HasUnsavedData()) {
+        FinishSaves();
         return true;
     }
     const std::string who = qso_->call.empty() ? std::string("the contact") : qso_->call;
@@ -136,10 +146,12 @@ bool LogbookWindows::ConfirmClose() {
                 return false;
             }
             unsaved_.Remove();
+            FinishSaves();
             return true;
         }
         case UnsavedAnswer::Discard:
             unsaved_.Remove();
+            FinishSaves();
             return true;
         case UnsavedAnswer::Cancel:
             break;
@@ -158,7 +170,37 @@ void LogbookWindows::KeepUnsaved() {
     }
 }
 
-LogbookWindows::~LogbookWindows() = default;
+void LogbookWindows::FinishSaves() {
+    if (saves_->Pending() > 0) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(50);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (saves_->Pending() == 0 || std::chrono::steady_clock::now() >= deadline) {
+                loop.quit();
+            }
+        });
+        poll.start();
+        loop.exec();
+    }
+    CollectSaves();
+    const std::size_t left = saves_->Pending();
+    if (left > 0) {
+        Inform("The log " + log_.string() + " is still in use by another program.\n" +
+               (left == 1 ? std::string("One saved contact is")
+                          : std::to_string(left) + " saved contacts are") +
+               " kept in " + saves_->PendingPath().string() +
+               " and written to the log at the next start.");
+    }
+}
+
+LogbookWindows::~LogbookWindows() {
+    // The queue stops first (without waiting for the log) while the window
+    // it reports to is still whole.
+    saves_.reset();
+}
 
 namespace {
 
@@ -399,6 +441,12 @@ CLogBrowser* LogbookWindows::SearchWindow() const {
 
 void LogbookWindows::RefreshState() {
     bar_->RefreshState();
+    const bool waiting = saves_ && saves_->Pending() > 0;
+    bar_->SaveButton()->setText(waiting ? tr("saving...") : tr("SAVE"));
+    bar_->SaveButton()->setToolTip(
+        waiting ? tr("The log is in use by another program; the saved contact is written to "
+                     "it as soon as it is free")
+                : tr("Save QSO data (Alt-A)"));
     save_->setEnabled(qso_->CanSave());
     clear_->setEnabled(qso_->CanClear());
     search_->setEnabled(bar_->SearchButton()->isEnabled());
@@ -429,6 +477,43 @@ void LogbookWindows::NotifyQsoItems() {
 void LogbookWindows::NotifyQsoCommand() {
     if (hooks_.notifyQsoCommand) {
         hooks_.notifyQsoCommand();
+    }
+}
+
+QsoHost::SaveOutcome LogbookWindows::SaveRecord(const std::filesystem::path& log, QsoRecord& record,
+                                                std::string* error) {
+    (void)log;  // the queue's, the same path
+    switch (saves_->Save(record, error)) {
+        case QsoSaveQueue::Outcome::kSaved:
+            return SaveOutcome::kSaved;
+        case QsoSaveQueue::Outcome::kFailed:
+            return SaveOutcome::kFailed;
+        case QsoSaveQueue::Outcome::kQueued:
+            break;
+    }
+    if (bar_ != nullptr) {
+        RefreshState();
+    }
+    return SaveOutcome::kQueued;
+}
+
+void LogbookWindows::CollectSaves() {
+    for (const QsoSaveQueue::Done& done : saves_->TakeDone()) {
+        if (done.ok) {
+            QsoSaved(done.record);
+            continue;
+        }
+        std::string text = "QSO data not saved.\n" + done.error;
+        if (!qso_->TakeBackFailedSave(done.record)) {
+            // The bar holds the next contact: this one waits for the next start.
+            saves_->KeepForNextStart(done.record);
+            text += "\nThe contact with " + done.record.call + " is kept in " +
+                    saves_->PendingPath().string() + " and tried again at the next start.";
+        }
+        Warn(text);
+    }
+    if (bar_ != nullptr) {
+        RefreshState();
     }
 }
 

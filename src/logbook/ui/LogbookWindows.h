@@ -11,6 +11,7 @@
 
 #include "logbook/Adif.h"
 #include "logbook/CurrentQso.h"
+#include "logbook/QsoSaveQueue.h"
 #include "logbook/UnsavedQsoFile.h"
 
 class QAction;
@@ -121,8 +122,15 @@ public:
 
     // Before the window closes: with an unsaved contact in the bar, asks
     // Save / Discard / Cancel and carries it out. False: the window stays open
-    // (Cancel, or the save failed).
+    // (Cancel, or the save failed). Saves still waiting for the log are given
+    // a few seconds (the window goes on meanwhile); those the log still does
+    // not take are kept for the next start, and the operator is told.
     bool ConfirmClose();
+    // Saves still waiting for the log (another program holds it); the SAVE
+    // button reads "saving..." meanwhile.
+    std::size_t PendingSaves() const { return saves_->Pending(); }
+    // Where saves waiting for the log are kept until they are written.
+    std::filesystem::path PendingPath() const { return saves_->PendingPath(); }
     // Where the unsaved contact is kept while the program runs; a contact
     // found there at start-up (after a crash or kill) is back in the bar.
     std::filesystem::path UnsavedPath() const { return unsaved_.Path(); }
@@ -151,8 +159,16 @@ private:
     void FocusMainWindow() override;
     void Warn(const std::string& text) override;
     bool AskOkCancel(const std::string& text, bool question) override;
+    SaveOutcome SaveRecord(const std::filesystem::path& log, QsoRecord& record,
+                           std::string* error) override;
     // Keeps the unsaved contact's file in step with the bar.
     void KeepUnsaved();
+    // Takes the outcomes of queued saves: other programs are told of a written
+    // contact; a failure is said, and the contact goes back into the bar or
+    // is kept for the next start.
+    void CollectSaves();
+    // Gives waiting saves up to kCloseWaitMs, the event loop running.
+    void FinishSaves();
 
     QMainWindow& frame_;
     std::filesystem::path log_;
@@ -160,6 +176,9 @@ private:
     std::unique_ptr<CurrentQso> qso_;
     UnsavedQsoFile unsaved_;
     bool unsavedWarned_ = false;
+    // Contacts are written on its worker while another program holds the
+    // log's lock, so the window never waits for it.
+    std::unique_ptr<QsoSaveQueue> saves_;
     QToolBar* dock_ = nullptr;
     CLogBar* bar_ = nullptr;
     QAction* save_ = nullptr;

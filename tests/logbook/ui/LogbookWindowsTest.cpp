@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -308,6 +309,62 @@ TEST(LogbookWindows, AnUnsavedContactIsKeptAndAskedAboutAtExit) {
         EXPECT_TRUE(logbook.ConfirmClose());
         EXPECT_FALSE(std::filesystem::exists(kept));
         EXPECT_EQ(test::ReadFile(log).find("DL1ABC"), std::string::npos);
+    }
+}
+
+// Saves the log does not take yet (another program holds its lock) are never
+// lost: closing the window gives them a few seconds, then says where they are
+// kept, and the next start writes them; a queued save that fails says why and
+// puts the contact back into the empty bar, unsaved.
+TEST(LogbookWindows, SavesWaitingForTheLogAreNeverLost) {
+    test::TempDir dir;
+    const auto log = dir / "Varkona.log";
+    std::vector<std::string> messages;
+    LogbookHooks hooks;
+    hooks.warn = [&](const std::string& t) { messages.push_back(t); };
+    hooks.inform = [&](const std::string& t) { messages.push_back(t); };
+    const auto hold = [&log] {
+        const int fd = ::open(log.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+        return fd;
+    };
+
+    int holder = hold();
+    {
+        QMainWindow frame;
+        LogbookWindows logbook(frame, log, hooks);
+        QTest::keyClicks(logbook.Bar()->Edit(CLogBar::CallField), "ok1abc");
+        logbook.SaveAction()->trigger();
+        EXPECT_EQ(logbook.Bar()->SaveButton()->text(), "saving...");
+        EXPECT_EQ(logbook.Bar()->UnsavedMark()->text(), " ");
+        EXPECT_TRUE(logbook.ConfirmClose());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("kept in " + logbook.PendingPath().string()), std::string::npos)
+            << messages[0];
+    }
+    EXPECT_EQ(test::ReadFile(log), "");
+    ::close(holder);
+    messages.clear();
+    {
+        QMainWindow frame;
+        LogbookWindows logbook(frame, log, hooks);
+        QTRY_VERIFY_WITH_TIMEOUT(test::ReadFile(log).find(";OK1ABC;") != std::string::npos, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(logbook.PendingSaves(), std::size_t{0}, 10000);
+        EXPECT_TRUE(logbook.Bar()->Edit(CLogBar::CallField)->text().isEmpty());
+
+        holder = hold();
+        QTest::keyClicks(logbook.Bar()->Edit(CLogBar::CallField), "ok2abc");
+        logbook.SaveAction()->trigger();
+        logbook.ClearAction()->trigger();
+        std::filesystem::remove(log);
+        ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+        ::close(holder);
+        QTRY_COMPARE_WITH_TIMEOUT(logbook.Bar()->Edit(CLogBar::CallField)->text(),
+                                  QString("OK2ABC"), 10000);
+        EXPECT_EQ(logbook.Bar()->UnsavedMark()->text(), "*");
+        EXPECT_EQ(logbook.Bar()->SaveButton()->text(), "SAVE");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind("QSO data not saved.\nCannot open", 0), 0u) << messages[0];
     }
 }
 
