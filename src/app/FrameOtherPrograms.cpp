@@ -8,6 +8,7 @@
 #include "app/MainSettings.h"
 #include "app/StationReports.h"
 #include "banddecoder/BandActivity.h"
+#include "base/AirText.h"
 #include "base/SettingsStore.h"
 #include "logbook/LogModeName.h"
 #include "modem/ModemEngine.h"
@@ -24,6 +25,21 @@ std::int64_t NowMillis() {
 }
 
 }  // namespace
+
+std::string FreeTextForAir(const std::string& utf8) {
+    std::string out;
+    for (const char c : Utf8ToAir(utf8)) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            continue;
+        }
+        out += byte == 0xa9 || byte == 0xae || byte == 0xb0 ? '?' : c;
+        if (out.size() >= kMaxFreeText) {
+            break;
+        }
+    }
+    return out;
+}
 
 FrameOtherPrograms::FrameOtherPrograms(MainFrameLogic& frame)
     : frame_(frame),
@@ -153,6 +169,19 @@ void FrameOtherPrograms::ReplyTo(double audioHz, const std::string& call) {
 void FrameOtherPrograms::HaltTransmit() {
     if (frame_.SoundState() == SoundState::Transmit) {
         frame_.Commands().Receive();
+    }
+}
+
+void FrameOtherPrograms::FreeText(const std::string& text, bool send) {
+    const std::string air = FreeTextForAir(text);
+    if (air.empty()) {
+        return;
+    }
+    if (ui_ != nullptr) {
+        ui_->TransmitText(air);
+    }
+    if (send && frame_.SoundState() == SoundState::Receive) {
+        frame_.Commands().Transmit();
     }
 }
 

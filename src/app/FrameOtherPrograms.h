@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,7 +26,17 @@ public:
     // HighlightCallsign: colour the call in the band activity panel.
     virtual void HighlightCall(const std::string& /*call*/, const QtColor& /*background*/,
                                const QtColor& /*foreground*/) {}
+    // FreeText the operator allowed: bytes on the air (no control codes) go
+    // into the transmit pane as if typed.
+    virtual void TransmitText(const std::string& /*air*/) {}
 };
+
+// Text another program wants sent, as bytes on the air that are only ever
+// text: control characters are dropped and the bytes that double as the
+// transmitter's codes (end, end-and-clear, CW identification) become '?'.
+// At most kMaxFreeText bytes are kept.
+inline constexpr std::size_t kMaxFreeText = 1000;
+std::string FreeTextForAir(const std::string& utf8);
 
 // The main frame's side of the other programs: the session over its UDP
 // sockets, fed the frame's state every tick (status and heartbeat), the band
@@ -71,6 +82,10 @@ public:
     void HighlightCall(const std::string& call, const QtColor& background,
                        const QtColor& foreground) override;
     void SetLocator(const std::string& locator) override { locator_ = locator; }
+    // Only called when the operator allowed other programs to transmit: the
+    // text goes into the transmit pane, and with `send` a transmission
+    // starts (as the operator's transmit key would) when none runs.
+    void FreeText(const std::string& text, bool send) override;
 
 private:
     StationStatus CurrentStatus();

@@ -1,6 +1,9 @@
 #include "otherprograms/OtherProgramsSettings.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
+#include <string>
 
 #include "base/SettingsStore.h"
 
@@ -153,6 +156,34 @@ bool SenderAccepted(std::string_view sender, std::string_view acceptFrom) {
         sender.remove_prefix(7);
     }
     return !sender.empty() && sender == acceptFrom;
+}
+
+std::string AcceptFromProblem(std::string_view text) {
+    const std::string address(text);
+    in_addr v4{};
+    in6_addr v6{};
+    if (address == "localhost" || inet_pton(AF_INET, address.c_str(), &v4) == 1 ||
+        inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+        return {};
+    }
+    return "commands can only be accepted from an IP address such as 127.0.0.1, not '" + address +
+           "'";
+}
+
+std::string MulticastGroupProblem(std::string_view text) {
+    const std::string group(text);
+    if (group.empty()) {
+        return {};
+    }
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, group.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 28) == 0xe) {
+        return {};
+    }
+    if (inet_pton(AF_INET6, group.c_str(), &v6) == 1 && v6.s6_addr[0] == 0xff) {
+        return {};
+    }
+    return "'" + group + "' is no multicast group (224.0.0.0 to 239.255.255.255, or ff00::/8)";
 }
 
 }  // namespace varkona

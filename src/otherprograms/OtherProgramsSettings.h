@@ -69,4 +69,11 @@ bool IsLoopbackAddress(std::string_view address);
 // `acceptFrom`: the same address, or both loopback.
 bool SenderAccepted(std::string_view sender, std::string_view acceptFrom);
 
+// Why `text` cannot be the address commands are accepted from (an IPv4 or
+// IPv6 address, or "localhost"); empty when it can.
+std::string AcceptFromProblem(std::string_view text);
+// Why `text` cannot be a multicast group (an IPv4 address in 224.0.0.0/4 or
+// an IPv6 one in ff00::/8); empty when it can, or when it is empty (none).
+std::string MulticastGroupProblem(std::string_view text);
+
 }  // namespace varkona

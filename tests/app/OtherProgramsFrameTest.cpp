@@ -17,60 +17,12 @@
 #include "audio/SoundEngine.h"
 #include "otherprograms/WsjtxMessages.h"
 #include "support/FrameHarness.h"
+#include "support/WsjtxTestServer.h"
 
 namespace varkona {
 namespace {
 
-// The server's end: a UDP socket on a free port of `address`.
-class Server {
-public:
-    explicit Server(const char* address = "127.0.0.1") {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, address, &a.sin_addr);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-        port_ = ntohs(a.sin_port);
-    }
-    ~Server() { close(fd_); }
-    std::uint16_t Port() const { return port_; }
-
-    // The next message (remembering who sent it), or nothing within a second.
-    std::optional<WsjtxMessage> Next() {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, 1000) <= 0) {
-            return std::nullopt;
-        }
-        std::uint8_t buf[65536];
-        socklen_t n = sizeof client_;
-        const ssize_t got =
-            recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&client_), &n);
-        auto decoded = DecodeWsjtx({buf, static_cast<std::size_t>(std::max<ssize_t>(got, 0))});
-        return decoded ? std::optional(decoded->message) : std::nullopt;
-    }
-    // The next message of type T, skipping others.
-    template <typename T>
-    std::optional<T> NextOf() {
-        while (auto m = Next()) {
-            if (auto* t = std::get_if<T>(&*m)) {
-                return *t;
-            }
-        }
-        return std::nullopt;
-    }
-    void Send(const WsjtxMessage& m) {
-        const auto bytes = EncodeWsjtx(m);
-        sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&client_),
-               sizeof client_);
-    }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-    sockaddr_in client_{};
-};
+using test::WsjtxServer;
 
 class LogBar final : public OtherProgramsUi {
 public:
@@ -79,7 +31,8 @@ public:
     void HighlightCall(const std::string& c, const QtColor&, const QtColor&) override {
         highlighted = c;
     }
-    std::string call, highlighted;
+    void TransmitText(const std::string& air) override { typed += air; }
+    std::string call, highlighted, typed;
 };
 
 std::string Ini(std::uint16_t port, const std::string& extra = {}) {
@@ -96,7 +49,7 @@ void Serve(MainFrameLogic& frame) {
 }
 
 TEST(OtherProgramsFrame, StatusDecodesClearAndCloseReachTheServer) {
-    Server server;
+    WsjtxServer server;
     test::FrameHarness h(Ini(server.Port()));
     MainFrameLogic& frame = h.Start();
     const auto hello = server.NextOf<WsjtxHeartbeat>();
@@ -124,7 +77,7 @@ TEST(OtherProgramsFrame, StatusDecodesClearAndCloseReachTheServer) {
 }
 
 TEST(OtherProgramsFrame, ReplyTunesChannelAAndFillsTheCallHaltEndsTransmitting) {
-    Server server;
+    WsjtxServer server;
     test::FrameHarness h(Ini(server.Port()));
     MainFrameLogic& frame = h.Start();
     LogBar bar;
@@ -159,8 +112,32 @@ TEST(OtherProgramsFrame, ReplyTunesChannelAAndFillsTheCallHaltEndsTransmitting) 
     EXPECT_EQ(bar.highlighted, "K1ABC");
 }
 
+// Once the operator allows it, free text goes into the transmit pane as text
+// only (no control character, none of the bytes that double as the
+// transmitter's codes), and "send" starts a transmission.
+TEST(OtherProgramsFrame, FreeTextTheOperatorAllowedIsTypedAndSent) {
+    WsjtxServer server;
+    test::FrameHarness h(Ini(server.Port(), "AllowTransmit=1\n"));
+    MainFrameLogic& frame = h.Start();
+    LogBar bar;
+    frame.OtherPrograms().SetUi(&bar);
+    ASSERT_TRUE(server.NextOf<WsjtxHeartbeat>());
+
+    server.Send(WsjtxFreeText{"Varkona", "TNX \xc2\xa9 \xc2\xae QSO\r\x01 73 \xe2\x82\xac", false});
+    Serve(frame);
+    EXPECT_EQ(bar.typed, "TNX ? ? QSO 73 \x80");
+    EXPECT_EQ(frame.SoundState(), SoundState::Receive);
+
+    server.Send(WsjtxFreeText{"Varkona", " CQ", true});
+    Serve(frame);
+    EXPECT_EQ(bar.typed, "TNX ? ? QSO 73 \x80 CQ");
+    EXPECT_EQ(frame.SoundState(), SoundState::Transmit);
+    EXPECT_EQ(frame.OtherPrograms().Session()->Refused(), 0u);
+    EXPECT_EQ(FreeTextForAir(std::string(5000, 'x')).size(), kMaxFreeText);
+}
+
 TEST(OtherProgramsFrame, CommandsFromAnotherAddressAreIgnored) {
-    Server server;
+    WsjtxServer server;
     test::FrameHarness h(Ini(server.Port(), "AcceptFrom=192.0.2.1\n"));
     MainFrameLogic& frame = h.Start();
     ASSERT_TRUE(server.NextOf<WsjtxHeartbeat>());

@@ -10,6 +10,7 @@
 #include "app/RigPeripherals.h"
 #include "app/StationFrequency.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/WindowOtherPrograms.h"
 #include "banddecoder/ui/BandActivityPanel.h"
 #include "modem/ModemEngine.h"
 #include "rig/BandLink.h"
@@ -27,6 +28,7 @@ void CMainFrame::BuildBandActivity() {
     addDockWidget(Qt::BottomDockWidgetArea, bandPanel_);
     bandPanel_->hide();
     bandPanel_->toggleViewAction()->setText(tr("&Band activity"));
+    otherPrograms_->SetBandPanel(bandPanel_);
 
     BandActivity& band = logic_->Band();
     band.SetHeardSink([this](const HeardStation& h, bool isNew) {

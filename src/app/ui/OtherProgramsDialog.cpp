@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "otherprograms/WsjtxMessages.h"
 
 namespace varkona {
@@ -99,14 +101,16 @@ void OtherProgramsDialog::accept() {
         QLineEdit* edit;
         UdpTarget* target;
         std::uint16_t port;
-    } targets[] = {{wsjtxTarget_, &s.wsjtx, kWsjtxDefaultPort},
-                   {n1mmTarget_, &s.n1mm, kN1mmDefaultPort},
-                   {adifTarget_, &s.adif, kAdifUdpDefaultPort}};
+        QString what;
+    } targets[] = {{wsjtxTarget_, &s.wsjtx, kWsjtxDefaultPort, tr("WSJT-X UDP messages")},
+                   {n1mmTarget_, &s.n1mm, kN1mmDefaultPort, tr("Contact broadcast")},
+                   {adifTarget_, &s.adif, kAdifUdpDefaultPort, tr("ADIF over UDP")}};
     for (const auto& t : targets) {
         std::string error;
         const auto parsed = ParseUdpTarget(t.edit->text().toStdString(), t.port, &error);
         if (!parsed) {
-            QMessageBox::warning(this, tr("Other programs"), QString::fromStdString(error));
+            QMessageBox::warning(this, tr("Other programs"),
+                                 tr("%1 address: %2").arg(t.what, QString::fromStdString(error)));
             t.edit->setFocus();
             return;
         }
@@ -117,6 +121,15 @@ void OtherProgramsDialog::accept() {
     s.acceptFrom = acceptFrom_->text().trimmed().toStdString();
     if (s.acceptFrom.empty()) {
         s.acceptFrom = "127.0.0.1";
+    }
+    for (const auto& [edit, problem] :
+         {std::pair{multicast_, MulticastGroupProblem(s.multicastGroup)},
+          std::pair{acceptFrom_, AcceptFromProblem(s.acceptFrom)}}) {
+        if (!problem.empty()) {
+            QMessageBox::warning(this, tr("Other programs"), QString::fromStdString(problem));
+            edit->setFocus();
+            return;
+        }
     }
     s.allowTransmit = allowTransmit_->isChecked();
     s.n1mmEnabled = n1mmOn_->isChecked();

@@ -33,6 +33,8 @@ public:
     // For tests.
     QCheckBox* WsjtxBox() const { return wsjtxOn_; }
     QLineEdit* WsjtxTarget() const { return wsjtxTarget_; }
+    QLineEdit* MulticastGroup() const { return multicast_; }
+    QLineEdit* AcceptFrom() const { return acceptFrom_; }
     QCheckBox* TransmitBox() const { return allowTransmit_; }
     QLabel* ActivityLine(int i) const { return activity_[i]; }
 

@@ -1,6 +1,10 @@
 #include "app/ui/WindowOtherPrograms.h"
 
 #include <QAction>
+#include <QByteArray>
+#include <QColor>
+#include <QDataStream>
+#include <QIODevice>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -9,9 +13,29 @@
 
 #include "app/MainFrameLogic.h"
 #include "app/ui/OtherProgramsDialog.h"
+#include "banddecoder/ui/BandActivityPanel.h"
 #include "logbook/CurrentQso.h"
+#include "textwin/ui/CKbdBufferView.h"
 
 namespace varkona {
+
+namespace {
+
+// The colour as Qt reads it from the data stream it came in, so every colour
+// spec (RGB, HSV, HSL, CMYK, extended RGB) means what the sender meant.
+QColor ToQColor(const QtColor& c) {
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<qint8>(c.spec) << c.alpha << c.c1 << c.c2 << c.c3 << c.pad;
+    }
+    QDataStream in(bytes);
+    QColor colour;
+    in >> colour;
+    return in.status() == QDataStream::Ok ? colour : QColor();
+}
+
+}  // namespace
 
 WindowOtherPrograms::WindowOtherPrograms(MainFrameLogic& frame, CurrentQso& qso, QWidget* window)
     : QObject(window), frame_(frame), qso_(qso), window_(window) {
@@ -84,6 +108,20 @@ void WindowOtherPrograms::SetContactCall(const std::string& call) {
     // As a call captured from the receive pane: the log is searched for its
     // name and QTH, and the bar shows it.
     qso_.SetQsoField(0, call);
+}
+
+void WindowOtherPrograms::HighlightCall(const std::string& call, const QtColor& background,
+                                        const QtColor& foreground) {
+    if (bandPanel_ != nullptr) {
+        bandPanel_->HighlightCall(QString::fromStdString(call), ToQColor(background),
+                                  ToQColor(foreground));
+    }
+}
+
+void WindowOtherPrograms::TransmitText(const std::string& air) {
+    if (transmitPane_ != nullptr) {
+        transmitPane_->InsertText(air);
+    }
 }
 
 }  // namespace varkona

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace varkona {
 
+class BandActivityPanel;
+class CKbdBufferView;
 class CurrentQso;
 class MainFrameLogic;
 
@@ -26,9 +28,17 @@ public:
     QAction* Action() const { return action_; }
     void OpenDialog();
 
+    // Where a HighlightCallsign colours its call, and where a FreeText the
+    // operator allowed is typed.
+    void SetBandPanel(BandActivityPanel* panel) { bandPanel_ = panel; }
+    void SetTransmitPane(CKbdBufferView* pane) { transmitPane_ = pane; }
+
     // OtherProgramsUi
     std::string ContactCall() const override;
     void SetContactCall(const std::string& call) override;
+    void HighlightCall(const std::string& call, const QtColor& background,
+                       const QtColor& foreground) override;
+    void TransmitText(const std::string& air) override;
 
 private:
     void Watch();
@@ -38,6 +48,8 @@ private:
     QWidget* window_;
     QAction* action_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
+    BandActivityPanel* bandPanel_ = nullptr;
+    CKbdBufferView* transmitPane_ = nullptr;
 };
 
 }  // namespace varkona

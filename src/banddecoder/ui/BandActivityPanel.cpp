@@ -178,6 +178,20 @@ void BandActivityPanel::Refresh(const BandActivity& activity) {
             .arg(activity.Heard().Size()));
 }
 
+void BandActivityPanel::HighlightCall(const QString& call, const QColor& background,
+                                      const QColor& foreground) {
+    const QString key = call.trimmed().toUpper();
+    if (key.isEmpty()) {
+        return;
+    }
+    if (!background.isValid() && !foreground.isValid()) {
+        highlights_.erase(key);
+    } else if (highlights_.size() < kMaxHighlights || highlights_.count(key) > 0) {
+        highlights_[key] = {background, foreground};
+    }
+    Show();
+}
+
 void BandActivityPanel::Show() {
     const int currentRow = table_->currentRow();
     const QTableWidgetItem* current = currentRow >= 0 ? table_->item(currentRow, kAudio) : nullptr;
@@ -207,6 +221,10 @@ void BandActivityPanel::Show() {
         call->setFont(bold);
         table_->setItem(r, kCall, call);
         table_->setItem(r, kText, Item(FromReceived(row.text)));
+        const auto marked = row.call.empty()
+                                ? highlights_.end()
+                                : highlights_.find(QString::fromStdString(row.call).toUpper());
+        const Highlight* highlight = marked != highlights_.end() ? &marked->second : nullptr;
         for (int c = 0; c < kColumns; ++c) {
             QTableWidgetItem* item = table_->item(r, c);
             item->setBackground(row.cq && !shown.retired ? QBrush(cqColour) : QBrush());
@@ -215,6 +233,14 @@ void BandActivityPanel::Show() {
                 item->setToolTip(tr("No longer heard"));
             } else if (row.cq) {
                 item->setToolTip(tr("Calling CQ"));
+            }
+            if (highlight != nullptr && !shown.retired) {
+                if (highlight->background.isValid()) {
+                    item->setBackground(highlight->background);
+                }
+                if (highlight->foreground.isValid()) {
+                    item->setForeground(highlight->foreground);
+                }
             }
         }
         if (row.id == selectedId) {

@@ -2,7 +2,11 @@
 
 #include <QDockWidget>
 
+#include <QColor>
+#include <QString>
+
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -40,6 +44,12 @@ public:
     QSize sizeHint() const override;
     // Whether a row shows a signal no longer heard (fading out).
     bool RowRetired(int row) const;
+    // Colours another program asked for a call (a logger marking a station
+    // worked before): its rows take the valid ones of the two. Two invalid
+    // colours give the call its own colours back. The call is matched without
+    // regard to case; at most kMaxHighlights calls are kept.
+    void HighlightCall(const QString& call, const QColor& background, const QColor& foreground);
+    static constexpr std::size_t kMaxHighlights = 1000;
 
     // Refreshes a retired row stays (at 300 ms each: about four seconds).
     static constexpr int kFadeRefreshes = 14;
@@ -87,6 +97,11 @@ private:
     std::uint64_t shown_ = UINT64_MAX;
     bool filterChanged_ = false;
     std::vector<Shown> rows_;
+    struct Highlight {
+        QColor background;
+        QColor foreground;
+    };
+    std::map<QString, Highlight> highlights_;  // by upper-case call
     std::uint64_t refreshes_ = 0;
     bool pointerOver_ = false;
     bool heldOrder_ = false;  // the order shown was kept for the pointer

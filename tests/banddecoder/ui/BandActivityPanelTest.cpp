@@ -113,6 +113,38 @@ TEST_F(BandActivityPanelTest, ClicksTuneTheChannels) {
     EXPECT_NEAR(replay[0][0].toDouble(), 1420.0, 3.0);
 }
 
+// Another program's colours for a call (a logger marking a station worked
+// before) colour every cell of its row, whatever case the call comes in; a
+// missing colour leaves the row's own, and two missing ones take the marking
+// away again.
+TEST_F(BandActivityPanelTest, AnotherProgramColoursACallsRow) {
+    BandActivityPanel panel;
+    panel.Refresh(*activity_);
+    QTableWidget* table = panel.Table();
+    ASSERT_EQ(table->rowCount(), 3);
+    ASSERT_EQ(table->item(1, BandActivityPanel::kCall)->text(), "G4XYZ");
+    const QColor cq = table->item(0, BandActivityPanel::kText)->background().color();
+    const QColor text = table->item(0, BandActivityPanel::kText)->foreground().color();
+
+    panel.HighlightCall("g4xyz", QColor(255, 0, 0), QColor());
+    panel.HighlightCall("K1ABC", QColor(), QColor(0, 0, 255));
+    for (int c = 0; c < BandActivityPanel::kColumns; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(table->item(1, c)->background().color(), QColor(255, 0, 0));
+        EXPECT_EQ(table->item(0, c)->background().color(), cq);  // still a CQ caller
+        EXPECT_EQ(table->item(0, c)->foreground().color(), QColor(0, 0, 255));
+        EXPECT_EQ(table->item(2, c)->background().style(), Qt::NoBrush);
+    }
+    // It outlasts the next refresh of the rows.
+    panel.Refresh(*activity_);
+    EXPECT_EQ(table->item(1, BandActivityPanel::kText)->background().color(), QColor(255, 0, 0));
+
+    panel.HighlightCall("G4XYZ", QColor(), QColor());
+    panel.HighlightCall("k1abc", QColor(), QColor());
+    EXPECT_EQ(table->item(1, BandActivityPanel::kText)->background().style(), Qt::NoBrush);
+    EXPECT_EQ(table->item(0, BandActivityPanel::kText)->foreground().color(), text);
+}
+
 TEST(BandActivityPanelRows, ModeTextsAndTheCqColour) {
     const struct {
         const char* text;
