@@ -47,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     client.Adopt(fds[0]);
     std::string value;
     bool ok = false;
+    // Choice 4 makes no call: the client only takes the events the server
+    // sends of its own accord (kamrig between its calls).
+    const bool calls = call % 5 != 4;
     switch (call % 5) {
         case 0:
             ok = client.Request("CAT", "Khz", value, 100);
@@ -65,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default:
             break;
     }
-    fuzz::Check(ok || !client.LastError().empty(), "a failed call says why");
+    if (calls) {
+        fuzz::Check(ok || !client.LastError().empty(), "a failed call says why");
+    }
     // What kamrig does next: take every event that came.
     for (int i = 0; i < 100000; ++i) {
         const auto event = client.NextEvent(0);
@@ -74,6 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzz::Check(event->value.size() <= kMaxLine, "an event fits in one line");
     }
+    // Once the events are taken the stream has ended: the client says so.
+    fuzz::Check(!client.NextEvent(0).has_value(), "no events after the end");
+    fuzz::Check(!client.LastError().empty(), "the end of the stream is said");
     ::close(fds[1]);
     return 0;
 }

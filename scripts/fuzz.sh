@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
-targets="${FUZZ_TARGETS:-adif logline macro link receivers settings wsjtx}"
+targets="${FUZZ_TARGETS:-adif logline macro link linkclient receivers settings wsjtx}"
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -138,7 +138,12 @@ std::optional<std::string> LinkClient::ReadLine(int timeoutMs) {
             lastError_ = "no answer from Varkona";
             return std::nullopt;
         }
-        if (r <= 0) {
+        if (r < 0) {
+            // Nothing a retry would mend (no memory, a descriptor gone bad).
+            lastError_ = std::string("cannot wait for Varkona: ") + std::strerror(errno);
+            return std::nullopt;
+        }
+        if (r == 0) {
             continue;
         }
         char buf[4096];

@@ -95,5 +95,33 @@ TEST(LinkClient, GarbledOrEndlessAnswersAreErrorsNotCrashes) {
     }
 }
 
+// Events a server sends of its own accord are taken without any call, a
+// garbled line among them is passed over, and the end of the stream is said;
+// a call made after it fails with its reason.
+TEST(LinkClient, EventsWithoutACallThenTheEndOfTheStream) {
+    const test::TempDir dir;
+    const auto path = dir.Path() / "s";
+    CannedServer server(path, R"({"event":"advise","topic":"CAT","item":"Ptt","value":"1"})"
+                              "\n"
+                              R"(,"item":"Ptt","value":"advise","topic":"CAT","value":"4"})"
+                              "\n"
+                              R"({"event":"advise","topic":"CAT","item":"Khz","value":"7035.0"})"
+                              "\n");
+    LinkClient client;
+    ASSERT_TRUE(client.ConnectUnix(path.string()));
+    const auto first = client.NextEvent(5000);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->item + "=" + first->value, "Ptt=1");
+    const auto second = client.NextEvent(5000);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->item + "=" + second->value, "Khz=7035.0");
+    EXPECT_FALSE(client.NextEvent(5000).has_value());
+    EXPECT_TRUE(client.Closed());
+    EXPECT_EQ(client.LastError(), "Varkona closed the link");
+    std::string value;
+    EXPECT_FALSE(client.Request("CAT", "Khz", value, 100));
+    EXPECT_EQ(client.LastError(), "not connected");
+}
+
 }  // namespace
 }  // namespace varkona
