@@ -40,8 +40,9 @@ struct Rewrite {
 };
 
 // Opens the log and the temporary file; nullopt-like failure via status.
-bool Begin(Rewrite& rw, const WriterFactory& writers, RewriteResult& result) {
-    if (!rw.log.LockForRewrite(&result.error) || !rw.log.OpenForReading(&result.error)) {
+bool Begin(Rewrite& rw, const WriterFactory& writers, RewriteResult& result, bool waitForLock) {
+    if (!rw.log.LockForRewrite(&result.error, waitForLock) ||
+        !rw.log.OpenForReading(&result.error)) {
         result.status = RewriteStatus::NotOpened;
         return false;
     }
@@ -134,10 +135,10 @@ void ApplyQsoEdit(const QsoEdit& edit, QsoRecord& record) {
 
 RewriteResult EditLogEntry(const std::filesystem::path& log, const QsoRecord& row,
                            const std::function<bool(QsoRecord& record)>& edit,
-                           const WriterFactory& writers) {
+                           const WriterFactory& writers, bool waitForLock) {
     RewriteResult result;
     Rewrite rw{LogFile(log), nullptr};
-    if (!Begin(rw, writers, result)) {
+    if (!Begin(rw, writers, result, waitForLock)) {
         return result;
     }
     try {
@@ -173,12 +174,12 @@ RewriteResult EditLogEntry(const std::filesystem::path& log, const QsoRecord& ro
 
 RewriteResult DeleteLogEntries(const std::filesystem::path& log,
                                const std::vector<QsoRecord>& selectedRows,
-                               std::vector<std::size_t>& removedRows,
-                               const WriterFactory& writers) {
+                               std::vector<std::size_t>& removedRows, const WriterFactory& writers,
+                               bool waitForLock) {
     removedRows.clear();
     RewriteResult result;
     Rewrite rw{LogFile(log), nullptr};
-    if (!Begin(rw, writers, result)) {
+    if (!Begin(rw, writers, result, waitForLock)) {
         return result;
     }
     std::vector<bool> stillSelected(selectedRows.size(), true);

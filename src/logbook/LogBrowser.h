@@ -79,9 +79,13 @@ void ApplyQsoEdit(const QsoEdit& edit, QsoRecord& record);
 // (which publishes it and runs the dialog); when edit returns true the changed
 // record replaces that line in place. The log is rewritten through "<log>.tmp"
 // with the backup "<log>.old".
+//
+// With `waitForLock` false (the window) a log another program holds is not
+// waited for: NotOpened at once, with the reason in error.
 RewriteResult EditLogEntry(const std::filesystem::path& log, const QsoRecord& row,
                            const std::function<bool(QsoRecord& record)>& edit,
-                           const WriterFactory& writers = DefaultWriterFactory());
+                           const WriterFactory& writers = DefaultWriterFactory(),
+                           bool waitForLock = true);
 
 // Deletes one log line per selected row (rows in list order): each line is
 // removed for the first still-selected row it belongs to. removedRows receives
@@ -89,7 +93,8 @@ RewriteResult EditLogEntry(const std::filesystem::path& log, const QsoRecord& ro
 RewriteResult DeleteLogEntries(const std::filesystem::path& log,
                                const std::vector<QsoRecord>& selectedRows,
                                std::vector<std::size_t>& removedRows,
-                               const WriterFactory& writers = DefaultWriterFactory());
+                               const WriterFactory& writers = DefaultWriterFactory(),
+                               bool waitForLock = true);
 
 // One line of the plain-text export of a row:
 // "05-Jan-2003 14:30:00   14070.000 BPSK   N0CALL         599 579 John       Kiev tnx"

@@ -258,13 +258,17 @@ void LogFile::Unlock() {
     }
 }
 
-bool LogFile::LockForRewrite(std::string* error) {
+bool LogFile::LockForRewrite(std::string* error, bool wait) {
     Unlock();
     int err = 0;
-    lockFd_ = OpenLocked(path_, err);
+    lockFd_ = OpenLocked(path_, err, wait ? kLockWaitMs : 0);
     if (lockFd_ < 0) {
         if (error != nullptr) {
-            *error = ErrorText("open", path_, err);
+            *error = !wait && err == EBUSY
+                         ? "The log " + path_.string() +
+                               " is in use by another program (an import, a merge or an edit). "
+                               "Try again when it is done."
+                         : ErrorText("open", path_, err);
         }
         return false;
     }

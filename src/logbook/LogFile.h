@@ -88,8 +88,10 @@ public:
     // LockForRewrite waits until no other Varkona process is rewriting or
     // appending to the log and holds it off until ReplaceWithTemporary or the
     // end of this object, so a contact saved meanwhile is never lost. False
-    // when the log cannot be opened or stays busy for a few seconds.
-    bool LockForRewrite(std::string* error = nullptr);
+    // when the log cannot be opened or stays busy for a few seconds; with
+    // `wait` false (a window, which must not stop) also when it is busy now,
+    // with a message saying so.
+    bool LockForRewrite(std::string* error = nullptr, bool wait = true);
     // Removes a temporary file a killed rewrite left behind. Only done when no
     // rewrite runs (the lock is free) and the file is a plain file of ours, so
     // a rewrite in progress is never disturbed. Call at start-up.

@@ -384,16 +384,21 @@ void CLogBrowser::EditSelected() {
     const int row = selected.front();
     const auto index = static_cast<std::size_t>(RecordIndex(row));
     QsoRecord changed;
-    const RewriteResult result = EditLogEntry(log_, rows_[index], [&](QsoRecord& record) {
-        if (editingHook_) {
-            editingHook_(record);
-        }
-        if (!prompts_.editQso(record)) {
-            return false;
-        }
-        changed = record;
-        return true;
-    });
+    // A log another program holds is not waited for: the window goes on and
+    // the operator is told to try again.
+    const RewriteResult result = EditLogEntry(
+        log_, rows_[index],
+        [&](QsoRecord& record) {
+            if (editingHook_) {
+                editingHook_(record);
+            }
+            if (!prompts_.editQso(record)) {
+                return false;
+            }
+            changed = record;
+            return true;
+        },
+        DefaultWriterFactory(), false);
     switch (result.status) {
         case RewriteStatus::Done:
             if (changed.valid) {
@@ -403,9 +408,9 @@ void CLogBrowser::EditSelected() {
             }
             break;
         case RewriteStatus::Failed:
+        case RewriteStatus::NotOpened:
             prompts_.warning(QString::fromStdString(result.error));
             break;
-        case RewriteStatus::NotOpened:
         case RewriteStatus::NotFound:
         case RewriteStatus::Cancelled:
             break;
@@ -430,8 +435,9 @@ void CLogBrowser::DeleteSelected() {
         selectedRows.push_back(RecordAt(row));
     }
     std::vector<std::size_t> removed;
-    const RewriteResult result = DeleteLogEntries(log_, selectedRows, removed);
-    if (result.status == RewriteStatus::Failed) {
+    const RewriteResult result =
+        DeleteLogEntries(log_, selectedRows, removed, DefaultWriterFactory(), false);
+    if (result.status == RewriteStatus::Failed || result.status == RewriteStatus::NotOpened) {
         prompts_.warning(QString::fromStdString(result.error));
         return;
     }

@@ -7,7 +7,10 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "logbook/LogDate.h"
 #include "logbook/LogTestUtil.h"
@@ -185,6 +188,29 @@ TEST_F(BrowserTest, DeleteRemovesOneLinePerSelectedRow) {
     ASSERT_EQ(w->List()->rowCount(), 2);
     EXPECT_EQ(Cell(*w, 0, CLogBrowser::CallColumn), "G4XYZ");
     EXPECT_EQ(Cell(*w, 1, CLogBrowser::CallColumn), "N0CALL");
+}
+
+// While another program holds the log (an import rewriting it) Edit and
+// Delete do not wait for it in the window: each says so at once and the log
+// stays as it was.
+TEST_F(BrowserTest, ABusyLogIsSaidAtOnceNotWaitedFor) {
+    auto w = Open("DL1ABC");
+    const int holder = ::open(log.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    edit = [](QsoRecord& r) {
+        r.name = "Otto";
+        return true;
+    };
+    Select(*w, {0});
+    w->EditSelected();
+    w->DeleteSelected();
+    ::close(holder);
+    const QString busy = "warn: The log " + QString::fromStdString(log.string()) +
+                         " is in use by another program (an import, a merge or an edit). Try "
+                         "again when it is done.";
+    EXPECT_EQ(messages.count(busy), 2) << messages.join("\n").toStdString();
+    EXPECT_EQ(test::ReadFile(log), test::Crlf(kLog));
+    EXPECT_EQ(Cell(*w, 0, CLogBrowser::NameColumn), "Hans");
 }
 
 TEST_F(BrowserTest, ExportWritesSelectedRowsBesideTheLog) {
