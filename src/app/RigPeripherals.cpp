@@ -214,6 +214,10 @@ void RigPeripherals::PublishQsoCommand() {
     }
 }
 
+void RigPeripherals::SetLogPath(const std::filesystem::path& log) {
+    station_->Link().SetLogPath(log);
+}
+
 void RigPeripherals::PublishLoggedQso(const QsoMirrorTexts& qso) {
     station_->Link().PublishLoggedQso(qso);
 }

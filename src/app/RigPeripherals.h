@@ -69,6 +69,9 @@ public:
     // with the mode and the band.
     void RefreshQso(ModemMode mode, const QsoMirror& fields);
 
+    // The log whose contacts, saved by another Varkona program, the link may
+    // announce (ProgramLink::SetLogPath).
+    void SetLogPath(const std::filesystem::path& log);
     // The contact being entered, as the link shows it: a client's poke of
     // "QSO"/"Name" or "QSO"/"Qth" puts the value into `qso` (which is
     // touched) and then runs `changed` so the log bar shows it. Null detaches.

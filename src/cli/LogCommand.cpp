@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,8 @@
 #include "logbook/LogExchange.h"
 #include "logbook/LogFile.h"
 #include "logbook/LogModeName.h"
+#include "rig/LinkClient.h"
+#include "rig/LinkServer.h"
 
 namespace varkona::cli {
 
@@ -50,7 +53,8 @@ void PrintLogUsage(std::FILE* out) {
         "(the default), qpsk31, bpsk63 or fsk31, --time in UTC (default now). The\n"
         "other programs switched on in the settings are told of it (WSJT-X UDP,\n"
         "the contact broadcast, ADIF over UDP); --wsjtx-udp sends the WSJT-X\n"
-        "messages to HOST:PORT as well.\n");
+        "messages to HOST:PORT as well. A running Varkona window announces it on\n"
+        "its program link as its own save does.\n");
 }
 
 void PrintSummary(const MergeSummary& s, const char* what) {
@@ -117,6 +121,32 @@ private:
     CliOtherPrograms* others_ = nullptr;
     StationIdentity station_;
 };
+
+// The running window, if there is one, announces the saved contact to its
+// link's clients as its own save would (ProgramLink::SetLogPath). No window
+// running is no error: the log is the record, and nothing is said.
+void AnnounceOnLink(QsoRecord saved) {
+    std::string socket;
+    if (const char* env = std::getenv(kLinkSocketEnv); env != nullptr && *env != '\0') {
+        socket = env;
+    } else if (const auto dir = RuntimeDir()) {
+        socket = (*dir / kLinkSocketName).string();
+    } else {
+        return;
+    }
+    LinkClient client;
+    if (!client.ConnectUnix(socket)) {
+        return;
+    }
+    std::string line = LogFile::Format(saved);
+    line.pop_back();  // its line end
+    if (!client.Poke("QSO", "Logged", line, 2000)) {
+        std::fprintf(stderr,
+                     "varkona-cli log add: the running Varkona did not announce the contact on "
+                     "its program link: %s\n",
+                     client.LastError().c_str());
+    }
+}
 
 // "14070000", "14070 kHz", "14.07 MHz", or a plain number below 1000 as MHz.
 std::optional<double> ParseRadioFrequency(std::string text) {
@@ -277,6 +307,7 @@ int RunLogAdd(const ParsedOptions& options, const std::filesystem::path& logPath
         return Fail(kCmd, message);
     }
     const QsoRecord& r = *host.Saved();
+    AnnounceOnLink(r);
     std::printf("Logged %s %s UTC %.6f MHz %s%s%s%s%s\n", r.call.c_str(),
                 logdate::Format(r.start, "%Y-%m-%d %H:%M:%S").c_str(), r.frequency / 1e6,
                 r.mode.c_str(), r.rstSent.empty() ? "" : " sent ", r.rstSent.c_str(),

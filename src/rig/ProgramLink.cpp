@@ -2,8 +2,15 @@
 
 #include "logbook/LogModeName.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+
+#include "logbook/LogFile.h"
 
 #include "rig/AmateurBands.h"
 
@@ -37,7 +44,47 @@ constexpr ItemSpec kItems[] = {
     {"CAT", "Khz", kLinkGroupFrequency},
     {"CAT", "Ptt", kLinkGroupPtt},
     {"QSO", "Command", 0},
+    {"QSO", "Logged", 0},
 };
+
+// How far back from its end the log is searched for an announced line, and
+// how many announced lines are remembered.
+constexpr off_t kLoggedTailBytes = 64 * 1024;
+constexpr std::size_t kAnnouncedKept = 100;
+
+// Whether `line` is one of the lines in the last kLoggedTailBytes of the log
+// (a regular file; anything else holds nothing).
+bool LogTailHolds(const std::filesystem::path& log, const std::string& line) {
+    const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    std::string tail;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t from = std::max<off_t>(0, st.st_size - kLoggedTailBytes);
+        tail.resize(static_cast<std::size_t>(st.st_size - from));
+        const ssize_t n = ::pread(fd, tail.data(), tail.size(), from);
+        tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    ::close(fd);
+    std::size_t start = 0;
+    while (start < tail.size()) {
+        std::size_t end = tail.find('\n', start);
+        if (end == std::string::npos) {
+            end = tail.size();
+        }
+        std::size_t stop = end;
+        if (stop > start && tail[stop - 1] == '\r') {
+            --stop;
+        }
+        if (tail.compare(start, stop - start, line) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
 
 std::string FormatUtc(std::time_t t, const char* format) {
     std::tm tm = {};
@@ -73,6 +120,34 @@ ProgramLink::ProgramLink(LinkRegistry& registry) : registry_(registry) {
     }
     registry_.SetPokeGuard("CAT", "Ptt", [this](const std::string& v) { return PttRefusal(v); });
     registry_.SetPokeGuard("CAT", "Khz", [this](const std::string& v) { return KhzRefusal(v); });
+    registry_.SetPokeGuard("QSO", "Logged",
+                           [this](const std::string& v) { return LoggedRefusal(v); });
+    registry_.SetFollowUp("QSO", "Logged", [this](const std::string& v) { AnnounceLogged(v); });
+}
+
+std::string ProgramLink::LoggedRefusal(const std::string& line) const {
+    QsoRecord record(0.0);
+    if (!LogFile::Parse(line, ParseKind::Full, record) || line.find('\n') != std::string::npos) {
+        return "not a log line";
+    }
+    if (std::find(announced_.begin(), announced_.end(), line) != announced_.end()) {
+        return "already announced";
+    }
+    if (logPath_.empty() || !LogTailHolds(logPath_, line)) {
+        return "no such contact at the end of the log";
+    }
+    return {};
+}
+
+void ProgramLink::AnnounceLogged(const std::string& line) {
+    QsoRecord record(0.0);
+    LogFile::Parse(line, ParseKind::Full, record);
+    announced_.push_back(line);
+    if (announced_.size() > kAnnouncedKept) {
+        announced_.pop_front();
+    }
+    PublishLoggedQso(MirrorForLoggedQso(record));
+    SendCommand("Save");
 }
 
 std::string ProgramLink::PttRefusal(const std::string& value) const {

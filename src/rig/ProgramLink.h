@@ -1,6 +1,8 @@
 #pragma once
 
 #include <ctime>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +26,7 @@ struct QsoMirror {
 
 // The program's published items and the moments they are refreshed: the
 // link server's content as the main frame sees it. Topics "Info", "QSO" and
-// "CAT" with their nineteen items are made at construction; every published
+// "CAT" with their twenty items are made at construction; every published
 // text starts empty until the first refresh.
 class ProgramLink {
 public:
@@ -64,6 +66,15 @@ public:
     // An edited logged contact's items (the log browser): published as they are.
     void PublishLoggedQso(const QsoMirrorTexts& qso);
 
+    // Contacts another Varkona program saved (varkona-cli log add): a client
+    // pokes "QSO"/"Logged" with the contact's line as the log holds it, and
+    // the link announces it as the window's own save does: the contact's QSO
+    // items, then "Command" "Save". Only a line that is among the last lines
+    // of this log (`log`; none: every such poke is refused) and has not been
+    // announced before is taken, so nobody can make followers log a contact
+    // that is not in the log, or log one twice.
+    void SetLogPath(std::filesystem::path log) { logPath_ = std::move(log); }
+
     // "QSO"/"Command": "Save" before a QSO is saved, or a macro's text. Sent
     // every time, even when it repeats.
     void SendCommand(const std::string& text);
@@ -85,12 +96,16 @@ public:
 private:
     std::string PttRefusal(const std::string& value) const;
     std::string KhzRefusal(const std::string& value) const;
+    std::string LoggedRefusal(const std::string& line) const;
+    void AnnounceLogged(const std::string& line);
 
     LinkRegistry& registry_;
     std::function<void(const std::string&, const std::string&)> nameQthPoked_;
     bool transmitting_ = false;
     bool linkMayTransmit_ = false;
     std::vector<float> bandStarts_;
+    std::filesystem::path logPath_;
+    std::deque<std::string> announced_;  // the last lines announced
 };
 
 }  // namespace varkona

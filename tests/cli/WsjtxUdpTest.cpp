@@ -2,16 +2,23 @@
 // server, udp_daemon (Debian package wsjtx), run on a free loopback port.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliRunner.h"
+#include "rig/LinkClient.h"
+#include "rig/LinkRegistry.h"
+#include "rig/LinkServer.h"
+#include "rig/ProgramLink.h"
 #include "support/BandRecording.h"
 #include "support/ChildProcess.h"
 
@@ -121,10 +128,13 @@ public:
                         "[Station]\nCall=W1AW\nLocator=FN31pr\n" + extra);
         setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
         setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
+        // No window of the machine's own is told of what the tests log.
+        setenv(kLinkSocketEnv, dir_.File("link.sock").c_str(), 1);
     }
     ~Settings() {
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_DATA_HOME");
+        unsetenv(kLinkSocketEnv);
     }
     std::string Log() const { return dir_.File("Varkona.log"); }
 
@@ -287,6 +297,54 @@ TEST(WsjtxUdp, LogAddKeepsTheLogBarsChecksAndLosesNothingWithoutALogger) {
         EXPECT_NE(r.exitCode, 0) << c.says;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+}
+
+// With a window running, log add has it announce the contact on its program
+// link as its own save does, so a logger following the link logs it too;
+// with none running nothing is said and nothing breaks.
+TEST(WsjtxUdp, LogAddIsAnnouncedOnTheRunningWindowsLink) {
+    const Settings settings("");
+    const TempDir dir;
+    const auto socket = dir.Path() / "link.sock";
+    LinkRegistry registry;
+    ProgramLink link(registry);
+    link.SetLogPath(settings.Log());
+    LinkServer server(registry);
+    ASSERT_TRUE(server.ListenUnix(socket)) << server.LastError();
+    std::atomic<bool> stop{false};
+    std::thread window([&] {
+        while (!stop) {
+            server.Step();
+            pollfd p{server.Fd(), POLLIN, 0};
+            poll(&p, 1, 10);
+        }
+    });
+    LinkClient logger;
+    ASSERT_TRUE(logger.ConnectUnix(socket.string()));
+    ASSERT_TRUE(logger.Advise("QSO", "Call"));
+    ASSERT_TRUE(logger.Advise("QSO", "Command"));
+    while (logger.NextEvent(100)) {
+    }
+
+    setenv(kLinkSocketEnv, socket.c_str(), 1);
+    const auto r = RunCli({"log", "add", "--call", "K1ABC", "--band", "20m", "--log",
+                           settings.Log(), "--time", "2026-12-18 04:05:06"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> seen;
+    while (const auto e = logger.NextEvent(500)) {
+        seen.push_back(e->item + "=" + e->value);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Call=K1ABC", "Command=Save"}));
+
+    setenv(kLinkSocketEnv, (dir.Path() / "nobody.sock").c_str(), 1);
+    const auto alone =
+        RunCli({"log", "add", "--call", "W1AW", "--band", "20m", "--log", settings.Log()});
+    EXPECT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_EQ(alone.err, "");
+    EXPECT_NE(test::ReadFile(settings.Log()).find(";W1AW;"), std::string::npos);
+    stop = true;
+    window.join();
 }
 
 }  // namespace

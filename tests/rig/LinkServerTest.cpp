@@ -265,6 +265,49 @@ TEST(LinkServerTest, NamePokeUpdatesTheQsoAndAdvisesEveryQsoItem) {
     EXPECT_EQ(logger.Events(), (std::vector<std::string>{"Qth=Leeds"}));
 }
 
+// A contact another Varkona program saved (varkona-cli log add) is announced
+// as the window's own save is: its QSO items, then "Command" "Save". Only a
+// line at the end of this log is taken, and only once; anything else is
+// refused and nothing reaches the followers.
+TEST(LinkServerTest, AContactSavedElsewhereIsAnnouncedOnlyWhenItIsInTheLog) {
+    Frame f;
+    const fs::path log = f.dir / "Varkona.log";
+    const std::string saved = "0;K1ABC;20261218040506;2;;;0;14071010;;BPSK;599;579;;;Jim;Maine;;;;";
+    const std::string older = "0;W1AW;20261217100000;;;;0;7035000;;BPSK;;;;;;;;;;";
+    test::WriteFile(log, older + "\r\n" + saved + "\r\n");
+    Peer logger(f.server, f.path);
+    Peer cli(f.server, f.path);
+    for (const char* item : {"Call", "Name", "Command"}) {
+        ASSERT_TRUE(logger.Call({{"op", "advise"}, {"topic", "QSO"}, {"item", item}})["ok"]);
+    }
+    const auto poke = [&](const std::string& line) {
+        return cli.Call({{"op", "poke"}, {"topic", "QSO"}, {"item", "Logged"}, {"value", line}})
+            .value("error", "");
+    };
+    // No log known yet: nothing is taken.
+    EXPECT_EQ(poke(saved), "refused: no such contact at the end of the log");
+    f.link.SetLogPath(log);
+    const struct {
+        std::string line;
+        const char* error;
+        std::vector<std::string> followers;
+    } cases[] = {
+        {saved, "", {"Call=K1ABC", "Name=Jim", "Command=Save"}},
+        {saved, "refused: already announced", {}},
+        {older, "", {"Call=W1AW", "Name=", "Command=Save"}},
+        {"0;N0CALL;20261218040506;;;;0;14071010;;BPSK;;;;;;;;;;",
+         "refused: no such contact at the end of the log",
+         {}},
+        {"K1ABC 599", "refused: not a log line", {}},
+        {saved + "\n" + saved, "refused: not a log line", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(poke(c.line), c.error);
+        EXPECT_EQ(logger.Events(), c.followers);
+    }
+}
+
 TEST(LinkServerTest, CallPokeLastsUntilTheNextMirrorRefresh) {
     Frame f;
     Peer p(f.server, f.path);

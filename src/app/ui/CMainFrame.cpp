@@ -513,6 +513,7 @@ void CMainFrame::BuildLogbook() {
     }
     logbook_ = new LogbookWindows(*this, logic_->ReceiveLogPath("Varkona.log"), std::move(hooks));
     rig_->AttachQso(&logbook_->Qso(), [this] { logbook_->Qso().UpdateBar(); });
+    rig_->SetLogPath(logic_->ReceiveLogPath("Varkona.log"));
     otherPrograms_ = new WindowOtherPrograms(*logic_, logbook_->Qso(), this);
     otherPrograms_->SetTransmitPane(kbd_);
 }
