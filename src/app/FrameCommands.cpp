@@ -22,6 +22,13 @@
 
 namespace varkona {
 
+namespace {
+
+// Main-timer ticks (0.3 s) a scan stop waits for the station's squelch to open.
+constexpr int kStopSquelchHoldTicks = 8;
+
+}  // namespace
+
 FrameCommands::FrameCommands(MainFrameLogic& frame, FrameUi& ui) : frame_(frame), ui_(ui) {}
 
 bool FrameCommands::Perform(CommandId id) {
@@ -414,13 +421,20 @@ void FrameCommands::ScanStep(const Seeker::StepContext& ctx, int channel) {
     ReceiveChannel& ch = m.Channel(channel);
     const auto found = seeker_.ScanStep(ctx, [&](double hz) {
         m.SetChannelFrequency(channel, static_cast<float>(hz), TuneTarget::Both);
-        // A new place starts with a closed squelch.
+        // A new place starts with a closed squelch and a signal quality of its own.
+        ch.ForgetSignal();
         ch.squelchOpen = false;
         ch.squelchHold = 4;
     });
     if (found) {
+        // The receivers judge the station afresh from where the scan stops, nothing of the
+        // way there (also before a replay of the sound history).
+        ch.ForgetSignal();
         m.SetChannelFrequency(channel, static_cast<float>(*found), TuneTarget::Both,
                               s.scanSoundHistory);
+        // The station gets a little longer than a step to show its signal quality: a
+        // receiver that starts afresh needs a quality period or two.
+        ch.squelchHold = kStopSquelchHoldTicks;
         scanState_ = s.scanType != 0 ? varkona::ScanState::OnSignal : varkona::ScanState::Off;
         m.SetTextHoldTicks(6);
         if (s.scanMarkTime || s.scanMarkFq) {

@@ -243,7 +243,7 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     ms.useCwId = s.useCwId;
     ms.cwId = s.cwId.Get();
     ms.fastCwId = s.fastCwId;
-    ms.pskReceiver = s.receiver == 1 ? PskReceiverKind::Weak : PskReceiverKind::Standard;
+    ms.pskReceiver = s.receiver == 0 ? PskReceiverKind::Standard : PskReceiverKind::Weak;
     modem_ = std::make_unique<ModemEngine>(ms);
     modem_->SetReceiveText(this);
     modem_->SetSpectrum(this);
@@ -692,7 +692,8 @@ void MainFrameLogic::Impl::TransferDecodedText(TransferEvent event) {
 
 void MainFrameLogic::Impl::AfterReplayChunk() {
     if (modem_->Settings().afc) {
-        modem_->RunAfc();
+        // The live spectrum says nothing about the replayed audio.
+        modem_->RunAfc(ModemEngine::AfcAudio::Replayed);
         NoteAfcFrequencies();
     }
 }

@@ -72,7 +72,7 @@ MainSettings::MainSettings(SettingsStore& s, const SystemColours& colours)
       arrowsForSeek(s, "Misc", "ArrowsForSeek", false),
       sqThreshold(s, "Sound", "SqThreshold", 20),
       lastFq(s, "Sound", "LastFq", 1000.0),
-      receiver(s, "Sound", "Receiver", 0),
+      receiver(s, "Sound", "Receiver", 1),
       offset(s, "Sound", "Offset", 0.0),
       freqMode(s, "View", "FreqMode", 0),
       rtsAsPtt(s, "Port", "RtsAsPtt", true),

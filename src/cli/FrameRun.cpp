@@ -13,8 +13,8 @@ std::string FrameRunHelp() {
            "  --squelch N     hold text back while the signal quality is below\n"
            "                  threshold N (0-31; higher opens more easily)\n"
            "  --receiver standard|weak\n"
-           "                  PSK receiver for BPSK31, BPSK63 and QPSK31: the standard\n"
-           "                  fixed-point one (the default) or the weak-signal one\n";
+           "                  PSK receiver for BPSK31, BPSK63 and QPSK31: the weak-signal\n"
+           "                  one (the default) or the standard fixed-point one\n";
 }
 
 std::string ReadFrameRunOptions(const ParsedOptions& parsed, FrameRunOptions& run) {

@@ -189,6 +189,7 @@ void ModemEngine::SetChannelFrequency(int channel, float hz, TuneTarget target, 
     constexpr float kSameSignalHz = 25.0f;
     if (std::abs(hz - ch.channelFrequency) >= kSameSignalHz) {
         ch.MarkLineBreak();
+        ch.ForgetSignal();
     }
     ch.channelFrequency = hz;
     ch.TuneReceivers(hz);
@@ -216,7 +217,7 @@ void ModemEngine::ToggleTxLock() {
     }
 }
 
-void ModemEngine::RunAfc() {
+void ModemEngine::RunAfc(AfcAudio audio) {
     const ModemMode mode = settings_.mode;
     if (mode == ModemMode::Pactor) {
         return;
@@ -228,7 +229,7 @@ void ModemEngine::RunAfc() {
         if (!ch.AfcOffset(mode, offset, scale)) {
             return;
         }
-        if (spectrum_ != nullptr && settings_.sampleRate > 0) {
+        if (spectrum_ != nullptr && settings_.sampleRate > 0 && audio == AfcAudio::Live) {
             // Held to the spectrum's bins, so no frequency overflows the cast.
             const double at = ch.channelFrequency * 2048.0 / settings_.sampleRate + 0.5;
             const int bin = std::isfinite(at) ? static_cast<int>(std::clamp(at, -1.0, 4096.0)) : -1;
@@ -237,7 +238,7 @@ void ModemEngine::RunAfc() {
             }
         }
         double f = ch.channelFrequency - kAfcGain * (offset / scale);
-        if (offset != 0 && spectrum_ != nullptr &&
+        if (offset != 0 && spectrum_ != nullptr && audio == AfcAudio::Live &&
             (mode == ModemMode::Bpsk31 || mode == ModemMode::Qpsk31 || mode == ModemMode::Bpsk63)) {
             // Beside an idle PSK signal the demodulator hears mostly the nearer of
             // its two tones, and the estimate pulls toward that tone. A step that

@@ -74,8 +74,12 @@ public:
     // subtracted). An unlocked transmit frequency follows at once.
     void SetFrequencyMode(FrequencyMode freqMode);
 
+    // Where the audio the AFC follows comes from: the live capture, which the spectrum shows
+    // (a channel without a signal there is not moved and its estimate is cleared), or the
+    // sound history played again, which the spectrum does not show.
+    enum class AfcAudio { Live, Replayed };
     // One AFC step for both channels.
-    void RunAfc();
+    void RunAfc(AfcAudio audio = AfcAudio::Live);
     // One squelch step for both channels (once per 300 ms timer tick).
     void UpdateSquelch();
     // Moves decoded text into the receive views (gated by the squelch; the

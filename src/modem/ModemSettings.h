@@ -32,7 +32,7 @@ struct ModemSettings {
     bool useCwId = false;    // "UseCWID"
     std::string cwId;        // "CWID": text of the CW identification
     int fastCwId = 0;        // "FastCwId": 0 one-symbol dots, 1 two-symbol dots
-    PskReceiverKind pskReceiver = PskReceiverKind::Standard;  // "Receiver": 0 standard, 1 weak
+    PskReceiverKind pskReceiver = PskReceiverKind::Weak;  // "Receiver": 0 standard, 1 weak
 };
 
 }  // namespace varkona

@@ -70,8 +70,17 @@ struct StopRecorder {
     Fixture& f;
     std::vector<double> stops;
     ScanState last = ScanState::Off;
+    // Squelch openings while the scan moved over empty places (no station within 60 Hz).
+    int openOnNothing = 0;
     void operator()() {
         const ScanState state = f.Commands().ScanState();
+        const double at = f.frame->ChannelFrequency(0);
+        const bool nearStation = std::ranges::any_of(
+            std::array{800.0, 1300.0, 1900.0}, [&](double hz) { return std::abs(at - hz) < 60.0; });
+        if (state == ScanState::Scanning && !nearStation &&
+            f.frame->Modem().Channel(0).squelchOpen) {
+            ++openOnNothing;
+        }
         if (last == ScanState::Scanning && state != ScanState::Scanning) {
             stops.push_back(f.frame->ChannelFrequency(0));
         }
@@ -132,32 +141,36 @@ TEST(Scan, OnlyOnceEndsOnTheFirstStation) {
     EXPECT_PRED2(Near, f.frame->ChannelFrequency(0), 1300.0);
 }
 
+// With either receiver: the scan waits on a station while it sends and moves on once its
+// squelch closes; on the way the squelch never opens on an empty place (a scan step leaves
+// nothing of the last station's signal quality).
 TEST(Scan, ContinueOnSquelchLeavesOnlyStationsWhoseSquelchCloses) {
     struct Case {
         const char* name;
         double end;  // when the station at 1300 Hz stops sending, s
         bool moves;
     };
-    for (const Case c :
-         {Case{"the station stops", 3.5, true}, Case{"the station sends on", 99, false}}) {
-        // The standard receiver's squelch (the weak-signal receiver's is not checked here).
-        Fixture f(
-            "[Sound]\nLastFq=1000\nReceiver=0\n[Misc]\nScanType=2\nScanDwell=1\n"
-            "AnimationSpeed=8\n");
-        const auto audio = ThreeStations(9.0, {99, c.end, 99});
-        f.Feed(std::vector<std::int16_t>(audio.begin(), audio.begin() + 11025));
-        f.Commands().StartScan();
-        StopRecorder rec{f, {}, ScanState::Scanning};
-        f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
-        ASSERT_GE(rec.stops.size(), 1u) << c.name;
-        EXPECT_PRED2(Near, rec.stops[0], 1300.0) << c.name;
-        EXPECT_EQ(rec.stops.size() > 1, c.moves) << c.name << ::testing::PrintToString(rec.stops);
-        if (c.moves) {
-            EXPECT_PRED2(Near, rec.stops[1], 1900.0);
-        }
-        if (!c.moves) {
-            EXPECT_EQ(f.Commands().ScanState(), ScanState::OnSignal)
-                << c.name << ": a long dwell is not used";
+    for (const char* receiver : {"0", "1"}) {
+        for (const Case c :
+             {Case{"the station stops", 3.5, true}, Case{"the station sends on", 99, false}}) {
+            const std::string name = std::string(c.name) + ", Receiver=" + receiver;
+            Fixture f(std::string("[Sound]\nLastFq=1000\nReceiver=") + receiver +
+                      "\n[Misc]\nScanType=2\nScanDwell=1\nAnimationSpeed=8\n");
+            const auto audio = ThreeStations(9.0, {99, c.end, 99});
+            f.Feed(std::vector<std::int16_t>(audio.begin(), audio.begin() + 11025));
+            f.Commands().StartScan();
+            StopRecorder rec{f, {}, ScanState::Scanning};
+            f.Feed(std::vector<std::int16_t>(audio.begin() + 11025, audio.end()), std::ref(rec));
+            ASSERT_GE(rec.stops.size(), 1u) << name;
+            EXPECT_PRED2(Near, rec.stops[0], 1300.0) << name;
+            EXPECT_EQ(rec.stops.size() > 1, c.moves) << name << ::testing::PrintToString(rec.stops);
+            if (c.moves) {
+                EXPECT_PRED2(Near, rec.stops[1], 1900.0) << name;
+            } else {
+                EXPECT_EQ(f.Commands().ScanState(), ScanState::OnSignal)
+                    << name << ": a long dwell is not used";
+            }
+            EXPECT_EQ(rec.openOnNothing, 0) << name;
         }
     }
 }

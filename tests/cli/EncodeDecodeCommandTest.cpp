@@ -234,8 +234,9 @@ TEST(CliCodec, DecodesOtherFormatsAndRates) {
     EXPECT_EQ(WithoutLeadIn(Text(d), "resampled copy"), "resampled copy");
 }
 
-// Deep in the noise (-12 dB in 3 kHz), where only the weak-signal receiver copies.
-TEST(CliCodec, DecodeCopiesDeepInTheNoiseWithTheWeakSignalReceiver) {
+// Deep in the noise (-12 dB in 3 kHz), where only the weak-signal receiver copies: `decode`
+// uses it unless told otherwise.
+TEST(CliCodec, DecodeUsesTheWeakSignalReceiverByDefault) {
     const TempDir dir;
     const std::string text = "TEST2 de TEST1 thanks for the call, name is Pat. 73";
     const std::string wav = dir.File("weak.wav");
@@ -263,11 +264,13 @@ TEST(CliCodec, DecodeCopiesDeepInTheNoiseWithTheWeakSignalReceiver) {
         }
         const std::string noisy = dir.File("noisy.wav");
         ASSERT_TRUE(WriteAudio(noisy, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 1, a.samples));
+        const auto byDefault = RunCli({"decode", "--mode", mode, "--freq", "1000", noisy});
         const auto weak =
             RunCli({"decode", "--mode", mode, "--freq", "1000", "--receiver", "weak", noisy});
-        EXPECT_EQ(weak.exitCode, 0) << weak.err;
-        EXPECT_NE(Text(weak).find(text.substr(0, 20)), std::string::npos)
-            << mode << ": " << weak.out;
+        EXPECT_EQ(byDefault.exitCode, 0) << byDefault.err;
+        EXPECT_EQ(byDefault.out, weak.out) << mode;
+        EXPECT_NE(Text(byDefault).find(text.substr(0, 20)), std::string::npos)
+            << mode << ": " << byDefault.out;
     }
 }
 

@@ -28,7 +28,7 @@ constexpr PskMode kModes[] = {
 };
 
 // The receiver the engine uses for the PSK modes unless told otherwise.
-const PskReceiverKind kWeakReceiver = PskReceiverKind::Weak;
+const PskReceiverKind kDefaultReceiver = ModemSettings{}.pskReceiver;
 
 const std::string kText = "CQ CQ de TEST1 TEST1 pse k\r\nName is Pat, QTH near the river. 599 73!";
 
@@ -88,7 +88,7 @@ TEST(WeakPskReceiver, CopiesDeepInTheNoise) {
 }
 
 // Impairments at -6 dB through the program's own transmitter and the modem engine with the
-// weak-signal receiver: every case copies without a single error.
+// default receiver (the weak-signal one): every case copies without a single error.
 TEST(WeakPskReceiver, CopiesImpairedSignalsWithoutErrors) {
     enum class Case { Clean, FiveHzOff, TenHzOffWithAfc, ClockOffset, Drift };
     const struct {
@@ -104,7 +104,7 @@ TEST(WeakPskReceiver, CopiesImpairedSignalsWithoutErrors) {
             test::AirOptions tx;
             tx.mode = m.mode;
             test::AirOptions rx = tx;
-            rx.receiver = kWeakReceiver;
+            rx.receiver = kDefaultReceiver;
             std::vector<std::int16_t> samples;
             if (tc.what == Case::Drift) {
                 test::PskSignalOptions o;
@@ -252,7 +252,7 @@ TEST(WeakPskReceiver, InvertedQpskNeedsTheInvertedMap) {
     auto samples = test::Transmit(kText, tx);
     test::AddNoise(samples, 11025, -6.0, 2);
     test::AirOptions rx = tx;
-    rx.receiver = kWeakReceiver;
+    rx.receiver = kDefaultReceiver;
     EXPECT_EQ(test::CharacterErrors(kText, test::Receive(samples, rx).text), 0u);
     rx.inverted = false;
     EXPECT_GT(test::CharacterErrors(kText, test::Receive(samples, rx).text), kText.size() / 2);

@@ -59,6 +59,13 @@ void BpskDecoder::SymbolInput(std::int32_t i, std::int32_t q, std::int32_t level
     referencePhase_ = WrapAdd(referencePhase_, delta);
 }
 
+void BpskDecoder::ClearQuality() {
+    signalQuality_ = 0;
+    qualitySum_ = 0;
+    qualityCount_ = 0;
+    noReversalRun_ = 0;
+}
+
 void BpskDecoder::QualityUpdate(std::int32_t i, std::int32_t q, std::int32_t level) {
     (void)level;
     const std::uint16_t a = FastAtan2::Angle(i, q);

@@ -24,6 +24,7 @@ public:
     // Clears the Varicode register; filters and quality carry on.
     void Reset() override { varicode_.Reset(); }
     void QualityUpdate(std::int32_t i, std::int32_t q, std::int32_t level) override;
+    void ClearQuality() override;
 
     void SetCharacterOutput(CharacterOutput* output) { varicode_.SetOutput(output, channel_); }
     // Phase-scope listener, or null.

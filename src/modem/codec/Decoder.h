@@ -21,6 +21,9 @@ public:
 
     // 0..31, 31 = clean signal.
     int SignalQuality() const { return signalQuality_; }
+    // Forgets the quality measured so far (the channel moved to another signal): 0 until the
+    // next full quality period.
+    virtual void ClearQuality() { signalQuality_ = 0; }
 
 protected:
     int signalQuality_ = 0;

@@ -129,6 +129,12 @@ void FskDemodulator::Step(std::int32_t i, std::int32_t q) {
     }
 }
 
+void FskDemodulator::ClearQuality() {
+    signalQuality_ = 0;
+    qualitySum_ = 0;
+    qualityCount_ = 0;
+}
+
 void FskDemodulator::UpdateQuality(std::int32_t d) {
     // Distance of the phase change from +-90 degrees: 0 there, 2^31 at 0 or 180 degrees.
     const auto v32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) * 2U - 0x80000000U);

@@ -47,6 +47,8 @@ public:
 
     // 0..31, 31 best; recomputed every 20 bits.
     int SignalQuality() const { return signalQuality_; }
+    // Forgets the quality measured so far: 0 until the next full quality period.
+    void ClearQuality();
 
     Kind GetKind() const { return kind_; }
     const ReceiverFrontEnd& FrontEnd() const { return frontEnd_; }

@@ -205,6 +205,14 @@ void ReceiveChannel::ClearOffsetEstimates() {
     fsk63_.SetCentreValue(0);
 }
 
+void ReceiveChannel::ForgetSignal() {
+    bpsk_.ClearQuality();
+    qpsk_.ClearQuality();
+    fsk31_.ClearQuality();
+    fsk63_.ClearQuality();
+    weak_.ResetFilters();
+}
+
 void ReceiveChannel::SetSampleRate(int hz) {
     psk_.SetSampleRate(hz);
     psk_.ResetFilters();

@@ -60,6 +60,10 @@ public:
     void TuneAfcReceivers(double hz);
     // Clears the offset estimates that a retune makes stale.
     void ClearOffsetEstimates();
+    // The channel moved to another signal: every receiver forgets the signal quality it
+    // measured, and the weak-signal receiver what it learned of the last signal (carrier,
+    // symbol clock, levels), so the new one is judged on its own from its first symbols.
+    void ForgetSignal();
     void SetSampleRate(int hz);
     void SetPskBaud(double baud);
     void SetInverted(bool inverted);

@@ -26,6 +26,10 @@ constexpr double kQpskPhaseGain = 0.2;
 constexpr double kQpskFrequencyGain = 0.01;
 // Symbols over which the first carrier phase is averaged before the loop takes over.
 constexpr double kAcquisitionSymbols = 8.0;
+// A fresh start on a clear signal: the frequency loop pulls in for this many symbols whatever
+// the phase loop says, at this share of its gain.
+constexpr double kPullInSymbols = 24.0;
+constexpr double kPullInShare = 0.5;
 // Frequency-locked loop: share of the measured error corrected per symbol.
 constexpr double kFllGain = 0.05;
 // The frequency loop keeps this share of its gain in weak signals; a clear signal gets
@@ -161,15 +165,12 @@ void WeakPskReceiver::ResetFilters() {
     olderPoint_ = {};
     hardPrevious_ = {};
     hardOlder_ = {};
-    qualityAmplitude_ = 0.0;
-    qualityNoise_ = 0.0;
     lock_ = 0.0;
     wideband_ = 0.0;
     inband_ = 0.0;
-    qualityCount_ = 0;
+    ClearQuality();
     silentSymbols_ = 0;
     noReversalRun_ = 0;
-    signalQuality_ = 0;
     correction_ = 0.0;
     Retune();
 }
@@ -208,10 +209,6 @@ std::int32_t WeakPskReceiver::PhaseOffsetEstimate() const {
 void WeakPskReceiver::SetPhaseOffsetEstimate(std::int32_t value) {
     correction_ = -static_cast<double>(value) / kAfcUnitsPerHertz;
     Retune();
-}
-
-double WeakPskReceiver::SymbolSnrDb() const {
-    return SnrDb(qualityAmplitude_, qualityNoise_);
 }
 
 double WeakPskReceiver::SnrDb(double amplitude, double noise) {
@@ -269,7 +266,7 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         // signal either: the quality falls to 0 after a period of it.
         varicode_.DecodeBit(qpsk_ ? qpskDecoder_.Step({}) : bpskDecoder_.Step(0.0f));
         if (++silentSymbols_ >= (qpsk_ ? kQpskQualityPeriod : kBpskQualityPeriod)) {
-            signalQuality_ = 0;
+            ClearQuality();
         }
         return;
     }
@@ -335,8 +332,9 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         const double guessedSize = std::max(std::abs(guessed), 1e-9);
         const std::complex<double> against = std::complex<double>(previousSymbol_) *
                                              std::conj(carrier_) * std::conj(guessed) / guessedSize;
-        qualityAmplitude_ += weight * (against.real() / guessedSize - qualityAmplitude_);
-        qualityNoise_ += weight * (against.imag() * against.imag() - qualityNoise_);
+        periodAmplitude_ += against.real() / guessedSize;
+        periodNoise_ += against.imag() * against.imag();
+        ++periodSymbols_;
     }
     olderPoint_ = previous;
     hardOlder_ = hardPrevious_;
@@ -346,8 +344,17 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
     const double dphi = (qpsk_ ? kQpskPhaseGain : kPhaseGain) * error;
     carrier_ *= std::complex<double>(std::cos(dphi), std::sin(dphi));
     carrier_ /= std::abs(carrier_);
-    correction_ +=
-        (qpsk_ ? kQpskFrequencyGain : kFrequencyGain) * error * baud_ / (2.0 * std::numbers::pi);
+    // A fresh start on a clear BPSK signal (the channel moved onto a station): for its first
+    // symbols the frequency loop pulls in whatever the phase loop's lock says, and the phase
+    // loop only follows the phase (one that still slips would push the frequency the same way
+    // twice). The frequency loop reads a steady carrier offset at once; the phase loop alone
+    // would take a second or two over a few hertz. In noise nothing changes.
+    const double strength = SignalStrength();
+    // (BPSK only: QPSK31's fourth power carries more of the data and would pull it beside a
+    // transmission that starts without an idle.)
+    const double pullIn = !qpsk_ && symbols_ <= kPullInSymbols ? strength : 0.0;
+    correction_ += (1.0 - pullIn) * (qpsk_ ? kQpskFrequencyGain : kFrequencyGain) * error * baud_ /
+                   (2.0 * std::numbers::pi);
     // Frequency-locked loop, trusted as far as the discriminator output is coherent.
     {
         // In QPSK the square measures the idle and the fourth power the data; each counts as
@@ -367,12 +374,12 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         // only helps while it does not. In QPSK31 the modulation-free phase error says little about
         // a loop that turns by a quarter per symbol against the signal; the symbol SNR along the
         // decoder's path tells.
-        const double unlocked =
+        const double unlocked = std::max(
+            pullIn,
             qpsk_ && !aided_ ? std::clamp((kLockedLevelQpsk - lock_) / kLockedLevelQpsk, 0.0, 1.0)
             : qpsk_ ? std::clamp((kQpskLockedSnrDb - SnrDb(amplitude_, noise_)) / kQpskLockSpanDb,
                                  0.0, 1.0)
-                    : std::clamp((kLockedLevelBpsk - lock_) / kLockedLevelBpsk, 0.0, 1.0);
-        const double strength = SignalStrength();
+                    : std::clamp((kLockedLevelBpsk - lock_) / kLockedLevelBpsk, 0.0, 1.0));
         // A weak signal keeps a share of the gain; a clear one is pulled in fast, within the
         // idle that starts a transmission.
         const double floor = qpsk_ && !aided_ ? 0.0 : kFllFloor;
@@ -380,9 +387,12 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
             kFllGain * (floor + (1.0 - floor) * strength) * (1.0 + kFllBoost * strength);
         // Large errors are pulled in fast, small ones gently: near the carrier the loop's own
         // noise would otherwise keep the phase loop from taking hold.
-        const double gear =
+        const double geared =
             aided_ ? std::clamp(std::abs(hz) / (kFllGearShare * baud_), kFllGearFloor, 1.0) : 1.0;
-        correction_ += gain * gear * coherence * unlocked * hz;
+        const double gear = pullIn + (1.0 - pullIn) * geared;
+        // Pulling in at full gain the loop would overshoot: its reading lags by a few symbols.
+        const double share = 1.0 - (1.0 - kPullInShare) * pullIn;
+        correction_ += share * gain * gear * coherence * unlocked * hz;
         // QPSK31: the fourth power's turn from symbol to symbol, averaged over many symbols,
         // finds a small error (up to an eighth of the symbol rate) in signals far too weak for
         // the loop above, where the phase loop cannot pull in by itself.
@@ -419,6 +429,18 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
     UpdateQuality(reversal);
 }
 
+void WeakPskReceiver::ClearQuality() {
+    signalQuality_ = 0;
+    qualityCount_ = 0;
+    periodAmplitude_ = 0.0;
+    periodNoise_ = 0.0;
+    periodSymbols_ = 0;
+    lastAmplitude_ = 0.0;
+    lastNoise_ = 0.0;
+    lastSymbols_ = 0;
+    symbolSnrDb_ = -99.0;
+}
+
 void WeakPskReceiver::UpdateQuality(bool reversal) {
     noReversalRun_ = reversal ? 0 : noReversalRun_ + 1;
     const int period = qpsk_ ? kQpskQualityPeriod : kBpskQualityPeriod;
@@ -426,6 +448,16 @@ void WeakPskReceiver::UpdateQuality(bool reversal) {
         return;
     }
     qualityCount_ = 0;
+    const int symbols = periodSymbols_ + lastSymbols_;
+    symbolSnrDb_ = symbols == 0 ? -99.0
+                                : SnrDb((periodAmplitude_ + lastAmplitude_) / symbols,
+                                        (periodNoise_ + lastNoise_) / symbols);
+    lastAmplitude_ = periodAmplitude_;
+    lastNoise_ = periodNoise_;
+    lastSymbols_ = periodSymbols_;
+    periodAmplitude_ = 0.0;
+    periodNoise_ = 0.0;
+    periodSymbols_ = 0;
     // Sliced to four points, noise shows less of itself in QPSK: its estimate reads higher.
     const double db = SymbolSnrDb() - (qpsk_ ? kQpskQualityOffsetDb : 0.0);
     double q = (db - kQualityLowDb) * 31.0 / (kQualityHighDb - kQualityLowDb);

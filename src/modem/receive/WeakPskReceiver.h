@@ -90,14 +90,16 @@ public:
     int SampleRate() const { return sampleRate_; }
     double Baud() const { return baud_; }
     int ZeroRun() const { return varicode_.ZeroRun(); }
-    // Estimated signal-to-noise ratio per symbol (Es/N0) in dB.
-    double SymbolSnrDb() const;
+    // Estimated signal-to-noise ratio per symbol (Es/N0) in dB over the last two quality
+    // periods, updated with the quality.
+    double SymbolSnrDb() const { return symbolSnrDb_; }
 
 private:
     void Configure();
     void Decimated(std::complex<float> x);
     void Symbol(std::complex<float> s);
     void UpdateQuality(bool reversal);
+    void ClearQuality();
     // 0..1: from a signal too weak for the frequency loop's full gain to a clear one (about -9
     // to -6 dB in 3 kHz).
     double SignalStrength() const;
@@ -143,8 +145,15 @@ private:
     // The same read against the nearest points, for the quality.
     std::complex<double> hardPrevious_{};
     std::complex<double> hardOlder_{};
-    double qualityAmplitude_ = 0.0;
-    double qualityNoise_ = 0.0;
+    // Sums over the current quality period and the one before: the quality reads these two
+    // periods only, so a station is judged on how it sounds now, not on the loops' pull-in.
+    double periodAmplitude_ = 0.0;
+    double periodNoise_ = 0.0;
+    int periodSymbols_ = 0;
+    double lastAmplitude_ = 0.0;
+    double lastNoise_ = 0.0;
+    int lastSymbols_ = 0;
+    double symbolSnrDb_ = -99.0;
     double lock_ = 0.0;
     double wideband_ = 0.0;
     double inband_ = 0.0;

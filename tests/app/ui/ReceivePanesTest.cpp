@@ -29,10 +29,11 @@ TEST_F(ReceivePanesTest, HeadersFollowChannelFrequencyAndMode) {
     frame_->SetChannelFrequency(0, 1500.0, TuneTarget::Both, false);
     EXPECT_TRUE(Header(0).startsWith(QString::fromUtf8("Channel A \u00b7 1500.0 Hz")))
         << Header(0).toStdString();
-    EXPECT_TRUE(Header(0).endsWith("BPSK31")) << Header(0).toStdString();
+    // The default receiver for the PSK modes is the weak-signal one.
+    EXPECT_TRUE(Header(0).endsWith("BPSK31 (weak-signal receiver)")) << Header(0).toStdString();
 
     frame_->Perform(CommandId::Bpsk63);
-    EXPECT_TRUE(Header(0).endsWith("BPSK63")) << Header(0).toStdString();
+    EXPECT_TRUE(Header(0).endsWith("BPSK63 (weak-signal receiver)")) << Header(0).toStdString();
 
     // Two channels: the second pane names B, the transmitting one says so.
     frame_->Perform(CommandId::DualChannel);

@@ -39,9 +39,11 @@ protected:
     CVarkonaStatusBar* bar_ = nullptr;
 };
 
+// The PSK modes run on the weak-signal receiver unless the operator chooses the standard one;
+// the mode pane names it.
 TEST_F(StatusBarTest, PanesFollowTheStateAfterATick) {
     EXPECT_EQ(frame_->statusBar(), bar_);
-    EXPECT_EQ(Look(kPaneMode).text, "BPSK");
+    EXPECT_EQ(Look(kPaneMode).text, "BPSK weak");
     EXPECT_EQ(Look(kPaneTx).text, "TX");
     EXPECT_EQ(Look(kPaneRx).text, "RX");
     EXPECT_FALSE(Look(kPaneRx).checked);  // receiving: the RX pane is pressed in
@@ -52,7 +54,7 @@ TEST_F(StatusBarTest, PanesFollowTheStateAfterATick) {
     // Widths follow the bar's font and the sample texts.
     const QFontMetrics fm(bar_->font());
     const int narrowRx = bar_->pane(kPaneRx)->width();
-    EXPECT_EQ(bar_->pane(kPaneMode)->width() - fm.horizontalAdvance("BPSK"),
+    EXPECT_EQ(bar_->pane(kPaneMode)->width() - fm.horizontalAdvance("BPSK weak"),
               bar_->pane(kPaneAfc)->width() - fm.horizontalAdvance("AFC"));
 
     frame_->SetChannelFrequency(0, 1000.0, TuneTarget::Both, false);
@@ -130,13 +132,13 @@ TEST_F(StatusBarTest, LeftClicksToggleOptions) {
 TEST_F(StatusBarTest, ModePaneCyclesToBpsk31ThenBpsk63) {
     frame_->Perform(CommandId::Qpsk31);
     frame_->TickNow();
-    EXPECT_EQ(Look(kPaneMode).text, "QPSK");
+    EXPECT_EQ(Look(kPaneMode).text, "QPSK weak");
     Click(kPaneMode);
     EXPECT_EQ(Modem().Mode(), ModemMode::Bpsk31);
-    EXPECT_EQ(Look(kPaneMode).text, "BPSK");
+    EXPECT_EQ(Look(kPaneMode).text, "BPSK weak");
     Click(kPaneMode);
     EXPECT_EQ(Modem().Mode(), ModemMode::Bpsk63);
-    EXPECT_EQ(Look(kPaneMode).text, "BPSK63");
+    EXPECT_EQ(Look(kPaneMode).text, "BPSK63 weak");
     EXPECT_EQ(Settings().mode, 11);
 }
 
