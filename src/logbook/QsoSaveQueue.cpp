@@ -1,6 +1,5 @@
 #include "logbook/QsoSaveQueue.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "logbook/LogFile.h"
@@ -13,7 +12,7 @@ namespace {
 // How often a busy log is tried again.
 constexpr std::chrono::milliseconds kRetry{50};
 // The pending file holds a few lines; anything larger is no file of ours.
-constexpr std::streamsize kMaxPendingBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxPendingBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -25,12 +24,8 @@ std::filesystem::path QsoSaveQueue::PendingBesideLog(const std::filesystem::path
 
 QsoSaveQueue::QsoSaveQueue(std::filesystem::path log, std::function<void()> wake)
     : log_(std::move(log)), pendingPath_(PendingBesideLog(log_)), wake_(std::move(wake)) {
-    std::ifstream in(pendingPath_, std::ios::binary);
-    if (in) {
-        std::string text(static_cast<std::size_t>(kMaxPendingBytes), '\0');
-        in.read(text.data(), kMaxPendingBytes);
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        std::istringstream lines(text);
+    if (const auto text = ReadSmallRegularFile(pendingPath_, kMaxPendingBytes)) {
+        std::istringstream lines(*text);
         std::string line;
         while (std::getline(lines, line)) {
             if (!line.empty() && line.back() == '\r') {

@@ -7,9 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "logbook/LogDate.h"
 
@@ -151,17 +149,41 @@ bool UnsavedQsoFile::Keep(const CurrentQso& qso, std::string* error) {
     return true;
 }
 
-std::optional<RestoredQso> UnsavedQsoFile::Read() const {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+std::optional<std::string> ReadSmallRegularFile(const std::filesystem::path& path,
+                                                std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::ostringstream text;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text(maxBytes, '\0');
+    std::size_t got = 0;
+    while (got < maxBytes) {
+        const ssize_t n = ::read(fd, text.data() + got, maxBytes - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    return text;
+}
+
+std::optional<RestoredQso> UnsavedQsoFile::Read() const {
     // A few lines at most: anything longer is no file of ours.
-    std::vector<char> buf(64 * 1024);
-    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
-    text.write(buf.data(), in.gcount());
-    return ParseUnsavedQso(text.str());
+    const auto text = ReadSmallRegularFile(path_, 64 * 1024);
+    if (!text) {
+        return std::nullopt;
+    }
+    return ParseUnsavedQso(*text);
 }
 
 void UnsavedQsoFile::Remove() {

@@ -43,6 +43,12 @@ private:
 bool ReplaceFileWhole(const std::filesystem::path& target, const std::string& text,
                       std::string* error = nullptr);
 
+// At most `maxBytes` of `path` when it is a regular file; nothing when it is
+// missing, unreadable or anything else (a FIFO is never waited on, a device
+// never read).
+std::optional<std::string> ReadSmallRegularFile(const std::filesystem::path& path,
+                                                std::size_t maxBytes);
+
 // The text the file holds for `qso`.
 std::string FormatUnsavedQso(const CurrentQso& qso);
 // The contact in that text; nothing when it holds no field.

@@ -8,12 +8,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "LogTestUtil.h"
 #include "logbook/LogDate.h"
+#include "logbook/UnsavedQsoFile.h"
 
 namespace varkona {
 namespace {
@@ -179,6 +181,37 @@ TEST(QsoSaveQueue, AQueuedSaveThatFailsSaysWhy) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_NE(ReadFile(queue.PendingPath()).find(";W1AW;"), std::string::npos);
+}
+
+// The side files beside the log are only read when they are small regular
+// files: a FIFO (never waited on), a folder or /dev/zero in place of the
+// pending or the unsaved-contact file starts with nothing to take up.
+TEST(QsoSaveQueue, SideFilesThatAreNoPlainFilesAreNotWaitedFor) {
+    TempDir dir;
+    const auto log = dir / "Varkona.log";
+    const auto pending = QsoSaveQueue::PendingBesideLog(log);
+    const auto unsaved = UnsavedQsoFile::BesideLog(log);
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    } cases[] = {
+        {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        {"link to /dev/zero",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(pending);
+        c.make(unsaved);
+        {
+            QsoSaveQueue queue(log);
+            EXPECT_EQ(queue.Pending(), 0u);
+        }
+        EXPECT_FALSE(UnsavedQsoFile(unsaved).Read().has_value());
+        std::filesystem::remove_all(pending);
+        std::filesystem::remove_all(unsaved);
+    }
 }
 
 }  // namespace
