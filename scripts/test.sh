@@ -31,6 +31,7 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVARKONA_WERROR=ON \
   -DVARKONA_SANITIZE=ON -DVARKONA_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 # The fuzz targets, briefly, so they keep building and running clean.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstring>
 
 namespace varkona {
 
@@ -45,9 +47,17 @@ Sideband SidebandOfMode(const std::string& mode) {
                                                                   : Sideband::Upper;
 }
 
+void UseCNumericLocaleForHamlib() {
+    const char* now = std::setlocale(LC_NUMERIC, nullptr);
+    if (now == nullptr || std::strcmp(now, "C") != 0) {
+        std::setlocale(LC_NUMERIC, "C");
+    }
+}
+
 HamlibDial::HamlibDial(HamlibDialConfig config)
     : config_(std::move(config)), shared_(std::make_shared<Shared>()) {
     config_.pollMs = std::clamp(config_.pollMs, 200, 10000);
+    UseCNumericLocaleForHamlib();
     rig_set_debug(RIG_DEBUG_NONE);
     worker_ = std::thread(&HamlibDial::Run, config_, shared_);
 }

@@ -36,6 +36,13 @@ struct HamlibDialReading {
 // upper for every other (data modes are run in upper sideband by convention).
 Sideband SidebandOfMode(const std::string& mode);
 
+// Hamlib switches LC_NUMERIC to "C" around its calls and back to the name it
+// saved before, a name its own switch has already freed unless it was "C".
+// This sets the process's LC_NUMERIC to "C" once, so those switches change
+// nothing. Call it on the main thread before the first Hamlib call (the
+// window's own numbers are formatted by Qt and do not follow LC_NUMERIC).
+void UseCNumericLocaleForHamlib();
+
 // Reads a radio's dial frequency and mode through Hamlib's own API on a worker
 // thread, about once per poll interval, read only: it never sets anything on
 // the radio. A radio that cannot be reached is tried again every interval;

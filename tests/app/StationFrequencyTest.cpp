@@ -65,9 +65,10 @@ TEST(StationFrequency, FrameFollowsARealRadio) {
     ASSERT_TRUE(rigctld.Running());
     ASSERT_TRUE(rigctld.Rigctl({"F", "14070000", "M", "USB", "2400"}));
 
+    // The peripherals outlive the frame, which unkeys through them as it closes.
+    BandAt14070 band;
     test::FrameHarness h("[Station]\nCall=VK0TST\n");
     h.options.rig = HamlibDialConfig{2, rigctld.Address(), 1000};
-    BandAt14070 band;
     MainFrameLogic& frame = h.Start(&band);
     frame.Modem().SetChannelFrequency(0, 1000.0f, TuneTarget::Both, false);
 

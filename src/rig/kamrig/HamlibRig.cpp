@@ -2,9 +2,12 @@
 
 #include <hamlib/rig.h>
 
+#include "rig/HamlibDial.h"
+
 namespace varkona::kamrig {
 
 HamlibRig::HamlibRig(KamrigSettings settings) : settings_(std::move(settings)) {
+    UseCNumericLocaleForHamlib();
     rig_set_debug(RIG_DEBUG_NONE);
 }
 
