@@ -211,6 +211,10 @@ void WeakPskReceiver::SetPhaseOffsetEstimate(std::int32_t value) {
     Retune();
 }
 
+double WeakPskReceiver::SymbolSnrDb() const {
+    return SnrDb(qualityAmplitude_, qualityNoise_);
+}
+
 double WeakPskReceiver::SnrDb(double amplitude, double noise) {
     if (noise <= 0.0 || amplitude <= 0.0) {
         return amplitude > 0.0 ? 99.0 : -99.0;
@@ -332,9 +336,10 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
         const double guessedSize = std::max(std::abs(guessed), 1e-9);
         const std::complex<double> against = std::complex<double>(previousSymbol_) *
                                              std::conj(carrier_) * std::conj(guessed) / guessedSize;
-        periodAmplitude_ += against.real() / guessedSize;
-        periodNoise_ += against.imag() * against.imag();
-        ++periodSymbols_;
+        qualitySymbols_ += 1.0;
+        const double qualityWeight = std::max(1.0 / qualitySymbols_, 1.0 / kLevelSymbols);
+        qualityAmplitude_ += qualityWeight * (against.real() / guessedSize - qualityAmplitude_);
+        qualityNoise_ += qualityWeight * (against.imag() * against.imag() - qualityNoise_);
     }
     olderPoint_ = previous;
     hardOlder_ = hardPrevious_;
@@ -432,13 +437,9 @@ void WeakPskReceiver::Symbol(std::complex<float> s) {
 void WeakPskReceiver::ClearQuality() {
     signalQuality_ = 0;
     qualityCount_ = 0;
-    periodAmplitude_ = 0.0;
-    periodNoise_ = 0.0;
-    periodSymbols_ = 0;
-    lastAmplitude_ = 0.0;
-    lastNoise_ = 0.0;
-    lastSymbols_ = 0;
-    symbolSnrDb_ = -99.0;
+    qualityAmplitude_ = 0.0;
+    qualityNoise_ = 0.0;
+    qualitySymbols_ = 0.0;
 }
 
 void WeakPskReceiver::UpdateQuality(bool reversal) {
@@ -448,16 +449,6 @@ void WeakPskReceiver::UpdateQuality(bool reversal) {
         return;
     }
     qualityCount_ = 0;
-    const int symbols = periodSymbols_ + lastSymbols_;
-    symbolSnrDb_ = symbols == 0 ? -99.0
-                                : SnrDb((periodAmplitude_ + lastAmplitude_) / symbols,
-                                        (periodNoise_ + lastNoise_) / symbols);
-    lastAmplitude_ = periodAmplitude_;
-    lastNoise_ = periodNoise_;
-    lastSymbols_ = periodSymbols_;
-    periodAmplitude_ = 0.0;
-    periodNoise_ = 0.0;
-    periodSymbols_ = 0;
     // Sliced to four points, noise shows less of itself in QPSK: its estimate reads higher.
     const double db = SymbolSnrDb() - (qpsk_ ? kQpskQualityOffsetDb : 0.0);
     double q = (db - kQualityLowDb) * 31.0 / (kQualityHighDb - kQualityLowDb);

@@ -90,9 +90,8 @@ public:
     int SampleRate() const { return sampleRate_; }
     double Baud() const { return baud_; }
     int ZeroRun() const { return varicode_.ZeroRun(); }
-    // Estimated signal-to-noise ratio per symbol (Es/N0) in dB over the last two quality
-    // periods, updated with the quality.
-    double SymbolSnrDb() const { return symbolSnrDb_; }
+    // Estimated signal-to-noise ratio per symbol (Es/N0) in dB.
+    double SymbolSnrDb() const;
 
 private:
     void Configure();
@@ -145,15 +144,12 @@ private:
     // The same read against the nearest points, for the quality.
     std::complex<double> hardPrevious_{};
     std::complex<double> hardOlder_{};
-    // Sums over the current quality period and the one before: the quality reads these two
-    // periods only, so a station is judged on how it sounds now, not on the loops' pull-in.
-    double periodAmplitude_ = 0.0;
-    double periodNoise_ = 0.0;
-    int periodSymbols_ = 0;
-    double lastAmplitude_ = 0.0;
-    double lastNoise_ = 0.0;
-    int lastSymbols_ = 0;
-    double symbolSnrDb_ = -99.0;
+    // The signal-to-noise ratio read against the nearest points, averaged over about 24
+    // symbols; the average starts afresh (a plain mean at first) whenever the quality is
+    // cleared, so a new station is judged on its own symbols only.
+    double qualityAmplitude_ = 0.0;
+    double qualityNoise_ = 0.0;
+    double qualitySymbols_ = 0.0;
     double lock_ = 0.0;
     double wideband_ = 0.0;
     double inband_ = 0.0;
