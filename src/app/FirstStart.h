@@ -92,7 +92,7 @@ PttPortList PttPortChoices(const std::vector<SerialDeviceEntry>& devices,
 // already names it, else slot 1) and the port to select. RTS, DTR and CI-V
 // stay as they are set. nullopt when the step was skipped.
 struct PttPlan {
-    int portIndex = 0;   // in PortChoiceList(): 0 "None", 1..9 the COM slots
+    int portIndex = 0;   // "Number": 0 none, 1..9 the COM slots
     std::string device;  // the slot's device path (empty with "None")
 };
 std::optional<PttPlan> PttPlanFor(const FirstStartAnswers& answers,

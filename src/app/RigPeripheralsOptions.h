@@ -16,7 +16,7 @@ struct RigPeripheralsOptions {
     // The link socket; empty: $VARKONA_LINK_SOCKET, else link.sock in the
     // runtime folder.
     std::filesystem::path socketPath;
-    // Answers "Error opening COM%i / Try again?"; none: No.
+    // Answers "Cannot open <device>: <reason>. Try again?"; none: No.
     std::function<bool(const std::string&)> askYesNo;
     // Called from the timer step once the open COM port was lost; the
     // frame ends a transmission there.

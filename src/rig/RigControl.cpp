@@ -1,20 +1,15 @@
 #include "rig/RigControl.h"
 
 #include "rig/CivFrame.h"
+#include "rig/SerialDevices.h"
 
 namespace varkona {
-
-const std::vector<std::string>& PortChoiceList() {
-    static const std::vector<std::string> kList = {
-        "None", "Com1", "Com2", "Com3", "Com4", "Com5", "Com6", "Com7", "Com8", "Com9", "External"};
-    return kList;
-}
 
 RigControl::RigControl(SerialPort& port, RigPrompt& prompt, CatProgram& cat)
     : port_(port), prompt_(prompt), cat_(cat) {}
 
-std::string RigControl::OpenErrorText(int number) {
-    return "Error opening COM" + std::to_string(number) + "\r\nTry again?";
+std::string RigControl::OpenErrorText(const std::string& path, int err) {
+    return SerialOpenProblem(path, err) + ".\r\nTry again?";
 }
 
 void RigControl::OpenRigPort() {
@@ -23,7 +18,8 @@ void RigControl::OpenRigPort() {
     if (ComChosen()) {
         while (port_.Open(settings_.number, settings_.serialSpeed, 8, SerialPort::kParityNone,
                           SerialPort::kStopOne, 0, 0, false) != SerialPort::kOpenOk) {
-            if (!prompt_.AskYesNo(OpenErrorText(settings_.number))) {
+            if (!prompt_.AskYesNo(
+                    OpenErrorText(port_.DevicePath(settings_.number), port_.LastOpenError()))) {
                 settings_.number = kPortNone;
                 return;
             }

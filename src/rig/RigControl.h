@@ -29,16 +29,13 @@ public:
 
 // What the PTT interface dialog hands back on OK.
 struct PttDialogResult {
-    int portIndex = 0;  // position in PortChoiceList()
+    int portIndex = 0;  // the new "Number": 0 none, 1..9 a COM slot, 10 the CAT program
     bool useIcomCiv = false;
     std::string baudText;   // the baud list's text
     std::string modelText;  // the CI-V model list's (editable) text
     bool rtsAsPtt = false;
     bool dtrAsPtt = false;
 };
-
-// "None", "Com1" ... "Com9", "External": the port list of the PTT dialog.
-const std::vector<std::string>& PortChoiceList();
 
 // Rig control of the main frame: opens the rig port or starts the CAT
 // program, keys the transmitter, puts band codes on the lines and tunes an
@@ -57,8 +54,9 @@ public:
     // lines change (the link server's "CAT"/"Ptt" item hangs here).
     void SetPttListener(std::function<void(bool)> listener) { pttListener_ = std::move(listener); }
 
-    // Ends a running CAT program, then opens COM "Number" (asking whether to
-    // try again while it fails; No sets "Number" to 0), or starts the CAT
+    // Ends a running CAT program, then opens COM slot "Number" (asking, with
+    // the device and the reason, whether to try again while it fails; No sets
+    // "Number" to 0), or starts the CAT
     // program when "Number" is 0 or 10.
     void OpenRigPort();
     // Closes the port when "Number" is not 0 (shutdown, PTT dialog).
@@ -90,8 +88,9 @@ public:
     // For the main timer: forgets a CAT program that has ended.
     void WatchCatProgram() { cat_.IsRunning(); }
 
-    // "Error opening COM%i\r\nTry again?"
-    static std::string OpenErrorText(int number);
+    // The retry question after a failed open: the device, the reason
+    // (SerialOpenProblem) and "Try again?".
+    static std::string OpenErrorText(const std::string& path, int err);
 
 private:
     bool ComChosen() const { return settings_.number >= 1 && settings_.number <= 9; }

@@ -24,7 +24,7 @@ namespace varkona {
 // Shutdown: TerminateCatProgram(), DestroyLinkServer(), CloseRigPort().
 class RigStation {
 public:
-    // prompt: asks "Error opening COM%i / Try again?"; catProgram: the kamrig
+    // prompt: asks whether to try again after a failed open; catProgram: the kamrig
     // executable (CatProcess::DefaultCatProgramPath() when empty); lines: the
     // driver of the port's RTS/DTR (a recording fake in tests).
     RigStation(RigPrompt& prompt, std::string catProgram = {},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -133,6 +135,38 @@ std::vector<SerialDeviceEntry> ListSerialDevices(const std::string& devRoot,
               [](const auto& a, const auto& b) { return a.path < b.path; });
     byId.insert(byId.end(), others.begin(), others.end());
     return byId;
+}
+
+std::string SerialOpenProblem(const std::string& path, int err) {
+    if (path.empty()) {
+        return "No serial device is set for this port";
+    }
+    std::string reason = err != 0 ? std::strerror(err) : "unknown error";
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            reason +=
+                " (is your user in the dialout group? Add it with \"sudo usermod -aG "
+                "dialout $USER\" and log in again)";
+            break;
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            reason += " (is the interface plugged in?)";
+            break;
+        case EBUSY:
+            reason += " (another program is using it)";
+            break;
+        case ENOTTY:
+            reason += " (it is not a serial port)";
+            break;
+        case EINVAL:
+            reason += " (the device does not take this speed or frame)";
+            break;
+        default:
+            break;
+    }
+    return "Cannot open " + path + ": " + reason;
 }
 
 std::string ComDeviceKey(int slot) {

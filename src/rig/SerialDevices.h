@@ -29,6 +29,12 @@ std::string DescribeSerialId(const std::string& byIdName);
 // FT232R USB UART)"); otherwise just its path.
 std::string SerialDeviceLabel(const SerialDeviceEntry& device);
 
+// Why a serial device could not be opened, for the operator: the device, the
+// system's reason for `err` (an errno value) and what usually helps, e.g.
+// "Cannot open /dev/ttyUSB0: Permission denied (is your user in the dialout
+// group?)". An empty path says that no device is set.
+std::string SerialOpenProblem(const std::string& path, int err);
+
 // The settings key (section "Port") holding the device path of slot 1..9:
 // "Com1Device" ... "Com9Device".
 std::string ComDeviceKey(int slot);

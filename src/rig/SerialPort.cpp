@@ -126,9 +126,11 @@ int SerialPort::Open(int port, int baud, int byteSize, int parity, int stopBits,
     txTail_.store(0);
     state_.store(-1);
     lost_.store(false);
+    openError_ = 0;
 
     int wake[2];
     if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        openError_ = errno;
         return kOpenWakeFailed;
     }
     wakeRead_ = wake[0];
@@ -137,6 +139,7 @@ int SerialPort::Open(int port, int baud, int byteSize, int parity, int stopBits,
     const std::string& path = DevicePath(port);
     fd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
+        openError_ = path.empty() ? ENOENT : errno;
         ReleaseDevice();
         return kOpenPortFailed;
     }
@@ -150,6 +153,7 @@ int SerialPort::Open(int port, int baud, int byteSize, int parity, int stopBits,
     const auto speed = BaudConstant(baud);
     const auto frame = FrameFlags(byteSize, parity, stopBits);
     if (!speed || !frame || tcgetattr(fd_, &tio) != 0) {
+        openError_ = !speed || !frame ? EINVAL : errno;
         ReleaseDevice();
         return kOpenSettingsRejected;
     }
@@ -169,6 +173,7 @@ int SerialPort::Open(int port, int baud, int byteSize, int parity, int stopBits,
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, *speed) != 0 || cfsetospeed(&tio, *speed) != 0 ||
         tcsetattr(fd_, TCSANOW, &tio) != 0) {
+        openError_ = errno;
         ReleaseDevice();
         return kOpenSettingsRejected;
     }
@@ -181,7 +186,8 @@ int SerialPort::Open(int port, int baud, int byteSize, int parity, int stopBits,
     }
     try {
         rxThread_ = std::thread([this] { ReceiveLoop(); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& e) {
+        openError_ = e.code().value();
         ReleaseDevice();
         return kOpenThreadFailed;
     }

@@ -95,6 +95,11 @@ public:
 
     const Parameters& LastParameters() const { return params_; }
 
+    // Why the last Open failed, as an errno value (ENOENT, EACCES, EBUSY,
+    // EINVAL for a speed or frame the device does not take, ...); 0 after a
+    // successful Open.
+    int LastOpenError() const { return openError_; }
+
 private:
     void ReceiveLoop();
     void TransmitLoop();
@@ -104,6 +109,7 @@ private:
     SerialLineDriver& lines_;
     std::array<std::string, kMaxPort> paths_;
     Parameters params_;
+    int openError_ = 0;
 
     std::atomic<int> state_{-1};
     std::atomic<bool> lost_{false};

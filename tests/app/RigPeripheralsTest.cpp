@@ -188,7 +188,11 @@ TEST(RigPeripherals, LostPortIsReportedOnTheTimer) {
 TEST(RigPeripherals, PortThatCannotOpenIsDroppedFromTheSettings) {
     const auto ini = [&] {
         RigFrame f("[Port]\nNumber=4\nCom4Device=/nonexistent/ttyUSB9\n");
-        EXPECT_EQ(f.asked, std::vector<std::string>{"Error opening COM4\r\nTry again?"});
+        EXPECT_EQ(f.asked.size(), 1u);
+        for (const std::string& asked : f.asked) {
+            EXPECT_EQ(asked.rfind("Cannot open /nonexistent/ttyUSB9: No such file", 0), 0u)
+                << asked;
+        }
         EXPECT_EQ(f.frame->Settings().portNumber, 0);
         f.Close();
         return f.Ini();

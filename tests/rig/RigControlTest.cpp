@@ -139,7 +139,9 @@ TEST(RigControlTest, FailedOpenAsksAgainUntilNo) {
     r.prompt.yesAnswers = 2;
     r.rig.OpenRigPort();
     ASSERT_EQ(r.prompt.asked.size(), 3u);
-    EXPECT_EQ(r.prompt.asked[0], "Error opening COM2\r\nTry again?");
+    EXPECT_EQ(r.prompt.asked[0],
+              "Cannot open /nonexistent/ttyUSB1: No such file or directory (is the interface "
+              "plugged in?).\r\nTry again?");
     EXPECT_EQ(r.rig.Settings().number, RigControl::kPortNone);
     EXPECT_TRUE(r.cat.starts.empty());  // No does not fall back to the CAT program
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -84,6 +85,30 @@ TEST(SerialDevicesTest, LabelsNameTheNodeAndTheAdapter) {
 
     // A by-id name that says nothing still shows the node it leads to.
     EXPECT_EQ(SerialDeviceLabel({"/dev/serial/by-id/x", "/dev/ttyUSB3"}), "/dev/ttyUSB3");
+}
+
+TEST(SerialDevicesTest, OpenProblemsNameTheDeviceTheReasonAndTheRemedy) {
+    struct Case {
+        const char* path;
+        int err;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", EACCES,
+         "Cannot open /dev/ttyUSB0: Permission denied (is your user in the dialout group? Add it "
+         "with \"sudo usermod -aG dialout $USER\" and log in again)"},
+        {"/dev/ttyACM1", ENOENT,
+         "Cannot open /dev/ttyACM1: No such file or directory (is the interface plugged in?)"},
+        {"/dev/ttyS0", EBUSY,
+         "Cannot open /dev/ttyS0: Device or resource busy (another program is using it)"},
+        {"/dev/null", ENOTTY,
+         "Cannot open /dev/null: Inappropriate ioctl for device (it is not a serial port)"},
+        {"/dev/ttyUSB1", EIO, "Cannot open /dev/ttyUSB1: Input/output error"},
+        {"", ENOENT, "No serial device is set for this port"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SerialOpenProblem(c.path, c.err), c.text);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "RigTestSupport.h"
@@ -95,13 +96,20 @@ TEST(SerialPortTest, OpenFailuresReportTheirCause) {
     FakeLines lines;
     SerialPort port(lines);
     EXPECT_EQ(port.Open(2, 9600, 8, 0, 0, 0, 0, false), SerialPort::kOpenPortFailed);  // no path
+    EXPECT_EQ(port.LastOpenError(), ENOENT);
     port.SetDevicePath(2, "/nonexistent/ttyUSB9");
     EXPECT_EQ(port.Open(2, 9600, 8, 0, 0, 0, 0, false), SerialPort::kOpenPortFailed);
+    EXPECT_EQ(port.LastOpenError(), ENOENT);
+    port.SetDevicePath(2, "/dev/null");  // opens, but is no serial port
+    EXPECT_EQ(port.Open(2, 9600, 8, 0, 0, 0, 0, false), SerialPort::kOpenSettingsRejected);
+    EXPECT_EQ(port.LastOpenError(), ENOTTY);
     port.SetDevicePath(2, pty.SlavePath());
     EXPECT_EQ(port.Open(2, 12345, 8, 0, 0, 0, 0, false), SerialPort::kOpenSettingsRejected);
+    EXPECT_EQ(port.LastOpenError(), EINVAL);
     EXPECT_EQ(port.Open(2, 9600, 9, 0, 0, 0, 0, false), SerialPort::kOpenSettingsRejected);
     EXPECT_EQ(port.State(), -1);
     EXPECT_EQ(port.Open(2, 9600, 8, 0, 0, 0, 0, false), SerialPort::kOpenOk);
+    EXPECT_EQ(port.LastOpenError(), 0);
 }
 
 TEST(SerialPortTest, VanishedDeviceEndsThePortCleanly) {

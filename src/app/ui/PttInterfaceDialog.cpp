@@ -14,8 +14,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <cstdio>
 
+#include <unistd.h>
+
+#include "app/FirstStart.h"
 #include "app/MainSettings.h"
 #include "app/RigPeripherals.h"
 #include "rig/CivFrame.h"
@@ -25,8 +29,10 @@ namespace varkona {
 
 namespace {
 
-bool IsComSlot(int index) {
-    return index >= 1 && index <= SerialPort::kMaxPort;
+constexpr int kKindRole = Qt::UserRole + 1;
+
+bool IsComSlot(int number) {
+    return number >= 1 && number <= SerialPort::kMaxPort;
 }
 
 }  // namespace
@@ -37,32 +43,48 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
     setWindowTitle(tr("PTT interface"));
     rig.PullSettings();  // "Fourband" may have changed since the port was opened
     const RigPortSettings& s = rig.Station().Rig().Settings();
+    initialNumber_ = s.number;
 
+    // One list: no port, the serial devices by name (the device in use stays
+    // listed while unplugged), the CAT program. A path may be typed in.
     port_ = new QComboBox(this);
-    for (const std::string& name : PortChoiceList()) {
-        port_->addItem(QString::fromStdString(name));
+    port_->setEditable(true);
+    port_->setInsertPolicy(QComboBox::NoInsert);
+    port_->setMinimumContentsLength(36);
+    port_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    port_->setToolTip(
+        tr("The serial device whose RTS or DTR line keys the radio; choose it from "
+           "the list or type its path (/dev/ttyUSB0)"));
+    const auto addPort = [this](const QString& text, PortKind kind, const std::string& path) {
+        port_->addItem(text, QString::fromStdString(path));
+        port_->setItemData(port_->count() - 1, static_cast<int>(kind), kKindRole);
+        if (!path.empty()) {
+            port_->setItemData(port_->count() - 1, QString::fromStdString(path), Qt::ToolTipRole);
+        }
+    };
+    addPort(tr("None (VOX, or no interface)"), PortKind::None, {});
+    const PttPortList ports =
+        PttPortChoices(devices, IsComSlot(s.number) ? rig.ComDevice(s.number) : std::string());
+    for (const PttPortChoice& p : ports.ports) {
+        const QString label = QString::fromStdString(p.label);
+        addPort(p.present ? label : tr("%1 (not plugged in)").arg(label), PortKind::Device, p.path);
+    }
+    addPort(tr("External (the kamrig CAT program)"), PortKind::External, {});
+    if (IsComSlot(s.number) && ports.selected >= 0) {
+        port_->setCurrentIndex(ports.selected + 1);  // after "None"
+        initialPath_ = ports.ports[static_cast<std::size_t>(ports.selected)].path;
+    } else {
+        port_->setCurrentIndex(s.number == RigControl::kPortExternal ? port_->count() - 1 : 0);
     }
     auto* portLabel = new QLabel(tr("&Port:"), this);
     portLabel->setBuddy(port_);
     settings_ = new QPushButton(tr("Settings"), this);
     settings_->setToolTip(tr("Radio settings of the kamrig CAT program"));
-
-    device_ = new QComboBox(this);
-    device_->setEditable(true);
-    device_->setInsertPolicy(QComboBox::NoInsert);
-    device_->setMinimumContentsLength(36);
-    device_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    for (const SerialDeviceEntry& d : devices) {
-        // Shown by node and adapter, stored by the stable name.
-        const QString path = QString::fromStdString(d.path);
-        device_->addItem(QString::fromStdString(SerialDeviceLabel(d)), path);
-        device_->setItemData(device_->count() - 1, path, Qt::ToolTipRole);
-    }
-    deviceLabel_ = new QLabel(tr("De&vice:"), this);
-    deviceLabel_->setBuddy(device_);
-    for (int slot = 1; slot <= SerialPort::kMaxPort; ++slot) {
-        devicePaths_[static_cast<std::size_t>(slot)] = rig.ComDevice(slot);
-    }
+    problem_ = new QLabel(this);
+    problem_->setWordWrap(true);
+    QPalette warn = problem_->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xB0, 0x20, 0x20));
+    problem_->setPalette(warn);
 
     rts_ = new QCheckBox(tr("&RTS as PTT"), this);
     dtr_ = new QCheckBox(tr("&DTR as PTT"), this);
@@ -99,8 +121,7 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
     portRow->addWidget(settings_);
     grid->addWidget(portLabel, 0, 0);
     grid->addLayout(portRow, 0, 1);
-    grid->addWidget(deviceLabel_, 1, 0);
-    grid->addWidget(device_, 1, 1);
+    grid->addWidget(problem_, 1, 1);
     grid->addWidget(rts_, 2, 1);
     grid->addWidget(dtr_, 3, 1);
     grid->addWidget(civ_, 4, 0, 1, 2);
@@ -139,56 +160,42 @@ PttInterfaceDialog::PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDe
 
     connect(buttons, &QDialogButtonBox::accepted, this, &PttInterfaceDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PttInterfaceDialog::reject);
-    connect(port_, &QComboBox::currentIndexChanged, this, &PttInterfaceDialog::PortChanged);
+    connect(port_, &QComboBox::currentTextChanged, this, &PttInterfaceDialog::UpdateVisibility);
     connect(civ_, &QCheckBox::toggled, this, &PttInterfaceDialog::UpdateVisibility);
     connect(settings_, &QPushButton::clicked, this, &PttInterfaceDialog::RunCatSettings);
-
-    const int number = s.number;
-    port_->setCurrentIndex(number >= 0 && number < port_->count() ? number : 0);
-    PortChanged(port_->currentIndex());
-}
-
-std::string PttInterfaceDialog::ChosenDevice() const {
-    // A listed entry stands for its stable path; anything else was typed in
-    // (or kept from the settings) and is used as written.
-    const QString text = device_->currentText().trimmed();
-    const int listed = device_->findText(text, Qt::MatchExactly);
-    if (listed >= 0) {
-        return device_->itemData(listed).toString().toStdString();
-    }
-    return text.toStdString();
-}
-
-void PttInterfaceDialog::RememberDevice() {
-    if (IsComSlot(shownSlot_)) {
-        devicePaths_[static_cast<std::size_t>(shownSlot_)] = ChosenDevice();
-    }
-}
-
-void PttInterfaceDialog::PortChanged(int index) {
-    RememberDevice();
-    shownSlot_ = IsComSlot(index) ? index : 0;
-    if (shownSlot_ != 0) {
-        const QString path =
-            QString::fromStdString(devicePaths_[static_cast<std::size_t>(shownSlot_)]);
-        const int found = device_->findData(path);
-        if (found >= 0) {
-            device_->setCurrentIndex(found);
-        } else {
-            device_->setEditText(path);
-        }
-        deviceLabel_->setText(tr("De&vice of %1:").arg(port_->itemText(index)));
-    }
     UpdateVisibility();
 }
 
+PttInterfaceDialog::PortChoice PttInterfaceDialog::ChosenPort() const {
+    // A listed entry stands for what it names (a device by its stable path);
+    // anything else was typed in and is used as written.
+    const QString text = port_->currentText().trimmed();
+    if (text.isEmpty()) {
+        return {};
+    }
+    const int listed = port_->findText(text, Qt::MatchExactly);
+    if (listed < 0) {
+        return {PortKind::Device, text.toStdString()};
+    }
+    return {static_cast<PortKind>(port_->itemData(listed, kKindRole).toInt()),
+            port_->itemData(listed).toString().toStdString()};
+}
+
+int PttInterfaceDialog::SlotFor(const std::string& path) const {
+    // The slot already naming the device, else the slot in use.
+    for (int slot = 1; slot <= SerialPort::kMaxPort; ++slot) {
+        if (rig_.ComDevice(slot) == path) {
+            return slot;
+        }
+    }
+    return IsComSlot(initialNumber_) ? initialNumber_ : 1;
+}
+
 void PttInterfaceDialog::UpdateVisibility() {
-    const int index = port_->currentIndex();
-    const bool com = IsComSlot(index);
-    settings_->setVisible(index == RigControl::kPortExternal);
-    deviceLabel_->setVisible(com);
-    device_->setVisible(com);
-    const bool keying = com && rig_.Station().Rig().Settings().fourband == 0;
+    const PortChoice choice = ChosenPort();
+    const bool device = choice.kind == PortKind::Device;
+    settings_->setVisible(choice.kind == PortKind::External);
+    const bool keying = device && rig_.Station().Rig().Settings().fourband == 0;
     rts_->setVisible(keying);
     dtr_->setVisible(keying);
     const bool civ = civ_->isChecked();
@@ -196,6 +203,13 @@ void PttInterfaceDialog::UpdateVisibility() {
     model_->setVisible(civ);
     baudLabel_->setVisible(civ);
     baud_->setVisible(civ);
+    // Said here, before OK tries to open it.
+    QString problem;
+    if (device && ::access(choice.path.c_str(), R_OK | W_OK) != 0) {
+        problem = QString::fromStdString(SerialOpenProblem(choice.path, errno));
+    }
+    problem_->setText(problem);
+    problem_->setVisible(!problem.isEmpty());
 }
 
 void PttInterfaceDialog::RunCatSettings() {
@@ -221,15 +235,20 @@ void PttInterfaceDialog::RunCatSettings() {
 }
 
 void PttInterfaceDialog::accept() {
-    RememberDevice();
-    for (int slot = 1; slot <= SerialPort::kMaxPort; ++slot) {
-        const std::string& path = devicePaths_[static_cast<std::size_t>(slot)];
-        if (!path.empty() && path != rig_.ComDevice(slot)) {
-            rig_.SetComDevice(slot, path);
+    const PortChoice choice = ChosenPort();
+    PttDialogResult r;
+    r.portIndex = RigControl::kPortNone;
+    if (choice.kind == PortKind::External) {
+        r.portIndex = RigControl::kPortExternal;
+    } else if (choice.kind == PortKind::Device && IsComSlot(initialNumber_) &&
+               choice.path == initialPath_) {
+        r.portIndex = initialNumber_;  // unchanged: the slot keeps its value as written
+    } else if (choice.kind == PortKind::Device) {
+        r.portIndex = SlotFor(choice.path);
+        if (rig_.ComDevice(r.portIndex) != choice.path) {
+            rig_.SetComDevice(r.portIndex, choice.path);
         }
     }
-    PttDialogResult r;
-    r.portIndex = port_->currentIndex();
     r.useIcomCiv = civ_->isChecked();
     r.baudText = baud_->currentText().toStdString();
     r.modelText = model_->currentText().toStdString();

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,15 @@ namespace varkona {
 
 class RigPeripherals;
 
-// "PTT interface": which port keys the radio (none, a COM slot and its device,
-// or the external CAT program), RTS/DTR as push-to-talk, Icom CI-V, and who
-// else may use the program link (keying by other programs, the TCP listener).
+// "PTT interface": which port keys the radio (none, a serial device chosen by
+// name or typed in as a path, or the external CAT program), RTS/DTR as
+// push-to-talk, Icom CI-V, and who else may use the program link (keying by
+// other programs, the TCP listener). The chosen device is kept in a COM slot
+// of the settings ("Number" and "Com<n>Device"), as before.
 class PttInterfaceDialog : public QDialog {
     Q_OBJECT
 public:
-    // devices: the serial devices offered for the COM slots (ListSerialDevices()).
+    // devices: the serial devices offered by name (ListSerialDevices()).
     PttInterfaceDialog(RigPeripherals& rig, std::vector<SerialDeviceEntry> devices,
                        QWidget* parent = nullptr);
 
@@ -33,31 +34,37 @@ public:
 
     // For tests.
     QComboBox* PortList() const { return port_; }
-    QComboBox* DeviceList() const { return device_; }
     QPushButton* SettingsButton() const { return settings_; }
     QCheckBox* RtsBox() const { return rts_; }
     QCheckBox* DtrBox() const { return dtr_; }
     QCheckBox* CivBox() const { return civ_; }
     QComboBox* ModelList() const { return model_; }
     QComboBox* BaudList() const { return baud_; }
-    QLabel* DeviceLabel() const { return deviceLabel_; }
+    // Why the chosen device cannot be opened now (hidden when it can).
+    QLabel* ProblemLabel() const { return problem_; }
     QCheckBox* OthersMayTransmitBox() const { return othersTx_; }
     QCheckBox* TcpBox() const { return tcp_; }
     QSpinBox* TcpPortBox() const { return tcpPort_; }
 
+    // What the port list names now: none, a serial device (path) or the CAT
+    // program.
+    enum class PortKind { None, Device, External };
+    struct PortChoice {
+        PortKind kind = PortKind::None;
+        std::string path;
+    };
+    PortChoice ChosenPort() const;
+
 private:
-    void PortChanged(int index);
     void UpdateVisibility();
-    void RememberDevice();
-    std::string ChosenDevice() const;
+    int SlotFor(const std::string& path) const;
     void RunCatSettings();
 
     RigPeripherals& rig_;
-    std::array<std::string, 10> devicePaths_;  // by slot 1..9
-    int shownSlot_ = 0;
+    int initialNumber_ = 0;
+    std::string initialPath_;  // the device listed for the slot in use on opening
     QComboBox* port_ = nullptr;
-    QLabel* deviceLabel_ = nullptr;
-    QComboBox* device_ = nullptr;
+    QLabel* problem_ = nullptr;
     QPushButton* settings_ = nullptr;
     QCheckBox* rts_ = nullptr;
     QCheckBox* dtr_ = nullptr;
