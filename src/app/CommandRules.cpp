@@ -74,14 +74,13 @@ CommandState CommandRule(CommandId id, const CommandSnapshot& s) {
         case CommandId::Snap:
             return Check(s.snap);
         case CommandId::Squelch:
-            // The menu item stays grey; keys and macros toggle it.
-            return Check(s.squelch, false);
+            return Check(s.squelch);
         case CommandId::Rx:
             return Check(s.soundState == SoundState::Receive);
         case CommandId::Tx:
             return Check(transmitting, !pactor && s.scanState == ScanState::Off);
         case CommandId::SoundOff:
-            return Check(s.soundState == SoundState::Off, false);
+            return Check(s.soundState == SoundState::Off);
         case CommandId::ContinuousSeek:
             return Check(s.seekAnimation);
         case CommandId::ArrowsForSeek:

@@ -1,5 +1,7 @@
 #include "app/CommandTable.h"
 
+#include <algorithm>
+
 namespace varkona {
 
 namespace {
@@ -25,6 +27,7 @@ constexpr CommandEntry kTable[] = {
     {CommandId::Copy, MenuId::Edit, "&Copy\tCtrl+C", ""},
     {CommandId::Paste, MenuId::Edit, "&Paste\tCtrl+V", ""},
     {CommandId::InsertEnd, MenuId::Edit, "Inse&rt '\u00ae'", "Alt+End"},
+    {CommandId::None, MenuId::Edit, nullptr, ""},
 
     {CommandId::ClearA, MenuId::Clear, "Clear &A", ""},
     {CommandId::ClearB, MenuId::Clear, "Clear &B", ""},
@@ -46,12 +49,9 @@ constexpr CommandEntry kTable[] = {
 
     {CommandId::Afc, MenuId::Options, "&AFC", ""},
     {CommandId::Snap, MenuId::Options, "S&nap", ""},
-    {CommandId::Squelch, MenuId::Options, "S&quelch", ""},
+    {CommandId::Squelch, MenuId::Options, "S&quelch", "",
+     "Shows only text received above the squelch threshold"},
     {CommandId::SquelchThreshold, MenuId::Options, "Squelch threshol&d...", ""},
-    {CommandId::None, MenuId::Options, nullptr, ""},
-    {CommandId::Rx, MenuId::Options, "&RX", ""},
-    {CommandId::Tx, MenuId::Options, "&TX", ""},
-    {CommandId::SoundOff, MenuId::Options, "SB o&ff", ""},
     {CommandId::None, MenuId::Options, nullptr, ""},
     {CommandId::ContinuousSeek, MenuId::Options, "&Continuous Seek", ""},
     {CommandId::ArrowsForSeek, MenuId::Options, "Arro&ws for Seek", ""},
@@ -72,24 +72,36 @@ constexpr CommandEntry kTable[] = {
     {CommandId::UnderlineSent, MenuId::View, "Underline sent text", ""},
     {CommandId::MarkUnsent, MenuId::View, "Mark text still to send", ""},
 
+    {CommandId::Rx, MenuId::Channel, "&RX", "", "Receive: listen through the sound card"},
+    {CommandId::Tx, MenuId::Channel, "&TX", "", "Transmit the text of the transmit pane"},
+    {CommandId::SoundOff, MenuId::Channel, "SB o&ff", "",
+     "Sound off: stop receiving and transmitting and let go of the sound card"},
+    {CommandId::None, MenuId::Channel, nullptr, ""},
     {CommandId::SingleChannel, MenuId::Channel, "&Single channel mode", ""},
     {CommandId::DualChannel, MenuId::Channel, "&Dual channel mode", ""},
     {CommandId::None, MenuId::Channel, nullptr, ""},
     {CommandId::TransmitA, MenuId::Channel, "Transmit &A", ""},
     {CommandId::TransmitB, MenuId::Channel, "Transmit &B", ""},
 
-    {CommandId::LockTx, MenuId::Lock, "Loc&k TX frequency", ""},
-    {CommandId::UnlockTx, MenuId::Lock, "&Unlock TX frequency", ""},
+    {CommandId::None, MenuId::Channel, nullptr, ""},
+    {CommandId::LockTx, MenuId::Channel, "Loc&k TX frequency", ""},
+    {CommandId::UnlockTx, MenuId::Channel, "&Unlock TX frequency", ""},
 
     {CommandId::None, MenuId::Configure, "@personal", ""},
     {CommandId::FirstStart, MenuId::Configure, "First-start &assistant...", ""},
-    {CommandId::WaterfallDrive, MenuId::Configure, "Waterfall dri&ve...", ""},
-    {CommandId::TransmitterDrive, MenuId::Configure, "Tr&ansmitter drive...", ""},
+    {CommandId::None, MenuId::Configure, nullptr, ""},
     {CommandId::SoundCard, MenuId::Configure, "Sound ca&rd...", ""},
+    {CommandId::None, MenuId::Configure, "@sound-levels", ""},
+    {CommandId::WaterfallDrive, MenuId::Configure, "Waterfall dri&ve...", "",
+     "The receive level from the sound card: Varkona's level dialog when it controls the "
+     "levels, else the desktop's recording mixer"},
+    {CommandId::TransmitterDrive, MenuId::Configure, "Tr&ansmitter drive...", "",
+     "The transmit level: the desktop's playback mixer"},
     {CommandId::SerialPort, MenuId::Configure, "Serial p&ort...", ""},
     {CommandId::RigAndReporting, MenuId::Configure, "R&ig and reporting...", ""},
     {CommandId::None, MenuId::Configure, "@appearance", ""},
-    {CommandId::WaterfallColours, MenuId::Configure, "&Waterfall...", ""},
+    {CommandId::WaterfallColours, MenuId::Configure, "&Waterfall...", "",
+     "The waterfall's colours (Spectrum colors)"},
     {CommandId::Band, MenuId::Configure, "&Band...", ""},
     {CommandId::MarkersDialog, MenuId::Configure, "&Markers...", ""},
     {CommandId::SoundHistory, MenuId::Configure, "Sound &history...", ""},
@@ -202,6 +214,14 @@ std::string PlainCommandText(std::string_view text) {
 }
 
 std::vector<ShortcutLine> KeyboardShortcuts() {
+    // Qt calls Shift+Tab "Backtab" (with or without the Shift it comes
+    // with); the list says what the operator presses.
+    const auto shown = [](std::string_view key) -> std::string {
+        if (key == "Backtab" || key == "Shift+Backtab") {
+            return "Shift+Tab";
+        }
+        return std::string(key);
+    };
     std::vector<ShortcutLine> out;
     for (const CommandEntry& e : kTable) {
         if (e.text == nullptr || e.text[0] == '@') {
@@ -212,7 +232,16 @@ std::vector<ShortcutLine> KeyboardShortcuts() {
             const std::size_t end = keys.find(';');
             const std::string_view key = keys.substr(0, end);
             if (!key.empty()) {
-                out.push_back({std::string(key), PlainCommandText(e.text)});
+                const std::string name = shown(key);
+                const std::string action = PlainCommandText(e.text);
+                const auto same = std::find_if(out.begin(), out.end(), [&](const ShortcutLine& l) {
+                    return l.key == name && l.action == action;
+                });
+                if (same != out.end()) {
+                    same->bound += ";" + std::string(key);
+                } else {
+                    out.push_back({name, action, std::string(key)});
+                }
             }
             keys = end == std::string_view::npos ? std::string_view() : keys.substr(end + 1);
         }

@@ -9,17 +9,19 @@
 
 namespace varkona {
 
-// Where a command's item sits.
-enum class MenuId { None, File, Edit, Clear, Mode, Options, View, Channel, Lock, Configure, Help };
+// Where a command's item sits. Clear is a submenu at the end of Edit.
+enum class MenuId { None, File, Edit, Clear, Mode, Options, View, Channel, Configure, Help };
 
 // One menu item or key: its command, menu, text and keys (portable key
 // names separated by ';'). A null text in a menu is a separator; a text
 // starting with '@' marks where another part of the window adds its items.
+// tip: what the item does, in words, where its text alone does not say.
 struct CommandEntry {
     CommandId id;
     MenuId menu;
     const char* text;
     const char* keys;
+    const char* tip = nullptr;
 };
 
 // Every command with an item or a key, in menu order.
@@ -41,12 +43,15 @@ bool OpensDialog(CommandId id);
 std::string PlainCommandText(std::string_view text);
 
 // One line of the keyboard-shortcut list: a key in portable form ("Ctrl+P")
-// and what it does.
+// as the operator presses it, what it does, and the table keys the line
+// stands for (';'-separated: Shift+Tab stands for "Shift+Backtab;Backtab").
 struct ShortcutLine {
     std::string key;
     std::string action;
+    std::string bound;
 };
-// Every key of the command table, in table order, one line per key.
+// Every key of the command table, in table order, one line per key and
+// action.
 std::vector<ShortcutLine> KeyboardShortcuts();
 
 }  // namespace varkona

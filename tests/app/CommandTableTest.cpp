@@ -59,13 +59,21 @@ TEST(CommandTableMenus, PlainTexts) {
     }
 }
 
-TEST(CommandTableMenus, ShortcutListHoldsEveryKeyOfTheTable) {
-    std::multimap<std::string, std::string> listed;
+TEST(CommandTableMenus, ShortcutListHoldsEveryKeyOfTheTableOnceAsPressed) {
+    std::multimap<std::string, std::string> bound;  // table key -> action
+    std::set<std::pair<std::string, std::string>> lines;
     for (const ShortcutLine& l : KeyboardShortcuts()) {
         EXPECT_FALSE(l.key.empty());
         EXPECT_FALSE(l.action.empty()) << l.key;
         EXPECT_EQ(l.action.find('&'), std::string::npos) << l.action;
-        listed.emplace(l.key, l.action);
+        EXPECT_EQ(l.key.find("Backtab"), std::string::npos) << l.key;
+        EXPECT_TRUE(lines.emplace(l.key, l.action).second) << l.key << " twice";
+        std::size_t start = 0;
+        while (start < l.bound.size()) {
+            const std::size_t end = std::min(l.bound.find(';', start), l.bound.size());
+            bound.emplace(l.bound.substr(start, end - start), l.action);
+            start = end + 1;
+        }
     }
     std::size_t keys = 0;
     for (const CommandEntry& e : CommandTable()) {
@@ -76,16 +84,16 @@ TEST(CommandTableMenus, ShortcutListHoldsEveryKeyOfTheTable) {
             const std::string key = all.substr(start, end - start);
             ++keys;
             bool found = false;
-            for (auto [it, last] = listed.equal_range(key); it != last; ++it) {
+            for (auto [it, last] = bound.equal_range(key); it != last; ++it) {
                 found = found || it->second == PlainCommandText(e.text);
             }
             EXPECT_TRUE(found) << key << " for " << e.text;
             start = end + 1;
         }
     }
-    EXPECT_EQ(listed.size(), keys);  // nothing listed that the table does not hold
-    EXPECT_TRUE(listed.count("Shift+Backtab"));
-    EXPECT_TRUE(listed.count("Pause"));
+    EXPECT_EQ(bound.size(), keys);  // nothing listed that the table does not hold
+    EXPECT_TRUE(lines.count({"Shift+Tab", "Previous pane"}));
+    EXPECT_TRUE(lines.count({"Pause", "TX/RX"}));
 }
 
 }  // namespace

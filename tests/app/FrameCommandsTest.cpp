@@ -323,7 +323,9 @@ TEST(CommandRules, EnableAndCheckFollowTheState) {
     s.mode = ModemMode::Pactor;
     EXPECT_FALSE(CommandRule(CommandId::Tx, s).enabled);
     EXPECT_FALSE(CommandRule(CommandId::SeekLeft, s).enabled);
-    EXPECT_FALSE(CommandRule(CommandId::Squelch, s).enabled);  // the menu item stays grey
+    // Toggles and sound off can be chosen from the menu in every state.
+    EXPECT_TRUE(CommandRule(CommandId::Squelch, s).enabled);
+    EXPECT_TRUE(CommandRule(CommandId::SoundOff, s).enabled);
     s.seeking = true;
     EXPECT_TRUE(CommandRule(CommandId::StopSeek, s).enabled);
     s.soundHistorySeconds = 30;

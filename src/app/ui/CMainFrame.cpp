@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -58,6 +59,7 @@
 #include "app/ui/WindowMacroHost.h"
 #include "audio/SoundEngine.h"
 #include "audio/devices/SoundSystem.h"
+#include "banddecoder/ui/BandActivityPanel.h"
 #include "base/AirText.h"
 #include "logbook/Adif.h"
 #include "modem/ModemEngine.h"
@@ -201,6 +203,61 @@ CMainFrame::~CMainFrame() {
 
 // --- layout ---
 
+namespace {
+
+// Lines a receive pane keeps however small the window; lines the receive
+// panes (together) and the transmit pane get before the waterfall gives way.
+constexpr int kMinRxLines = 2;
+constexpr int kWantedRxLines = 6;
+constexpr int kWantedTxLines = 2;
+// At most this share of the window's height goes to the band activity panel.
+constexpr double kBandPanelShare = 0.3;
+
+int TextHeight(const QTextEdit* view, int lines) {
+    const int margins = static_cast<int>(2 * view->document()->documentMargin());
+    return view->fontMetrics().lineSpacing() * lines + 2 * view->frameWidth() + margins;
+}
+
+// Lowers the waterfall (down to what its controls need) while the panes
+// above it are lower than `wanted`; the operator's height is kept otherwise.
+void GiveWayToThePanes(QSplitter& s1, int wanted) {
+    const QList<int> sizes = s1.sizes();
+    if (sizes.size() != 2) {
+        return;
+    }
+    const int least = s1.widget(1)->minimumSizeHint().height();
+    if (sizes[0] >= wanted || sizes[1] <= least) {
+        return;
+    }
+    const int waterfall = std::max(least, sizes[0] + sizes[1] - wanted);
+    s1.setSizes({sizes[0] + sizes[1] - waterfall, waterfall});
+}
+
+}  // namespace
+
+int CMainFrame::PanesWanted() const {
+    const bool dual = rxPane_[1]->isVisible() && s3_->orientation() == Qt::Vertical;
+    const int header = rxPane_[0]->header()->sizeHint().height();
+    const int rx = dual ? 2 * (header + TextHeight(rx_[0], kWantedRxLines / 2)) + s3_->handleWidth()
+                        : header + TextHeight(rx_[0], kWantedRxLines);
+    return rx + s2_->handleWidth() + std::max(TextHeight(kbd_, kWantedTxLines), kbd_->height());
+}
+
+void CMainFrame::CapBandPanel() {
+    if (bandPanel_ == nullptr || !bandPanel_->isVisible() || bandPanel_->isFloating()) {
+        return;
+    }
+    const Qt::DockWidgetArea area = dockWidgetArea(bandPanel_);
+    if (area != Qt::BottomDockWidgetArea && area != Qt::TopDockWidgetArea) {
+        return;
+    }
+    const int cap = std::max(bandPanel_->minimumSizeHint().height(),
+                             static_cast<int>(height() * kBandPanelShare));
+    if (bandPanel_->height() > cap) {
+        resizeDocks({bandPanel_}, {cap}, Qt::Vertical);
+    }
+}
+
 void CMainFrame::BuildViews() {
     MainSettings& s = logic_->Settings();
     s1_ = new QSplitter(Qt::Vertical, this);
@@ -262,8 +319,8 @@ void CMainFrame::BuildViews() {
         row->addLayout(waterColumn, 1);
         auto* controls = new QWidget(waterfallPane);
         controls->setObjectName("WaterfallControls");
-        // The controls never hold the pane higher than the operator makes it.
-        controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+        // The pane is never lower than its controls, so they stay whole.
+        controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
         auto* column = new QVBoxLayout(controls);
         column->setContentsMargins(3, 2, 3, 2);
         column->setSpacing(2);
@@ -318,10 +375,15 @@ void CMainFrame::BuildViews() {
     s3_->setChildrenCollapsible(true);
     spectrum_->setMinimumHeight(25);
     // A text view's own minimum (frame and scroll bar) would hold the transmit
-    // pane above the height the settings give it.
-    kbd_->setMinimumHeight(20);
+    // pane above the height the settings give it; a line of text it keeps.
+    kbd_->setMinimumHeight(TextHeight(kbd_, 1));
+    // However small the window, a receive pane shows a few lines.
+    for (CRxView* rx : rx_) {
+        rx->setMinimumHeight(TextHeight(rx, kMinRxLines));
+    }
     kbd_->installEventFilter(this);
     rx_[0]->installEventFilter(this);
+    s1_->installEventFilter(this);  // the waterfall gives way to the panes
     setCentralWidget(s1_);
 
     const int cx = width();
@@ -332,7 +394,6 @@ void CMainFrame::BuildViews() {
     if (!logic_->Store().ReadRaw("Window", "SpectrumHeight")) {
         s.spectrumHeight = std::max(cy / 3, 60);
         waterfallAtAThird_ = true;
-        s1_->installEventFilter(this);
         connect(s1_, &QSplitter::splitterMoved, this, [this] { waterfallAtAThird_ = false; });
     }
     s1_->setSizes({std::max(cy - s.spectrumHeight - 7, 0), static_cast<int>(s.spectrumHeight)});
@@ -615,6 +676,10 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         // The panes' height is real now; bars that wrap into a second row or a
         // larger window change it again until the operator sets the height.
         PlaceWaterfallAtAThird();
+    }
+    if (watched == s1_ && (t == QEvent::Show || t == QEvent::Resize) && s1_->isVisible()) {
+        GiveWayToThePanes(*s1_, PanesWanted());
+        CapBandPanel();
     }
     if (t == QEvent::Resize && trackTxHeight_ && !isMinimized()) {
         if (watched == kbd_) {

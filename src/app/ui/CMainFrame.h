@@ -236,6 +236,11 @@ private:
     void BuildViews();
     // Gives the waterfall a third of the panes' height as they are laid out now.
     void PlaceWaterfallAtAThird();
+    // The height the receive and transmit panes get before the waterfall
+    // gives way (a few lines each).
+    int PanesWanted() const;
+    // Keeps a docked band activity panel to its share of the window.
+    void CapBandPanel();
     void BuildLogbook();
     void BuildMenus();
     void BuildBandActivity();

@@ -217,6 +217,8 @@ void CMainFrame::AddPersonalDataCommand(QMenu* menu) {
 void CMainFrame::AddAppearanceCommands(QMenu* menu) {
     AddCommand(menu, CommandId::Font, tr("&Font..."), {}, [this] { FontCommand(); });
     QMenu* colours = menu->addMenu(tr("&Colors"));
+    colours->setObjectName(QStringLiteral("Colors"));
+    colours->setToolTipsVisible(true);
     for (const ColourItem& item : kColourItems) {
         const CommandId id = item.id;
         AddCommand(colours, id, tr(item.text), {}, [this, id] { ColourCommand(id); });

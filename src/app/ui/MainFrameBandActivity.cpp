@@ -55,6 +55,10 @@ void CMainFrame::BuildBandActivity() {
             return;
         }
         BandActivity& b = logic_->Band();
+        if (open) {
+            // Opened, it takes no more than its share of the window.
+            QTimer::singleShot(0, this, [this] { CapBandPanel(); });
+        }
         if (open && !b.IsOpen()) {
             if (!bandLink_) {
                 bandLink_ = std::make_shared<BandLink>(rig_->Station().Link().Registry());

@@ -250,7 +250,7 @@ void CMainFrame::ShowKeyboardShortcuts() {
         const QKeySequence key =
             QKeySequence::fromString(QString::fromStdString(l.key), QKeySequence::PortableText);
         auto* keyItem = new QTableWidgetItem(key.toString(QKeySequence::NativeText));
-        keyItem->setData(Qt::UserRole, QString::fromStdString(l.key));
+        keyItem->setData(Qt::UserRole, QString::fromStdString(l.bound));
         table->setItem(row, 0, keyItem);
         table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(l.action)));
     }

@@ -19,6 +19,7 @@
 #include "app/CommandTable.h"
 #include "app/FrameCommands.h"
 #include "app/MainFrameLogic.h"
+#include "app/ui/BookmarkListWindow.h"
 #include "app/ui/MarkersDialog.h"
 #include "app/ui/ReceivePrinter.h"
 #include "app/ui/SoundDeviceParametersDialog.h"
@@ -178,7 +179,8 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
         case CommandId::WaterfallDrive:
             // "VolumeCtrl" on: the program's own level dialog; off: the desktop's mixer.
             return [this] {
-                if (!RunSoundDeviceParameters(*logic_, this)) {
+                if (!RunSoundDeviceParameters(*logic_, this, false,
+                                              [this](QDialog& d) { return RunDialog(d); })) {
                     StartMixer(true);
                 }
             };
@@ -245,19 +247,33 @@ std::function<void()> CMainFrame::WindowHandler(CommandId id) {
 void CMainFrame::BuildMenus() {
     std::map<MenuId, QMenu*> menus;
     const std::pair<MenuId, const char*> titles[] = {
-        {MenuId::File, "&File"},           {MenuId::Edit, "Ed&it"},
-        {MenuId::Clear, "Clea&r"},         {MenuId::Mode, "&Mode"},
-        {MenuId::Options, "O&ptions"},     {MenuId::View, "&View"},
-        {MenuId::Channel, "Chann&el"},     {MenuId::Lock, "Loc&k"},
+        {MenuId::File, "&File"},           {MenuId::Edit, "Ed&it"}, {MenuId::Mode, "&Mode"},
+        {MenuId::Options, "O&ptions"},     {MenuId::View, "&View"}, {MenuId::Channel, "Chann&el"},
         {MenuId::Configure, "Config&ure"}, {MenuId::Help, "&Help"}};
     for (const auto& [m, title] : titles) {
         menus[m] = menuBar()->addMenu(tr(title));
+        menus[m]->setToolTipsVisible(true);
     }
+    // The clear commands edit the panes: a submenu at the end of Edit.
+    menus[MenuId::Clear] = new QMenu(tr("C&lear"), menus[MenuId::Edit]);
+    menus[MenuId::Clear]->setToolTipsVisible(true);
+    bool clearPlaced = false;
     menus_ = {menus[MenuId::File], menus[MenuId::View], menus[MenuId::Configure]};
     const CommandSnapshot snapshot = logic_->Commands().Snapshot();
     std::map<ChoiceGroup, QActionGroup*> groups;
     for (const CommandEntry& e : CommandTable()) {
         QMenu* menu = e.menu == MenuId::None ? nullptr : menus[e.menu];
+        if (e.menu == MenuId::Clear && !clearPlaced) {
+            menus[MenuId::Edit]->addMenu(menu);
+            clearPlaced = true;
+        }
+        if (e.id == CommandId::WaterfallColours) {
+            // Beside the other colours: the item opens "Spectrum colors".
+            if (auto* colours = menu->findChild<QMenu*>(QStringLiteral("Colors"))) {
+                menu = colours;
+                menu->addSeparator();
+            }
+        }
         if (e.text == nullptr) {
             menu->addSeparator();
             continue;
@@ -292,6 +308,19 @@ void CMainFrame::BuildMenus() {
             AddAppearanceCommands(menu);
             continue;
         }
+        if (text == "@sound-levels") {
+            // Varkona's own level dialog, whatever "VolumeCtrl" says: its
+            // "Volume control" box is where that is switched.
+            QAction* levels = menu->addAction(tr("So&und card levels..."));
+            levels->setObjectName(QStringLiteral("SoundLevels"));
+            levels->setStatusTip(tr("Varkona's own control of the sound card's levels"));
+            levels->setToolTip(levels->statusTip());
+            connect(levels, &QAction::triggered, this, [this] {
+                RunSoundDeviceParameters(*logic_, this, true,
+                                         [this](QDialog& d) { return RunDialog(d); });
+            });
+            continue;
+        }
         const auto mode = ModeOfCommand(e.id);
         if (mode && !ModemEngine::IsSelectableMode(*mode)) {
             continue;  // that receiver is not part of this build
@@ -315,6 +344,28 @@ void CMainFrame::BuildMenus() {
         }
         QAction* a = AddCommand(menu, e.id, tr(e.text), KeysOf(e.keys), WindowHandler(e.id),
                                 std::move(rule));
+        if (e.tip != nullptr) {
+            a->setStatusTip(tr(e.tip));
+            a->setToolTip(tr(e.tip));
+        }
+        if (e.id == CommandId::Bookmarks) {
+            // The tags' list, to tune to or delete a bookmark by its frequency.
+            QAction* list = menu->addAction(tr("Bookmark l&ist"));
+            list->setObjectName(QStringLiteral("BookmarkListAction"));
+            list->setStatusTip(tr("The bookmarks by frequency: tune to one or delete it"));
+            connect(list, &QAction::triggered, this, [this] {
+                auto* open = findChild<BookmarkListWindow*>();
+                if (open == nullptr) {
+                    open = new BookmarkListWindow(
+                        *logic_, [this] { spectrum_->update(); }, this);
+                    open->setAttribute(Qt::WA_DeleteOnClose);
+                }
+                open->Refresh();
+                open->show();
+                open->raise();
+                open->activateWindow();
+            });
+        }
         a->setCheckable(IsCheckItem(e.id, snapshot));
         // One of many: radio items of one exclusive group.
         if (const ChoiceGroup g = ChoiceGroupOf(e.id); g != ChoiceGroup::None) {

@@ -47,6 +47,15 @@ SoundCardDialog::SoundCardDialog(MainFrameLogic& frame, QWidget* parent)
     form->addRow(tr("Input"), input_);
     form->addRow(tr("Output"), output_);
     form->addRow(tr("Samplerate, Hz"), rate_);
+    // The field is the rate Varkona works at, not the card's: cards and
+    // recordings at 44.1 or 48 kHz are converted to it.
+    auto* hint = new QLabel(tr("Varkona's working rate, 7000 to 12000 (normally 11025). Sound "
+                               "cards and recordings at 44100 or 48000 Hz are converted to it; "
+                               "change it only to correct a card's clock."),
+                            this);
+    hint->setObjectName(QStringLiteral("RateHint"));
+    hint->setWordWrap(true);
+    form->addRow(QString(), hint);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &SoundCardDialog::accept);
@@ -82,9 +91,15 @@ SoundCardDialog::SoundCardDialog(MainFrameLogic& frame, QWidget* parent)
 void SoundCardDialog::accept() {
     bool ok = false;
     const int rate = rate_->text().toInt(&ok);
-    if (!ok || rate < 7000 || rate > 12000) {
-        QMessageBox::warning(this, QStringLiteral("Varkona"),
-                             tr("Please enter an integer between 7000 and 12000."));
+    if (!ok || rate < kMinSampleRate || rate > kMaxSampleRate) {
+        QString text = tr("Please enter an integer between 7000 and 12000.");
+        if (ok && rate > kMaxSampleRate) {
+            text += QStringLiteral("\n\n") +
+                    tr("%1 Hz is a sound card's own rate: Varkona converts the card's audio to "
+                       "its working rate, normally 11025 Hz.")
+                        .arg(rate);
+        }
+        QMessageBox::warning(this, QStringLiteral("Varkona"), text);
         return;
     }
     const int in = input_->currentIndex() - 1;

@@ -205,15 +205,20 @@ bool SetUpMixer(MainFrameLogic& frame) {
     return ApplyForFrame(frame, MixerLevelsFromSettings(frame.Settings()));
 }
 
-bool RunSoundDeviceParameters(MainFrameLogic& frame, QWidget* parent) {
+bool RunSoundDeviceParameters(MainFrameLogic& frame, QWidget* parent, bool always,
+                              const std::function<bool(QDialog&)>& run) {
     MainSettings& settings = frame.Settings();
-    if (!settings.volumeCtrl) {
+    if (!settings.volumeCtrl && !always) {
         return false;
     }
     SoundDeviceParametersDialog dlg(
         MixerLevelsFromSettings(settings), frame.Sound().InputChoices(),
         [&frame](const MixerLevels& l) { return ApplyForFrame(frame, l); }, parent);
-    dlg.exec();
+    if (run) {
+        run(dlg);
+    } else {
+        dlg.exec();
+    }
     StoreMixerLevels(settings, frame.Sound(), dlg.Result());
     return true;
 }

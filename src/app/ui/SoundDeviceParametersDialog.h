@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,9 +67,12 @@ private:
 // "VolumeCtrl" off).
 bool SetUpMixer(MainFrameLogic& frame);
 
-// "Waterfall drive...": with "VolumeCtrl" on, runs the Sound Device
-// Parameters dialog for the chosen card and stores its values; returns false
-// with it off, when the caller starts the desktop's mixer instead.
-bool RunSoundDeviceParameters(MainFrameLogic& frame, QWidget* parent);
+// "Waterfall drive...": with "VolumeCtrl" on (or `always`, for the "Sound
+// card levels..." item), runs the Sound Device Parameters dialog for the
+// chosen card and stores its values; returns false with it off, when the
+// caller starts the desktop's mixer instead. run: shows the dialog modally
+// (QDialog::exec when empty).
+bool RunSoundDeviceParameters(MainFrameLogic& frame, QWidget* parent, bool always = false,
+                              const std::function<bool(QDialog&)>& run = {});
 
 }  // namespace varkona

@@ -1,6 +1,7 @@
 #include "app/ui/WaterfallLevelControls.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -16,9 +17,15 @@ namespace varkona {
 WaterfallLevelControls::WaterfallLevelControls(MainFrameLogic& logic, QWidget* parent)
     : QWidget(parent), logic_(logic) {
     const WaterfallLevel& level = logic_.WaterfallLevels();
+    // Each box with its label beside it: the column stays short enough for a
+    // low waterfall.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
+    auto* boxes = new QGridLayout;
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->setHorizontalSpacing(3);
+    boxes->setVerticalSpacing(1);
 
     auto_ = new QCheckBox(tr("Auto level"), this);
     auto_->setObjectName(QStringLiteral("WaterfallAutoLevel"));
@@ -36,17 +43,19 @@ WaterfallLevelControls::WaterfallLevelControls(MainFrameLogic& logic, QWidget* p
         spin->setKeyboardTracking(false);
         text->setBuddy(spin);
         text->setToolTip(tip);
-        column->addWidget(text);
-        column->addWidget(spin);
+        const int row = boxes->rowCount();
+        boxes->addWidget(text, row, 0);
+        boxes->addWidget(spin, row, 1);
         return spin;
     };
-    reference_ = addSpin(tr("&Ref level"), "WaterfallRefLevel",
+    reference_ = addSpin(tr("&Ref"), "WaterfallRefLevel",
                          tr("The level drawn darkest; set by Auto level while it is on"),
                          WaterfallLevel::kMinReferenceDb, WaterfallLevel::kMaxReferenceDb);
     range_ = addSpin(tr("Ran&ge"), "WaterfallRange",
                      tr("Decibels from the darkest to the brightest colour; less is more contrast"),
                      WaterfallLevel::kMinRangeDb, WaterfallLevel::kMaxRangeDb);
     range_->setValue(level.RangeDb());
+    column->addLayout(boxes);
     Refresh();
 
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {

@@ -414,9 +414,9 @@ void CMainFrame::BuildMacros() {
     }
     QAction* send = AddCommand(nullptr, CommandId::SendFile, tr("Send &file..."), {},
                                [this] { macros_->RunMacro(std::string("<FILE>")); });
-    QAction* load = AddCommand(nullptr, CommandId::LoadMacros, tr("&Load macros"), {},
+    QAction* load = AddCommand(nullptr, CommandId::LoadMacros, tr("&Load macros..."), {},
                                [this] { macros_->LoadMacros(); });
-    QAction* save = AddCommand(nullptr, CommandId::SaveMacros, tr("&Save macros"), {},
+    QAction* save = AddCommand(nullptr, CommandId::SaveMacros, tr("&Save macros..."), {},
                                [this] { macros_->SaveMacros(); });
     if (QMenu* file = menus_[0]) {
         file->insertAction(ActionAfter(file, action(CommandId::PrintSetup)), send);

@@ -35,7 +35,7 @@ public:
     // caret; the transmit view becomes the active pane with the focus.
     void RunMacro(const std::string& text);
     void RunMacro(bool ctrl, int key) { RunMacro(set_.Text(ctrl, key)); }
-    // "&Load macros" and "&Save macros". Their file dialogs open in MacroFolder().
+    // "&Load macros..." and "&Save macros...". Their file dialogs open in MacroFolder().
     void LoadMacros();
     void SaveMacros();
     // The data folder, where the program keeps its files.

@@ -100,11 +100,11 @@ LogbookWindows::LogbookWindows(QMainWindow& frame, std::filesystem::path log, Lo
         a->setShortcutContext(Qt::WindowShortcut);
         frame.addAction(a);
     }
-    importAdif_ = new QAction(tr("&Import ADIF"), this);
+    importAdif_ = new QAction(tr("&Import ADIF..."), this);
     connect(importAdif_, &QAction::triggered, this, &LogbookWindows::ImportAdifCommand);
-    exportAdif_ = new QAction(tr("Export ADIF"), this);
+    exportAdif_ = new QAction(tr("Export ADIF..."), this);
     connect(exportAdif_, &QAction::triggered, this, &LogbookWindows::ExportAdifCommand);
-    merge_ = new QAction(tr("&Merge"), this);
+    merge_ = new QAction(tr("&Merge..."), this);
     connect(merge_, &QAction::triggered, this, &LogbookWindows::MergeCommand);
     // A contact left unsaved by a crash or a kill comes back into the bar.
     if (const auto kept = unsaved_.Read()) {

@@ -104,7 +104,7 @@ public:
     QAction* ClearAction() const { return clear_; }
     QAction* SearchAction() const { return search_; }
     QAction* LogBarAction() const { return toggle_; }
-    // File menu: "&Import ADIF", "Export ADIF" and "&Merge".
+    // File menu: "&Import ADIF...", "Export ADIF..." and "&Merge...".
     QAction* ImportAdifAction() const { return importAdif_; }
     QAction* ExportAdifAction() const { return exportAdif_; }
     QAction* MergeAction() const { return merge_; }

@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
+
+#include <algorithm>
 
 #include "macros/MacroTagHelp.h"
 
@@ -39,11 +42,17 @@ MacroEditDialog::MacroEditDialog(const QString& prompt, const QString& label, co
     grid->addWidget(insert, 3, 1, Qt::AlignTop);
 
     list_ = new QListWidget(this);
+    int widest = 0;
     for (const auto& line : MacroTagHelpLines()) {
-        list_->addItem(QString::fromStdString(line));
+        const QString text = QString::fromStdString(line);
+        list_->addItem(text);
+        list_->item(list_->count() - 1)->setToolTip(text);
+        widest = std::max(widest, list_->fontMetrics().horizontalAdvance(text));
     }
     list_->setCurrentRow(0);
-    list_->setMinimumWidth(list_->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 24);
+    // Wide enough for every description in full (the scroll bar beside it).
+    list_->setMinimumWidth(widest + list_->verticalScrollBar()->sizeHint().width() +
+                           2 * list_->frameWidth() + 4 * list_->spacing() + 8);
     grid->addWidget(list_, 0, 2, 4, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -177,6 +177,14 @@ TEST_F(MacrosWindowTest, EditorInsertsTagsAndStoresTheMacro) {
     QString prompt;
     WithEditDialog([&prompt](MacroEditDialog& d) {
         prompt = d.prompt();
+        // Every tag's description shows in full.
+        QListWidget* tags = d.tagList();
+        for (int row = 0; row < tags->count(); ++row) {
+            EXPECT_LE(tags->visualItemRect(tags->item(row)).left() +
+                          tags->fontMetrics().horizontalAdvance(tags->item(row)->text()),
+                      tags->viewport()->width())
+                << tags->item(row)->text().toStdString();
+        }
         d.tagList()->setCurrentRow(11);  // "<RX> - end transmission"
         d.InsertSelectedTag();
         d.accept();

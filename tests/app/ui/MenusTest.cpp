@@ -110,6 +110,77 @@ TEST_F(MenusTest, DialogCommandsEndInAnEllipsisAndNameTheirDialogs) {
     EXPECT_TRUE(sample.startsWith("CQ CQ de")) << sample.toStdString();
 }
 
+TEST_F(MenusTest, ItemsSitWhereTheyBelongAndTogglesCanBeChosen) {
+    QStringList dialogs;
+    OpenWindow(nullptr, [&](QDialog& d) {
+        dialogs << d.windowTitle();
+        return false;
+    });
+    QStringList titles;
+    for (QAction* a : frame_->menuBar()->actions()) {
+        titles << a->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"&File", "Ed&it", "&Mode", "O&ptions", "&View", "Chann&el",
+                                   "Config&ure", "&Help"}));
+    const auto in = [&](QMenu* menu, CommandId id) {
+        return menu != nullptr && menu->actions().contains(frame_->action(id));
+    };
+    // Clearing edits the panes; receive, transmit and sound off work the
+    // channels, as does the transmit lock.
+    QMenu* clear = Menu("Ed&it")->findChild<QMenu*>();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_EQ(clear->title(), "C&lear");
+    for (CommandId id : {CommandId::ClearA, CommandId::ClearB, CommandId::ClearTx,
+                         CommandId::ClearAll, CommandId::ClearCurrent}) {
+        EXPECT_TRUE(in(clear, id)) << ToInt(id);
+    }
+    for (CommandId id : {CommandId::Rx, CommandId::Tx, CommandId::SoundOff, CommandId::LockTx,
+                         CommandId::UnlockTx}) {
+        EXPECT_TRUE(in(Menu("Chann&el"), id)) << ToInt(id);
+        EXPECT_FALSE(in(Menu("O&ptions"), id)) << ToInt(id);
+    }
+    EXPECT_FALSE(frame_->action(CommandId::SoundOff)->statusTip().isEmpty());
+    // "Waterfall..." among the colours, where "Spectrum colors" reads right.
+    QMenu* colours = Menu("Config&ure")->findChild<QMenu*>("Colors");
+    ASSERT_NE(colours, nullptr);
+    EXPECT_TRUE(in(colours, CommandId::WaterfallColours));
+    EXPECT_FALSE(in(Menu("Config&ure"), CommandId::WaterfallColours));
+
+    // Squelch and sound off are not grey; choosing Squelch toggles it.
+    emit Menu("O&ptions")->aboutToShow();
+    QAction* squelch = frame_->action(CommandId::Squelch);
+    ASSERT_TRUE(squelch->isEnabled());
+    const bool before = squelch->isChecked();
+    squelch->trigger();
+    emit Menu("O&ptions")->aboutToShow();
+    EXPECT_NE(squelch->isChecked(), before);
+    EXPECT_EQ(frame_->logic().Modem().Settings().squelch, !before);
+    emit Menu("Chann&el")->aboutToShow();
+    EXPECT_TRUE(frame_->action(CommandId::SoundOff)->isEnabled());
+
+    // Items that ask for a file first say so.
+    int asking = 0;
+    for (QMenu* menu : {Menu("&File"), Menu("Config&ure")}) {
+        for (QAction* a : menu->actions()) {
+            const QString text = a->text();
+            if (a->menu() == nullptr &&
+                (text.contains("ADIF") || text.contains("&Merge") || text.contains("macros"))) {
+                EXPECT_TRUE(text.endsWith("...")) << text.toStdString();
+                ++asking;
+            }
+        }
+    }
+    EXPECT_EQ(asking, 5);
+
+    // The program's own level dialog is one item away, "VolumeCtrl" off.
+    ASSERT_FALSE(frame_->logic().Settings().volumeCtrl.Get());
+    auto* levels = Menu("Config&ure")->findChild<QAction*>("SoundLevels");
+    ASSERT_NE(levels, nullptr);
+    EXPECT_TRUE(Menu("Config&ure")->actions().contains(levels));
+    levels->trigger();
+    EXPECT_EQ(dialogs, QStringList{"Sound Device Parameters"});
+}
+
 TEST_F(MenusTest, HelpOpensTheGuideAndAKeyListTakenFromTheCommandTable) {
     OpenWindow();
     QMenu* help = Menu("&Help");
@@ -169,8 +240,13 @@ TEST_F(MenusTest, HelpOpensTheGuideAndAKeyListTakenFromTheCommandTable) {
     ASSERT_NE(table, nullptr);
     std::set<std::string> listed;
     for (int row = 0; row < table->rowCount(); ++row) {
-        listed.insert(table->item(row, 0)->data(Qt::UserRole).toString().toStdString());
+        for (const QString& k : table->item(row, 0)->data(Qt::UserRole).toString().split(';')) {
+            listed.insert(k.toStdString());
+        }
         EXPECT_FALSE(table->item(row, 1)->text().isEmpty());
+        // Keys as they are pressed: Qt's own name for Shift+Tab stays out.
+        EXPECT_FALSE(table->item(row, 0)->text().contains("Backtab"))
+            << table->item(row, 0)->text().toStdString();
     }
     // Each key of each action the window has is in the list.
     for (const CommandEntry& e : CommandTable()) {

@@ -63,6 +63,10 @@ TEST(SoundCardDialogTest, ListsTheCardsByDescriptionAndKeepsTheChoiceByName) {
     EXPECT_EQ(input->currentIndex(), 2);
     EXPECT_EQ(output->currentIndex(), 2);
     EXPECT_EQ(input->itemData(2, Qt::ToolTipRole).toString().toStdString(), device.inputNames[1]);
+    // The rate is the working rate, and the dialog says why 48000 is not it.
+    auto* hint = dlg.findChild<QLabel*>("RateHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->text().contains("48000 Hz are converted")) << hint->text().toStdString();
     dlg.show();
     Screenshot(dlg, "sound-card");
 
