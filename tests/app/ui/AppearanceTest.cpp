@@ -233,10 +233,10 @@ TEST_F(AppearanceTest, ConfigureMenuOffersTheCommands) {
     for (QAction* a : colours->actions()) {
         texts << a->text();
     }
-    EXPECT_EQ(
-        texts,
-        QStringList({"Channel A font...", "Channel B font...", "Active RX window background...",
-                     "Passive RX window background...", "TX font...", "TX background..."}));
+    EXPECT_EQ(texts,
+              QStringList({"Channel A font...", "Channel B font...",
+                           "Active RX window background...", "Passive RX window background...",
+                           "TX font...", "TX background...", "", "&Waterfall..."}));
 }
 
 TEST_F(AppearanceTest, SentTextTakesTheTransmitColourReceivedTextKeepsItsOwn) {

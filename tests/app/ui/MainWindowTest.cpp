@@ -529,10 +529,17 @@ TEST_F(MainWindowTest, ModeItemsFollowTheRules) {
 }
 
 TEST_F(MainWindowTest, DefaultPaneHeightsAreTheSettings) {
-    std::ofstream(ini_) << "[Station]\nCall=VK0TST\n[Window]\nSpectrumHeight=60\n";
+    std::ofstream(ini_) << "[Station]\nCall=VK0TST\n[Window]\nSpectrumHeight=130\n";
     Open();
-    EXPECT_EQ(frame_->kbdView()->height(), 40);       // "TxPaneHeight"
-    EXPECT_EQ(frame_->spectrumView()->height(), 60);  // "SpectrumHeight"
+    EXPECT_EQ(frame_->kbdView()->height(), 40);        // "TxPaneHeight"
+    EXPECT_EQ(frame_->spectrumView()->height(), 130);  // "SpectrumHeight"
+    CloseWindow();
+    // A height below the waterfall's controls would cut them: they decide.
+    std::ofstream(ini_) << "[Station]\nCall=VK0TST\n[Window]\nSpectrumHeight=30\n";
+    Open();
+    auto* controls = frame_->findChild<QWidget*>("WaterfallControls");
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(frame_->spectrumView()->height(), controls->minimumSizeHint().height());
 }
 
 // Without a stored height the waterfall takes about a third of the panes'
