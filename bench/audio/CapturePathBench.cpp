@@ -32,7 +32,13 @@ protected:
 
 struct ModemOnlyHost final : SoundEngineHost {
     ModemEngine& modem;
+    SpectrumAnalyser analyser;
     explicit ModemOnlyHost(ModemEngine& m) : modem(m) {}
+    void SpectrumInput(std::span<const std::int16_t> s) override {
+        if (analyser.Collect(s)) {
+            analyser.ClearReady();  // the display took the frame
+        }
+    }
     void ProcessBlock(std::span<const std::int16_t> s, unsigned mask) override {
         modem.ProcessBlock(s, mask);
     }
@@ -80,11 +86,10 @@ void BM_CaptureBlock(benchmark::State& state) {
     modem.SelectMode(ModemMode::Bpsk31);
     ModemOnlyHost host(modem);
     LoopDevice device;
-    SpectrumAnalyser analyser;
     SoundHistory history;
     history.Create(20, 11025);
     modem.SetSoundHistory(&history);
-    SoundEngine engine(device, host, &analyser, &history, 11025);
+    SoundEngine engine(device, host, &history, 11025);
     engine.Start();
     std::size_t pos = 0;
     for (auto _ : state) {
@@ -94,9 +99,6 @@ void BM_CaptureBlock(benchmark::State& state) {
         device.Deliver(audio.data() + pos, 512);
         pos += 512;
         engine.ServiceDevice(1);
-        if (analyser.FrameReady()) {
-            analyser.ClearReady();  // the display took the frame
-        }
     }
     state.counters["x_realtime"] = benchmark::Counter(
         512.0 / 11025.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

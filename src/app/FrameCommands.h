@@ -55,7 +55,6 @@ public:
     void Seek(int direction);
     void StopSeek() { seeker_.Stop(); }
     bool Seeking() const { return seeker_.running(); }
-    const Seeker& GetSeeker() const { return seeker_; }
     // One seek step: run once per spectrum line while a seek runs.
     void SeekStep();
     // The spectrum's frequency scale: 0 tone, 1 start + tone, 2 start - tone.

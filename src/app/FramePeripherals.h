@@ -21,7 +21,6 @@ public:
     virtual void LoadBandTable() {}
     // Opens the configured serial port or starts the external CAT program.
     virtual void OpenRigPort() {}
-    virtual void LoadMacros() {}
     virtual void CreateLinkServer() {}
     // Publishes every item of the link server once the window is up.
     virtual void AdviseAll() {}

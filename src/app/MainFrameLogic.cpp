@@ -86,7 +86,11 @@ struct MainFrameLogic::Impl final : SoundEngineHost,
     // SoundEngineHost
     void ProcessBlock(std::span<const std::int16_t> samples, unsigned channelMask) override;
     void TransferDecodedText(TransferEvent event) override;
-    void SpectrumFrameReady() override { SpectrumStep(); }
+    void SpectrumInput(std::span<const std::int16_t> samples) override {
+        if (analyser_.Collect(samples)) {
+            SpectrumStep();
+        }
+    }
     void AfterReplayChunk() override;
     void StopSeekAndScan() override;
     void ResetFinalBufferMarker() override;
@@ -224,7 +228,6 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     peripherals_.BindSettings(s, store_);
     peripherals_.LoadBandTable();
     peripherals_.OpenRigPort();
-    peripherals_.LoadMacros();
 
     // The modem engine, wired for the saved mode; channel A on "LastFq",
     // channel B 200 Hz above.
@@ -276,7 +279,7 @@ MainFrameLogic::Impl::Impl(MainFrameLogic& frame, FrameUi& ui, SoundDevice& devi
     band_.SetForward(reports_.get());
 
     SoundEngineHost& host = *this;
-    sound_ = std::make_unique<SoundEngine>(device, host, &analyser_, &history_, sampleRate_);
+    sound_ = std::make_unique<SoundEngine>(device, host, &history_, sampleRate_);
     sound_->SetDevices(s.mixerDevice, s.mixerDeviceOut);
     // The cards chosen by name, wherever they sit in today's list.
     LoadSoundDeviceChoice(s, *sound_);
@@ -987,9 +990,6 @@ int MainFrameLogic::ImdChannel() const {
 }
 bool MainFrameLogic::FirstTickPending() const {
     return impl_->firstTickPending_;
-}
-int MainFrameLogic::StartupQuietTicks() const {
-    return impl_->startupQuietTicks_;
 }
 const std::string& MainFrameLogic::Caption() const {
     return impl_->caption_;

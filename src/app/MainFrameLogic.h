@@ -172,7 +172,6 @@ public:
     // three) of the transmit swap, the cursor swap and IMD measurement is on.
     int ImdChannel() const;
     bool FirstTickPending() const;
-    int StartupQuietTicks() const;
     // The window caption: document title, " - ", application title.
     const std::string& Caption() const;
     // The "Band activity" panel's decoder: fed the live capture blocks while it is open.

@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "audio/SoundHistory.h"
-#include "spectrum/SpectrumAnalyser.h"
 
 namespace varkona {
 
@@ -35,11 +34,10 @@ private:
     SoundDevice& device_;
 };
 
-SoundEngine::SoundEngine(SoundDevice& device, SoundEngineHost& host, SpectrumAnalyser* analyser,
-                         SoundHistory* history, int sampleRate)
+SoundEngine::SoundEngine(SoundDevice& device, SoundEngineHost& host, SoundHistory* history,
+                         int sampleRate)
     : device_(device),
       host_(host),
-      analyser_(analyser),
       history_(history),
       sampleRate_(sampleRate) {}
 
@@ -161,9 +159,8 @@ bool SoundEngine::ServiceDevice(int maxCaptureBlocks) {
 
 bool SoundEngine::HandleCaptureBlock(const CaptureBlock& block) {
     const auto samples = block.samples;
-    if (analyser_ != nullptr && samples.size() == static_cast<std::size_t>(kCaptureBlockSamples) &&
-        analyser_->Collect(samples)) {
-        host_.SpectrumFrameReady();
+    if (samples.size() == static_cast<std::size_t>(kCaptureBlockSamples)) {
+        host_.SpectrumInput(samples);
     }
     if (host_.DisplayReady()) {
         unsigned mask = 3;

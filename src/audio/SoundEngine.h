@@ -13,7 +13,6 @@
 namespace varkona {
 
 class SoundHistory;
-class SpectrumAnalyser;
 
 inline constexpr const char* kSoundCardErrorText = "Sound card is already in use or does not exist";
 // A transmission that cannot start or go on because the output does not open.
@@ -31,10 +30,10 @@ inline constexpr int kDefaultSampleRate = 11025;
 // receive and transmit, and restarts playback when the output never starts.
 class SoundEngine {
 public:
-    // The device, host, analyser and history must outlive the engine; the
-    // analyser and history may be null.
-    SoundEngine(SoundDevice& device, SoundEngineHost& host, SpectrumAnalyser* analyser,
-                SoundHistory* history, int sampleRate = kDefaultSampleRate);
+    // The device, host and history must outlive the engine; the history may
+    // be null.
+    SoundEngine(SoundDevice& device, SoundEngineHost& host, SoundHistory* history,
+                int sampleRate = kDefaultSampleRate);
 
     int SampleRate() const { return sampleRate_; }
     SoundState State() const { return state_; }
@@ -126,7 +125,6 @@ private:
 
     SoundDevice& device_;
     SoundEngineHost& host_;
-    SpectrumAnalyser* analyser_;
     SoundHistory* history_;
     int sampleRate_;
     int inputDevice_ = kPreferredSoundDevice;

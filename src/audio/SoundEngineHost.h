@@ -26,8 +26,9 @@ public:
     // False until the waterfall has painted once with the current colour
     // depth; blocks are then recorded but not decoded.
     virtual bool DisplayReady() const { return true; }
-    // A spectrum frame is complete: repaint the waterfall.
-    virtual void SpectrumFrameReady() {}
+    // Every whole capture block (kCaptureBlockSamples), before it is decoded:
+    // the spectrum's input. Short blocks (the end of a recording) are not passed.
+    virtual void SpectrumInput(std::span<const std::int16_t> /*samples*/) {}
     // After each history replay chunk: one AFC step when the AFC is on.
     virtual void AfterReplayChunk() {}
     // Between replay chunks: run waiting timer ticks (with AFC gain 0) and

@@ -61,8 +61,6 @@ public:
     void OpenRigPort();
     // Closes the port when "Number" is not 0 (shutdown, PTT dialog).
     void ClosePort();
-    // Ends the CAT program (shutdown).
-    void StopCatProgram() { cat_.Terminate(); }
 
     // Keys (on) or unkeys the transmitter.
     void SetPtt(bool on);

@@ -216,7 +216,7 @@ TEST(FirstStart, SoundCardsAreChosenAndStoredByName) {
         device.outputs = {"Built-in", "USB CODEC"};
         device.outputNames = {"pci.out", "usb.out"};
         NullHost host;
-        SoundEngine engine(device, host, nullptr, nullptr);
+        SoundEngine engine(device, host, nullptr);
         FirstStartAnswers answers;
         answers.inputDevice = c.inputDevice;
         answers.outputDevice = c.outputDevice;

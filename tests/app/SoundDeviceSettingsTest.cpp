@@ -45,7 +45,7 @@ TEST(SoundDeviceSettings, ChoiceSurvivesARestartWithTheCardsTheOtherWayRound) {
         FakeSoundDevice device;
         PlugInOrder(device, false);
         NullHost host;
-        SoundEngine engine(device, host, nullptr, nullptr);
+        SoundEngine engine(device, host, nullptr);
         engine.ApplySoundCard(11025, 1, 1);  // the rig's card, chosen in the dialog
         StoreSoundDeviceChoice(settings, engine);
     }
@@ -58,7 +58,7 @@ TEST(SoundDeviceSettings, ChoiceSurvivesARestartWithTheCardsTheOtherWayRound) {
     FakeSoundDevice device;
     PlugInOrder(device, true);
     NullHost host;
-    SoundEngine engine(device, host, nullptr, nullptr);
+    SoundEngine engine(device, host, nullptr);
     engine.SetDevices(settings.mixerDevice, settings.mixerDeviceOut);
     LoadSoundDeviceChoice(settings, engine);
     engine.Start();
@@ -81,7 +81,7 @@ TEST(SoundDeviceSettings, FileWithOnlyIdsLoadsAndAdoptsTheNamesTheIdsHaveNow) {
     FakeSoundDevice device;
     PlugInOrder(device, false);
     NullHost host;
-    SoundEngine engine(device, host, nullptr, nullptr);
+    SoundEngine engine(device, host, nullptr);
     engine.SetDevices(settings.mixerDevice, settings.mixerDeviceOut);
     LoadSoundDeviceChoice(settings, engine);
     EXPECT_EQ(engine.InputDeviceName(), "alsa_input.usb");

@@ -32,7 +32,7 @@ TEST(HistoryReplay, RedecodesTheRecordedTextAtTheNewFrequencyThenGoesLive) {
     SoundHistory history;
     history.Create(20, 11025);
     host.rx.SetSoundHistory(&history);
-    SoundEngine engine(device, host, nullptr, &history, 11025);
+    SoundEngine engine(device, host, &history, 11025);
     engine.Start();
 
     auto play = [&](const std::vector<std::int16_t>& audio) {

@@ -139,7 +139,7 @@ TEST_P(PulseSoundDeviceTest, TheCardChosenByNameCarriesTheToneBothWays) {
     WarmUp();
     PulseSoundDevice device;
     RigHost host;
-    SoundEngine engine(device, host, nullptr, nullptr, 11025);
+    SoundEngine engine(device, host, nullptr, 11025);
     engine.SetDeviceNames(rig.Monitor(), rig.Name());
     engine.Start();
     ASSERT_EQ(engine.State(), SoundState::Receive) << device.LastError();
@@ -158,7 +158,7 @@ TEST_P(PulseSoundDeviceTest, TheCardChosenByNameCarriesTheToneBothWays) {
 
     // The other card heard nothing of it.
     RigHost quiet;
-    SoundEngine other(device, quiet, nullptr, nullptr, 11025);
+    SoundEngine other(device, quiet, nullptr, 11025);
     other.SetDeviceNames(builtIn.Monitor(), builtIn.Name());
     other.Start();
     ASSERT_EQ(other.State(), SoundState::Receive);
@@ -175,7 +175,7 @@ TEST_P(PulseSoundDeviceTest, TheChoiceSurvivesAnotherPlugOrder) {
     {
         PulseSoundDevice device;
         RigHost host;
-        SoundEngine engine(device, host, nullptr, nullptr, 11025);
+        SoundEngine engine(device, host, nullptr, 11025);
         oldInput = IndexOf(device.InputDevices(), rig.Monitor());
         const int output = IndexOf(device.OutputDevices(), rig.Name());
         ASSERT_GE(oldInput, 0);
@@ -198,7 +198,7 @@ TEST_P(PulseSoundDeviceTest, TheChoiceSurvivesAnotherPlugOrder) {
     const int newInput = IndexOf(device.InputDevices(), rig.Monitor());
     ASSERT_NE(newInput, oldInput);
     RigHost host;
-    SoundEngine engine(device, host, nullptr, nullptr, 11025);
+    SoundEngine engine(device, host, nullptr, 11025);
     engine.SetDevices(oldInput, -1);  // the stale ids of the settings file
     engine.SetDeviceNames(inputName, outputName);
     engine.Start();
@@ -213,7 +213,7 @@ TEST_P(PulseSoundDeviceTest, UnpluggedCardStopsWithTheMessageAndResumesWhenBack)
     PulseSoundDevice device;
     RigHost host;
     host.imd = false;
-    SoundEngine engine(device, host, nullptr, nullptr, 11025);
+    SoundEngine engine(device, host, nullptr, 11025);
     std::vector<SoundEngine::DeviceEvent> events;
     engine.SetDeviceWatch([&](SoundEngine::DeviceEvent e) { events.push_back(e); });
     engine.SetDeviceNames(rig.Monitor(), rig.Name());
@@ -259,7 +259,7 @@ TEST_P(PulseSoundDeviceTest, UnpluggedCardStopsWithTheMessageAndResumesWhenBack)
 TEST_P(PulseSoundDeviceTest, AbsentNamedCardFailsInsteadOfTakingAnother) {
     PulseSoundDevice device;
     RigHost host;
-    SoundEngine engine(device, host, nullptr, nullptr, 11025);
+    SoundEngine engine(device, host, nullptr, 11025);
     engine.SetDeviceNames("vk_no_such_card.monitor", "vk_no_such_card");
     engine.Start();
     EXPECT_EQ(engine.State(), SoundState::Off);

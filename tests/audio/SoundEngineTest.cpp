@@ -41,7 +41,12 @@ struct RecordingHost : SoundEngineHost {
         log.push_back(e == TransferEvent::CaptureBlock ? "transfer capture" : "transfer played");
     }
     bool DisplayReady() const override { return displayReady; }
-    void SpectrumFrameReady() override { log.push_back("frame ready"); }
+    // The spectrum is fed as the main frame feeds it.
+    void SpectrumInput(std::span<const std::int16_t> s) override {
+        if (analyser.Collect(s)) {
+            log.push_back("frame ready");
+        }
+    }
     bool RefillPlayback(int index, std::span<std::int16_t> buffer) override {
         ++refills;
         log.push_back("refill " + std::to_string(index));
@@ -61,6 +66,8 @@ struct RecordingHost : SoundEngineHost {
     void Wait(std::chrono::milliseconds) override {}
     void SampleRateChanged(int rate) override { log.push_back("rate " + std::to_string(rate)); }
     void RestoreReceiveSide() override { log.push_back("restore"); }
+
+    SpectrumAnalyser analyser;
 };
 
 std::vector<std::int16_t> Ramp(int from, int count) {
@@ -72,9 +79,9 @@ std::vector<std::int16_t> Ramp(int from, int count) {
 struct EngineFixture : ::testing::Test {
     FakeSoundDevice device;
     RecordingHost host;
-    SpectrumAnalyser analyser;
+    SpectrumAnalyser& analyser = host.analyser;
     SoundHistory history;
-    SoundEngine engine{device, host, &analyser, &history, 11025};
+    SoundEngine engine{device, host, &history, 11025};
 };
 
 TEST_F(EngineFixture, CaptureBlocksFollowTheFixedOrder) {
@@ -244,7 +251,7 @@ TEST_F(EngineFixture, AnOutputThatDoesNotOpenKeysNothingAndReceiveGoesOn) {
         SCOPED_TRACE(c.name);
         FakeSoundDevice dev;
         RecordingHost h;
-        SoundEngine e{dev, h, nullptr, nullptr, 11025};
+        SoundEngine e{dev, h, nullptr, 11025};
         dev.outputs = c.outputs;
         dev.failPlayback = true;
         dev.lastError = "busy";

@@ -144,7 +144,7 @@ TEST_P(SoundServerLoopback, PlayedToneComesBackAtTheProgramsRate) {
     ASSERT_TRUE(device.Available());
     ASSERT_FALSE(device.InputDeviceNames().empty());
     ToneHost host;
-    SoundEngine engine(device, host, nullptr, nullptr, 11025);
+    SoundEngine engine(device, host, nullptr, 11025);
     engine.Start();
     ASSERT_EQ(engine.State(), SoundState::Receive) << device.LastError();
     if (GetParam() != 0) {
@@ -181,7 +181,7 @@ TEST(SoundServerLoopbackText, TransmissionDecodesToTheSentText) {
     PortAudioDevice device;
     testing::ModemHost host(testing::Bpsk31At(1000.0), testing::Bpsk31At(1000.0), "CQ VK7TST");
     host.keepCapturing = true;  // the loop needs capture while sending
-    SoundEngine engine(device, host, nullptr, nullptr, 11025);
+    SoundEngine engine(device, host, nullptr, 11025);
     engine.Start();
     ASSERT_EQ(engine.State(), SoundState::Receive) << device.LastError();
     engine.Transmit();

@@ -83,7 +83,6 @@ public:
     QpskDecoder& Qpsk() { return qpsk_; }
     FskDemodulator& Fsk31() { return fsk31_; }
     FskDemodulator& Fsk63() { return fsk63_; }
-    Fsk63Decoder& Fsk63Decoding() { return fsk63Decoder_; }
     PactorReceiver& Pactor() { return pactor_; }
 
     // Decoded characters not yet shown (any byte, 0 included, in order).
