@@ -35,6 +35,9 @@ for f in bin/varkona bin/varkona-cli bin/varkona-link bin/kamrig \
   share/varkona/palettes/dark-low-glare.pal share/varkona/palettes/high-contrast.pal; do
   [ -e "$stage/usr/$f" ] || fail "cmake --install did not install $f"
 done
+for img in $(grep -o 'images/[A-Za-z0-9_.-]*\.png' docs/user-guide.md | sort -u); do
+  [ -e "$share/doc/varkona/$img" ] || fail "the user guide's picture $img is not installed"
+done
 step "installed into a staging folder"
 
 desktop-file-validate "$share/applications/org.varkona.Varkona.desktop"
