@@ -36,10 +36,7 @@ private:
 
 SoundEngine::SoundEngine(SoundDevice& device, SoundEngineHost& host, SoundHistory* history,
                          int sampleRate)
-    : device_(device),
-      host_(host),
-      history_(history),
-      sampleRate_(sampleRate) {}
+    : device_(device), host_(host), history_(history), sampleRate_(sampleRate) {}
 
 void SoundEngine::SetDevices(int inputDevice, int outputDevice) {
     inputDevice_ = inputDevice;
