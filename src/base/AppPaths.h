@@ -29,4 +29,8 @@ std::optional<std::filesystem::path> ShippedDataDir();
 // The same search for a program at `executable` (an absolute path).
 std::optional<std::filesystem::path> ShippedDataDirFor(const std::filesystem::path& executable);
 
+// Where a chain of symbolic links ends, even when its last target does not
+// exist yet (at most 40 links are followed).
+std::filesystem::path FollowLinks(std::filesystem::path path);
+
 }  // namespace varkona

@@ -1,4 +1,5 @@
 #include "base/SettingsStore.h"
+#include "base/AppPaths.h"
 #include "base/StringUtil.h"
 
 #include <fcntl.h>
@@ -58,20 +59,6 @@ std::optional<std::string_view> HeaderName(std::string_view line) {
 
 std::string ErrnoText(const char* what, const std::filesystem::path& p, int err) {
     return std::string(what) + " " + p.string() + ": " + std::strerror(err);
-}
-
-// Where a chain of symbolic links ends, even when its last target does not
-// exist yet.
-std::filesystem::path FollowLinks(std::filesystem::path path) {
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ec); ++hops) {
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-        if (ec) {
-            break;
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return path;
 }
 
 // The whole file, or nullopt with the reason. Only a regular file up to

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "base/AirText.h"
+#include "base/AppPaths.h"
 #include "cli/AudioFile.h"
 #include "cli/CliCommand.h"
 #include "cli/CliOptions.h"
@@ -91,20 +92,6 @@ std::string TextForTheAir(std::string_view utf8, const char* what) {
                      instead.c_str());
     }
     return air;
-}
-
-// Where a chain of symbolic links ends, even when its last target does not
-// exist yet.
-std::filesystem::path FollowLinks(std::filesystem::path path) {
-    std::error_code ec;
-    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, ec); ++hops) {
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-        if (ec) {
-            break;
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return path;
 }
 
 // The output file is written beside itself under a temporary name and renamed
