@@ -15,21 +15,28 @@
 namespace varkona {
 namespace {
 
-// A server that answers whatever comes with the bytes it was given, then
-// closes: a stand-in for a broken or hostile program on the link socket.
+// A server that answers the first request line with the bytes it was given,
+// then closes: a stand-in for a broken or hostile program on the link socket.
+// Unless told to send at once, it waits for the request so that it never
+// closes before the client has sent it (the client would then see a closed
+// link, not the answer).
 class CannedServer {
 public:
-    CannedServer(const std::filesystem::path& path, std::string answer) : path_(path) {
+    CannedServer(const std::filesystem::path& path, std::string answer, bool atOnce = false)
+        : path_(path) {
         listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr = {};
         addr.sun_family = AF_UNIX;
         std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
         bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         listen(listener_, 1);
-        thread_ = std::thread([this, answer = std::move(answer)] {
+        thread_ = std::thread([this, answer = std::move(answer), atOnce] {
             const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
                 return;
+            }
+            char c = 0;
+            while (!atOnce && recv(fd, &c, 1, 0) == 1 && c != '\n') {
             }
             std::size_t sent = 0;
             while (sent < answer.size()) {
@@ -101,12 +108,14 @@ TEST(LinkClient, GarbledOrEndlessAnswersAreErrorsNotCrashes) {
 TEST(LinkClient, EventsWithoutACallThenTheEndOfTheStream) {
     const test::TempDir dir;
     const auto path = dir.Path() / "s";
-    CannedServer server(path, R"({"event":"advise","topic":"CAT","item":"Ptt","value":"1"})"
-                              "\n"
-                              R"(,"item":"Ptt","value":"advise","topic":"CAT","value":"4"})"
-                              "\n"
-                              R"({"event":"advise","topic":"CAT","item":"Khz","value":"7035.0"})"
-                              "\n");
+    CannedServer server(path,
+                        R"({"event":"advise","topic":"CAT","item":"Ptt","value":"1"})"
+                        "\n"
+                        R"(,"item":"Ptt","value":"advise","topic":"CAT","value":"4"})"
+                        "\n"
+                        R"({"event":"advise","topic":"CAT","item":"Khz","value":"7035.0"})"
+                        "\n",
+                        true);
     LinkClient client;
     ASSERT_TRUE(client.ConnectUnix(path.string()));
     const auto first = client.NextEvent(5000);
